@@ -1,0 +1,88 @@
+#pragma once
+// Sound: clips, the device that plays them, and the AudioSource component.
+// The device is the platform's (a mixer in the window, a recorder headless); game code
+// only sees AudioSource.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace engine {
+
+struct AudioClip {
+    std::string name;
+    int sampleRate = 44100;
+    std::vector<std::int16_t> samples;  // mono
+    float seconds() const {
+        return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate) : 0.0f;
+    }
+};
+
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    // Starts the clip from its beginning; returns a voice id (> 0), or 0 when nothing plays.
+    virtual int play(const std::shared_ptr<const AudioClip>& clip, float volume, float pitch, bool loop) = 0;
+    virtual void stop(int voice) = 0;
+    virtual bool isPlaying(int voice) const = 0;
+    virtual void setVolume(int voice, float volume) = 0;
+    // Real seconds passed (the recorder uses it to end voices; a mixer ignores it).
+    virtual void advance(float /*seconds*/) {}
+
+    // Times a clip of this name was started since the last reset; kept by every device
+    // so tests and scripts can ask what was heard.
+    int playCount(const std::string& clipName) const;
+    void resetCounts() { counts_.clear(); }
+
+protected:
+    void count(const std::string& clipName) { ++counts_[clipName]; }
+
+private:
+    std::map<std::string, int> counts_;
+};
+
+// Plays nothing and remembers everything: for headless runs and tests.
+class RecordingAudioDevice final : public AudioDevice {
+public:
+    int play(const std::shared_ptr<const AudioClip>& clip, float volume, float pitch, bool loop) override;
+    void stop(int voice) override;
+    bool isPlaying(int voice) const override;
+    void setVolume(int voice, float volume) override;
+    void advance(float seconds) override;
+
+    struct Voice {
+        std::string clip;
+        float remaining;  // real seconds left; negative for a loop
+        float volume;
+    };
+    const std::map<int, Voice>& voices() const { return voices_; }
+
+private:
+    std::map<int, Voice> voices_;
+    int next_ = 1;
+};
+
+class AudioSource final : public Component {
+    ZB_COMPONENT(AudioSource)
+public:
+    std::shared_ptr<const AudioClip> clip;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    bool loop = false;
+
+    // From the start; playing a source that is already playing restarts it.
+    void play();
+    void stop();
+    bool isPlaying() const;
+    const std::string& clipName() const;
+
+private:
+    void onDestroy() override;
+    int voice_ = 0;
+};
+
+}  // namespace engine

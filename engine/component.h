@@ -1,0 +1,86 @@
+#pragma once
+// The base of every component. Lifecycle moments, in the order the engine calls them:
+//   onCreate  at once when the object is built or copied from a template (after the
+//             whole copy exists, so children can be looked up);
+//   onStart   before the component's first frame step; a component made during a
+//             frame starts in the next one;
+//   onFrame   once per frame while active and enabled, in creation order;
+//   onTriggerEnter  after the physics step, for each new trigger contact;
+//   onEnable / onDisable  when it becomes active or inactive after creation;
+//   onDestroy at the end of the frame in which its object was destroyed, while the
+//             world is still as it was.
+
+#include <string_view>
+
+#include "engine/reflect.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
+
+namespace engine {
+
+class Object;
+class Transform;
+class Scene;
+class Engine;
+class Collider;
+
+class Component {
+public:
+    Component();
+    virtual ~Component();
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    Object& object() const { return *object_; }
+    Transform& transform() const;
+    Scene& scene() const;
+    Engine& engine() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+
+    template <class T>
+    T* get() const;
+
+    // Starts a routine owned by this component's object: it runs at once up to its
+    // first wait, then resumes from the frame loop; it dies with the object.
+    void startRoutine(Routine routine);
+
+    static const TypeInfo& staticType();
+    virtual const TypeInfo& type() const { return staticType(); }
+
+    detail::Life* lifeToken() const { return life_; }
+    bool started() const { return started_; }
+
+protected:
+    virtual void onCreate() {}
+    virtual void onStart() {}
+    virtual void onFrame() {}
+    virtual void onTriggerEnter(Collider&) {}
+    virtual void onEnable() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+
+private:
+    friend class Object;
+    friend class Scene;
+    friend class Engine;
+    friend class PhysicsWorld;
+    Object* object_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    detail::Life* life_;
+};
+
+}  // namespace engine
+
+#include "engine/object.h"
+
+namespace engine {
+template <class T>
+T* Component::get() const {
+    return object_->get<T>();
+}
+}  // namespace engine

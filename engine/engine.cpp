@@ -1,0 +1,111 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+
+#include "engine/physics.h"
+#include "engine/ui.h"
+
+namespace engine {
+
+Engine::Engine(EngineOptions options, std::unique_ptr<Platform> platform)
+    : options_(std::move(options)), platform_(platform ? std::move(platform) : std::make_unique<Platform>()) {
+    log_.setEcho(options_.echoLog);
+    settings_ = options_.settingsFile.empty() ? std::make_unique<Settings>(log_)
+                                              : std::make_unique<Settings>(log_, options_.settingsFile);
+    random_.reseed(options_.seed);
+    physics_ = std::make_unique<PhysicsWorld>(*this);
+    ui_ = std::make_unique<UiSystem>(*this);
+    scene_ = std::make_unique<Scene>(*this);
+}
+
+Engine::~Engine() {
+    // Objects go first: their onDestroy may still reach physics, UI and audio.
+    scene_->unloadAll(true);
+    scene_.reset();
+    ui_.reset();
+    physics_.reset();
+}
+
+void Engine::setTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
+
+void Engine::registerScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+
+bool Engine::hasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
+
+std::vector<std::string> Engine::sceneNames() const {
+    std::vector<std::string> out;
+    for (auto& [name, builder] : scenes_) out.push_back(name);
+    return out;
+}
+
+void Engine::loadScene(std::string_view name) {
+    if (!hasScene(name)) {
+        log_.error("no scene named '" + std::string(name) + "'");
+        return;
+    }
+    pendingScene_ = std::string(name);
+}
+
+void Engine::loadSceneNow(std::string_view name) {
+    if (!hasScene(name)) {
+        log_.error("no scene named '" + std::string(name) + "'");
+        return;
+    }
+    pendingScene_.clear();
+    doLoad(std::string(name));
+}
+
+void Engine::doLoad(const std::string& name) {
+    scene_->unloadAll(false);
+    sceneName_ = name;
+    auto it = scenes_.find(name);
+    scene_->beginBuild();
+    it->second(*this);
+    scene_->endBuild();
+}
+
+void Engine::frame() {
+    time_.frameCount += 1;
+    time_.unscaledDeltaTime = kFrameSeconds;
+    time_.deltaTime = kFrameSeconds * time_.timeScale;
+    time_.time += static_cast<double>(time_.deltaTime);
+    time_.unscaledTime += static_cast<double>(kFrameSeconds);
+
+    // 1. Input and UI events.
+    platform_->pollEvents(input_);
+    for (auto& hook : inputHooks_) hook(*this);
+    input_.beginFrame();
+    ui_->processInput();
+
+    // 2. A requested scene load.
+    if (!pendingScene_.empty()) {
+        std::string name;
+        name.swap(pendingScene_);
+        doLoad(name);
+    }
+
+    // 3. First frames.
+    scene_->runStarts();
+
+    // 4. Physics.
+    if (time_.deltaTime > 0.0f) physics_->step(time_.deltaTime);
+
+    // 5. Frame steps.
+    scene_->runFrames();
+
+    // 6. Routines.
+    scene_->routines().resumeDue(time_.time, time_.frameCount);
+
+    // 7. Render.
+    platform_->render(*this);
+    platform_->audio().advance(kFrameSeconds);
+
+    // 8. End of frame.
+    scene_->routines().resumeEndOfFrame(time_.time, time_.frameCount);
+    for (auto& hook : endOfFrameHooks_) hook(*this);
+
+    // 9. Destruction, last.
+    scene_->flushDestroyed(time_.time);
+}
+
+}  // namespace engine

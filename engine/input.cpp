@@ -1,0 +1,118 @@
+#include "engine/input.h"
+
+#include <algorithm>
+
+namespace engine {
+
+void Input::pointerDown(Vec2 p) {
+    pointer_ = p;
+    pendingDown_ = true;
+    pendingHeld_ = true;
+    events_.push_back({PointerEvent::Type::Down, p});
+}
+
+void Input::pointerMove(Vec2 p) {
+    pointer_ = p;
+    events_.push_back({PointerEvent::Type::Move, p});
+}
+
+void Input::pointerUp(Vec2 p) {
+    pointer_ = p;
+    pendingUp_ = true;
+    pendingHeld_ = false;
+    events_.push_back({PointerEvent::Type::Up, p});
+}
+
+void Input::touchDown(int id, Vec2 p) {
+    raw_.push_back({id, p, p, true, false, false});
+    if (pointerTouch_ < 0 && !pendingHeld_) {
+        pointerTouch_ = id;
+        pointerDown(p);
+    }
+}
+
+void Input::touchMove(int id, Vec2 p) {
+    for (auto& t : raw_)
+        if (t.id == id && !t.ended) {
+            t.position = p;
+            t.moved = true;
+        }
+    if (id == pointerTouch_) pointerMove(p);
+}
+
+void Input::touchUp(int id, Vec2 p) {
+    for (auto& t : raw_)
+        if (t.id == id && !t.ended) {
+            t.position = p;
+            t.ended = true;
+        }
+    if (id == pointerTouch_) {
+        pointerTouch_ = -1;
+        pointerUp(p);
+    }
+}
+
+void Input::keyDown(std::string_view key) {
+    if (keys_.emplace(key).second) keysDown_.emplace_back(key);
+}
+
+void Input::keyUp(std::string_view key) {
+    auto it = keys_.find(key);
+    if (it != keys_.end()) keys_.erase(it);
+}
+
+void Input::textInput(std::string_view utf8) { text_ += utf8; }
+
+void Input::beginFrame() {
+    wentDown_ = pendingDown_;
+    wentUp_ = pendingUp_;
+    held_ = pendingHeld_;
+    pendingDown_ = pendingUp_ = false;
+    frameEvents_.swap(events_);
+    events_.clear();
+    frameKeysDown_.swap(keysDown_);
+    keysDown_.clear();
+    frameText_.swap(text_);
+    text_.clear();
+
+    touches_.clear();
+    for (auto& t : raw_) {
+        Touch out;
+        out.id = t.id;
+        out.position = t.position;
+        out.delta = t.position - t.frameStart;
+        if (t.began) out.phase = TouchPhase::Began;
+        else if (t.ended) out.phase = TouchPhase::Ended;
+        else if (t.moved && out.delta != Vec2{}) out.phase = TouchPhase::Moved;
+        else out.phase = TouchPhase::Stationary;
+        if (t.began && t.ended) out.phase = TouchPhase::Ended;
+        touches_.push_back(out);
+    }
+    // A finger that ended is reported once, in the frame of its end.
+    raw_.erase(std::remove_if(raw_.begin(), raw_.end(), [](const RawTouch& t) { return t.ended; }), raw_.end());
+    for (auto& t : raw_) {
+        t.frameStart = t.position;
+        t.began = false;
+        t.moved = false;
+    }
+}
+
+bool Input::key(std::string_view name) const { return keys_.find(name) != keys_.end(); }
+
+bool Input::keyWentDown(std::string_view name) const {
+    return std::find(frameKeysDown_.begin(), frameKeysDown_.end(), name) != frameKeysDown_.end();
+}
+
+float Input::axis(std::string_view name) const {
+    float v = 0.0f;
+    if (name == "Horizontal") {
+        if (key("Left") || key("A")) v -= 1.0f;
+        if (key("Right") || key("D")) v += 1.0f;
+    } else if (name == "Vertical") {
+        if (key("Down") || key("S")) v -= 1.0f;
+        if (key("Up") || key("W")) v += 1.0f;
+    }
+    return v;
+}
+
+}  // namespace engine

@@ -1,0 +1,221 @@
+#include "engine/object.h"
+
+#include <algorithm>
+#include <cassert>
+#include <map>
+#include <mutex>
+
+#include "engine/scene.h"
+
+namespace engine {
+
+// ---- Tag ----------------------------------------------------------------------
+
+namespace {
+struct TagTable {
+    std::vector<std::string> names{"Untagged"};
+    std::map<std::string, std::uint32_t, std::less<>> ids{{"Untagged", 0}};
+};
+TagTable& tagTable() {
+    static TagTable table;
+    return table;
+}
+}  // namespace
+
+Tag Tag::of(std::string_view name) {
+    TagTable& t = tagTable();
+    auto it = t.ids.find(name);
+    if (it != t.ids.end()) return Tag(it->second);
+    auto id = static_cast<std::uint32_t>(t.names.size());
+    t.names.emplace_back(name);
+    t.ids.emplace(std::string(name), id);
+    return Tag(id);
+}
+
+const std::string& Tag::name() const { return tagTable().names[id_]; }
+
+// ---- Transform ----------------------------------------------------------------
+
+void Transform::touch() { owner_.touchTransforms(); }
+
+void Transform::setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    touch();
+}
+void Transform::setLocalRotation(Quat r) {
+    localRotation_ = r;
+    touch();
+}
+void Transform::setLocalScale(Vec3 s) {
+    localScale_ = s;
+    touch();
+}
+
+Vec3 Transform::position() const {
+    Object* p = owner_.parent();
+    return p ? p->transform().transformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::setPosition(Vec3 world) {
+    Object* p = owner_.parent();
+    setLocalPosition(p ? p->transform().inverseTransformPoint(world) : world);
+}
+
+Quat Transform::rotation() const {
+    Object* p = owner_.parent();
+    return p ? p->transform().rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::setRotation(Quat world) {
+    Object* p = owner_.parent();
+    setLocalRotation(p ? p->transform().rotation().inverse() * world : world);
+}
+
+Vec3 Transform::lossyScale() const {
+    Object* p = owner_.parent();
+    return p ? p->transform().lossyScale().scaled(localScale_) : localScale_;
+}
+
+void Transform::rotate(Vec3 eulerDegrees) { setLocalRotation(localRotation_ * Quat::euler(eulerDegrees)); }
+
+Vec3 Transform::transformPoint(Vec3 local) const {
+    Vec3 p = localRotation_.rotate(local.scaled(localScale_)) + localPosition_;
+    Object* parent = owner_.parent();
+    return parent ? parent->transform().transformPoint(p) : p;
+}
+
+Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+    Object* parent = owner_.parent();
+    Vec3 p = parent ? parent->transform().inverseTransformPoint(world) : world;
+    Vec3 d = localRotation_.inverse().rotate(p - localPosition_);
+    auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+    return {safeDiv(d.x, localScale_.x), safeDiv(d.y, localScale_.y), safeDiv(d.z, localScale_.z)};
+}
+
+std::uint64_t Transform::version() const {
+    Object* p = owner_.parent();
+    return p ? version_ + p->transform().version() : version_;
+}
+
+// ---- Object -------------------------------------------------------------------
+
+Object::Object(Scene& scene, std::string name)
+    : scene_(scene), name_(std::move(name)), transform_(*this), life_(new detail::Life) {}
+
+Object::~Object() {
+    life_->alive = false;
+    detail::release(life_);
+}
+
+Engine& Object::engine() const { return scene_.engine(); }
+
+void Object::setTag(Tag tag) {
+    if (tag == tag_) return;
+    Tag old = tag_;
+    tag_ = tag;
+    scene_.onTagChanged(*this, old, tag);
+}
+
+void Object::touchTransforms() { ++transform_.version_; }
+
+void Object::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void Object::refreshActive(bool parentActive) {
+    bool now = parentActive && activeSelf_;
+    if (now != activeInHierarchy_) {
+        activeInHierarchy_ = now;
+        for (auto& c : components_) {
+            if (!c->created_ || !c->enabled_) continue;
+            if (now) {
+                c->onEnable();
+                if (!c->started_) scene_.unstarted_.push_back(c.get());
+            } else {
+                c->onDisable();
+            }
+        }
+    }
+    for (Object* ch : children_) ch->refreshActive(activeInHierarchy_);
+}
+
+void Object::setParent(Object* parent, bool keepWorld) {
+    if (parent == parent_) return;
+    for (Object* p = parent; p; p = p->parent_)
+        if (p == this) return;  // would make a cycle
+    Vec3 pos = transform_.position();
+    Quat rot = transform_.rotation();
+    Vec3 scale = transform_.lossyScale();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (keepWorld) {
+        transform_.setPosition(pos);
+        transform_.setRotation(rot);
+        Vec3 ps = parent_ ? parent_->transform_.lossyScale() : Vec3{1, 1, 1};
+        auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+        transform_.setLocalScale({safeDiv(scale.x, ps.x), safeDiv(scale.y, ps.y), safeDiv(scale.z, ps.z)});
+    }
+    touchTransforms();
+    refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+Object* Object::child(int index) const {
+    if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
+    return children_[static_cast<std::size_t>(index)];
+}
+
+Object* Object::findChild(std::string_view path) const {
+    const Object* at = this;
+    while (!path.empty() && at) {
+        auto slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Object* next = nullptr;
+        for (Object* c : at->children_)
+            if (c->name_ == part) {
+                next = c;
+                break;
+            }
+        at = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Object*>(at == this ? nullptr : at);
+}
+
+int Object::siblingIndex() const {
+    if (!parent_) return 0;
+    auto& sib = parent_->children_;
+    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+bool Object::keptAcrossLoads() const {
+    for (const Object* o = this; o; o = o->parent_)
+        if (o->kept_) return true;
+    return false;
+}
+
+void Object::collectHierarchy(std::vector<Object*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    out.push_back(const_cast<Object*>(this));
+    for (Object* c : children_) c->collectHierarchy(out, includeInactive);
+}
+
+Component* Object::componentByTypeName(std::string_view typeName) const {
+    for (auto& c : components_)
+        if (c->type().isA(typeName)) return c.get();
+    return nullptr;
+}
+
+void Object::attach(std::unique_ptr<Component> component) {
+    component->object_ = this;
+    Component& c = *component;
+    components_.push_back(std::move(component));
+    scene_.registerComponent(c);
+}
+
+}  // namespace engine

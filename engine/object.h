@@ -1,0 +1,220 @@
+#pragma once
+// Scene objects and their components.
+//
+// An Object has a name, a tag, an active flag, a parent and ordered children, a
+// transform, and owns its components. Objects live in a Scene and are never deleted
+// directly: Scene::destroy queues them, and they go at the end of the frame, so a
+// dying object is still found by name, tag and physics until then.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/ref.h"
+
+namespace engine {
+
+class Component;
+class Object;
+class Scene;
+class Engine;
+
+// Interned tag: compared as an integer, never as a string per frame.
+class Tag {
+public:
+    Tag() = default;
+    static Tag of(std::string_view name);
+    const std::string& name() const;
+    std::uint32_t id() const { return id_; }
+    friend bool operator==(Tag a, Tag b) = default;
+
+private:
+    explicit Tag(std::uint32_t id) : id_(id) {}
+    std::uint32_t id_ = 0;  // 0 is "Untagged"
+};
+
+// Position, rotation and scale relative to the parent. World values are derived on
+// demand by walking up the parents, so re-parenting or moving a parent never leaves
+// a stale child behind.
+class Transform {
+public:
+    explicit Transform(Object& owner) : owner_(owner) {}
+
+    Vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vec3 p);
+    Quat localRotation() const { return localRotation_; }
+    void setLocalRotation(Quat r);
+    Vec3 localScale() const { return localScale_; }
+    void setLocalScale(Vec3 s);
+    Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(Quat::euler(degrees)); }
+
+    Vec3 position() const;
+    void setPosition(Vec3 world);
+    Quat rotation() const;
+    void setRotation(Quat world);
+    Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+    void setEulerAngles(Vec3 degrees) { setRotation(Quat::euler(degrees)); }
+    // Product of the scales up the hierarchy (exact while no parent is rotated and
+    // non-uniformly scaled at once, which the game never does).
+    Vec3 lossyScale() const;
+
+    // Turns about the object's own axes: the new rotation is applied after the
+    // current one, so repeated small turns compose like a spinning body.
+    void rotate(Vec3 eulerDegrees);
+
+    Vec3 transformPoint(Vec3 local) const;
+    Vec3 inverseTransformPoint(Vec3 world) const;
+
+    // Bumped on every change here or in a parent; physics uses it to skip syncing
+    // bodies that did not move.
+    std::uint64_t version() const;
+
+private:
+    friend class Object;
+    Object& owner_;
+    Vec3 localPosition_{};
+    Quat localRotation_{};
+    Vec3 localScale_{1, 1, 1};
+    std::uint64_t version_ = 0;
+    void touch();
+};
+
+class Object {
+public:
+    Object(Scene& scene, std::string name);
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    Tag tag() const { return tag_; }
+    void setTag(Tag tag);
+    void setTag(std::string_view tag) { setTag(Tag::of(tag)); }
+    bool hasTag(Tag tag) const { return tag_ == tag; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setActive(bool active);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    Object* parent() const { return parent_; }
+    // Keeps the world position, rotation and scale when `keepWorld` is true.
+    void setParent(Object* parent, bool keepWorld = true);
+    const std::vector<Object*>& children() const { return children_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Object* child(int index) const;
+    // Direct child by name; "a/b" walks down by names.
+    Object* findChild(std::string_view path) const;
+    int siblingIndex() const;
+
+    Scene& scene() const { return scene_; }
+    Engine& engine() const;
+
+    // Components.
+    template <class T, class... Args>
+    T& add(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        attach(std::move(owned));
+        return ref;
+    }
+    template <class T>
+    T* get() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* getInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* getInParent() const;
+    // This object and every descendant in hierarchy order (depth first, parents before
+    // children, siblings in order); inactive objects skipped unless asked for.
+    template <class T>
+    std::vector<T*> getAllInChildren(bool includeInactive = false) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    Component* componentByTypeName(std::string_view typeName) const;
+
+    // Survives scene loads (only meaningful on a root object).
+    void keepAcrossLoads() { kept_ = true; }
+    bool keptAcrossLoads() const;
+
+    bool destroyRequested() const { return destroyRequested_; }
+    bool alive() const { return life_->alive; }
+    detail::Life* lifeToken() const { return life_; }
+    std::uint64_t serial() const { return serial_; }
+
+    // Every object under this one in hierarchy order, this one first.
+    void collectHierarchy(std::vector<Object*>& out, bool includeInactive) const;
+
+private:
+    friend class Scene;
+    friend class Transform;
+    void attach(std::unique_ptr<Component> component);
+    void refreshActive(bool parentActive);
+    void touchTransforms();
+
+    Scene& scene_;
+    std::string name_;
+    Tag tag_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool kept_ = false;
+    bool destroyRequested_ = false;
+    bool doomed_ = false;  // picked for removal in the current destruction pass
+    Transform transform_;
+    Object* parent_ = nullptr;
+    std::vector<Object*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    detail::Life* life_;
+    std::uint64_t serial_ = 0;
+};
+
+}  // namespace engine
+
+#include "engine/component.h"
+
+namespace engine {
+
+namespace detail {
+template <class T>
+Ref<T> refFromObject(const Ref<Object>& o) {
+    if constexpr (std::is_same_v<T, Object>) return o;
+    else return Ref<T>(o ? o->template get<T>() : nullptr);
+}
+}  // namespace detail
+
+template <class T>
+T* Object::getInChildren(bool includeInactive) const {
+    std::vector<Object*> all;
+    collectHierarchy(all, includeInactive);
+    for (Object* o : all)
+        if (T* t = o->get<T>()) return t;
+    return nullptr;
+}
+
+template <class T>
+T* Object::getInParent() const {
+    for (const Object* o = this; o; o = o->parent_)
+        if (T* t = o->get<T>()) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Object::getAllInChildren(bool includeInactive) const {
+    std::vector<Object*> all;
+    collectHierarchy(all, includeInactive);
+    std::vector<T*> out;
+    for (Object* o : all)
+        for (auto& c : o->components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+// What the engine needs of the machine it runs on: events, a screen, drawing, sound,
+// and a few system calls. The SDL window and the headless back end implement it;
+// this base class is the quiet default used by tests (a 1280x720 screen that draws
+// nothing and records sounds).
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/sprite.h"
+
+namespace engine {
+
+class Engine;
+class Input;
+
+class Platform {
+public:
+    Platform();
+    virtual ~Platform();
+
+    // Feeds the events that arrived since the last frame into the input.
+    virtual void pollEvents(Input& input);
+    virtual int screenWidth() const { return width_; }
+    virtual int screenHeight() const { return height_; }
+    void setScreenSize(int w, int h) { width_ = w; height_ = h; }
+
+    // Draws the frame (step 7). Headless back ends draw only when a picture is wanted.
+    virtual void render(Engine& engine);
+    // The last drawn frame as RGB pixels; false when nothing was drawn.
+    virtual bool capture(Image& out);
+    // Ask that the coming frames be drawn even headless (for a screenshot).
+    void setPictureWanted(bool wanted) { pictureWanted_ = wanted; }
+    bool pictureWanted() const { return pictureWanted_; }
+
+    virtual AudioDevice& audio() { return *audio_; }
+
+    virtual void openUrl(std::string_view url);
+    virtual void keepScreenOn(bool on) { screenKeptOn_ = on; }
+    virtual void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    bool screenKeptOn() const { return screenKeptOn_; }
+    const std::vector<std::string>& openedUrls() const { return openedUrls_; }
+
+protected:
+    void setAudio(std::unique_ptr<AudioDevice> device) { audio_ = std::move(device); }
+    bool quitRequested_ = false;
+
+private:
+    int width_ = 1280, height_ = 720;
+    bool pictureWanted_ = false;
+    bool screenKeptOn_ = false;
+    std::vector<std::string> openedUrls_;
+    std::unique_ptr<AudioDevice> audio_;
+};
+
+}  // namespace engine

@@ -1,0 +1,332 @@
+#include "engine/scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/engine.h"
+
+namespace engine {
+
+// ---- Routines -----------------------------------------------------------------
+
+void RoutineScheduler::start(Component& owner, Routine routine, double now, std::uint64_t frame) {
+    Routine::Handle h = routine.release();
+    if (!h) return;
+    Object& o = owner.object();
+    detail::Life* life = o.lifeToken();
+    detail::retain(life);
+    settle({h, life, &o, WaitKind::None, 0.0, frame}, now, frame);
+}
+
+// Runs the routine up to its next wait and files it under that wait, or frees it.
+void RoutineScheduler::settle(Entry e, double now, std::uint64_t frame) {
+    e.handle.resume();
+    if (e.handle.done()) {
+        e.handle.destroy();
+        detail::release(e.owner);
+        return;
+    }
+    auto& p = e.handle.promise();
+    e.kind = p.wait;
+    e.resumeAt = now + static_cast<double>(p.seconds);
+    e.frame = frame;
+    entries_.push_back(e);
+}
+
+void RoutineScheduler::resumeWhere(const std::function<bool(const Entry&)>& due, double now, std::uint64_t frame) {
+    // Only routines waiting when the pass began; ones started or re-filed during the
+    // pass wait for the next one.
+    std::vector<Entry> ready;
+    std::vector<Entry> keep;
+    for (auto& e : entries_) (due(e) ? ready : keep).push_back(e);
+    entries_.swap(keep);
+    for (auto& e : ready) {
+        if (!e.owner->alive) {
+            e.handle.destroy();
+            detail::release(e.owner);
+            continue;
+        }
+        settle(e, now, frame);
+    }
+}
+
+void RoutineScheduler::resumeDue(double now, std::uint64_t frame) {
+    // A small tolerance absorbs the rounding of summed 1/60 s steps, so wait(1)
+    // resumes after exactly 60 frames at time scale 1.
+    resumeWhere(
+        [&](const Entry& e) {
+            if (e.frame >= frame) return false;
+            if (e.kind == WaitKind::NextFrame) return true;
+            return e.kind == WaitKind::Seconds && now + 1e-7 >= e.resumeAt;
+        },
+        now, frame);
+}
+
+void RoutineScheduler::resumeEndOfFrame(double now, std::uint64_t frame) {
+    resumeWhere([&](const Entry& e) { return e.kind == WaitKind::EndOfFrame && e.frame <= frame; }, now, frame);
+}
+
+void RoutineScheduler::killOwnedBy(const Object& object) {
+    auto it = std::remove_if(entries_.begin(), entries_.end(), [&](Entry& e) {
+        if (e.ownerObject != &object) return false;
+        e.handle.destroy();
+        detail::release(e.owner);
+        return true;
+    });
+    entries_.erase(it, entries_.end());
+}
+
+void RoutineScheduler::clear() {
+    for (auto& e : entries_) {
+        e.handle.destroy();
+        detail::release(e.owner);
+    }
+    entries_.clear();
+}
+
+// ---- Scene --------------------------------------------------------------------
+
+Scene::Scene(Engine& engine) : engine_(engine) {}
+
+Scene::~Scene() { unloadAll(true); }
+
+Object& Scene::create(std::string name, Object* parent) {
+    auto owned = std::make_unique<Object>(*this, std::move(name));
+    Object& o = *owned;
+    o.serial_ = nextSerial_++;
+    objects_.push_back(std::move(owned));
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(&o);
+        o.activeInHierarchy_ = parent->activeInHierarchy_;
+    }
+    return o;
+}
+
+Object& Scene::instantiate(const Template& t, Vec3 position, Quat rotation, Object* parent) {
+    beginBuild();
+    Object& root = create(t.name, parent);
+    if (t.build) t.build(root);
+    root.transform().setPosition(position);
+    root.transform().setRotation(rotation);
+    endBuild();
+    return root;
+}
+
+void Scene::beginBuild() { ++buildDepth_; }
+
+void Scene::endBuild() {
+    assert(buildDepth_ > 0);
+    if (--buildDepth_ > 0) return;
+    // onCreate may create further objects; they are built in their own batch.
+    std::vector<Component*> batch;
+    batch.swap(pendingCreate_);
+    for (Component* c : batch) {
+        if (!c->object_->life_->alive) continue;
+        c->created_ = true;
+        c->onCreate();
+        if (c->enabled_ && c->object_->activeInHierarchy()) {
+            c->onEnable();
+            unstarted_.push_back(c);
+        }
+    }
+}
+
+void Scene::registerComponent(Component& c) {
+    pendingCreate_.push_back(&c);
+    if (buildDepth_ == 0) {
+        beginBuild();
+        endBuild();
+    }
+}
+
+void Scene::onTagChanged(Object& o, Tag from, Tag to) {
+    if (from.id() != 0 && from.id() < byTag_.size()) {
+        auto& v = byTag_[from.id()];
+        v.erase(std::remove(v.begin(), v.end(), &o), v.end());
+    }
+    if (to.id() != 0) {
+        if (byTag_.size() <= to.id()) byTag_.resize(to.id() + 1);
+        auto& v = byTag_[to.id()];
+        // Keep creation order so "the k-th enemy" is stable.
+        auto at = std::upper_bound(v.begin(), v.end(), &o,
+                                   [](const Object* a, const Object* b) { return a->serial_ < b->serial_; });
+        v.insert(at, &o);
+    }
+}
+
+Object* Scene::find(std::string_view name) const {
+    for (auto& o : objects_)
+        if (o->activeInHierarchy() && o->name_ == name) return o.get();
+    return nullptr;
+}
+
+std::vector<Object*> Scene::withTag(Tag tag) const {
+    std::vector<Object*> out;
+    if (tag.id() == 0 || tag.id() >= byTag_.size()) return out;
+    for (Object* o : byTag_[tag.id()])
+        if (o->activeInHierarchy()) out.push_back(o);
+    return out;
+}
+
+Object* Scene::firstWithTag(Tag tag) const {
+    if (tag.id() == 0 || tag.id() >= byTag_.size()) return nullptr;
+    for (Object* o : byTag_[tag.id()])
+        if (o->activeInHierarchy()) return o;
+    return nullptr;
+}
+
+int Scene::countWithTag(Tag tag) const {
+    if (tag.id() == 0 || tag.id() >= byTag_.size()) return 0;
+    int n = 0;
+    for (Object* o : byTag_[tag.id()])
+        if (o->activeInHierarchy()) ++n;
+    return n;
+}
+
+Component* Scene::findFirstByTypeName(std::string_view typeName) const {
+    for (auto& o : objects_)
+        if (o->activeInHierarchy())
+            if (Component* c = o->componentByTypeName(typeName)) return c;
+    return nullptr;
+}
+
+void Scene::destroy(Object& object, float delaySeconds) {
+    if (!object.life_->alive || object.destroyRequested_) return;
+    if (delaySeconds <= 0.0f) {
+        object.destroyRequested_ = true;
+        queued_.push_back(&object);
+        delayed_.erase(object.serial_);
+        return;
+    }
+    double due = engine_.time().time + static_cast<double>(delaySeconds);
+    auto it = delayed_.find(object.serial_);
+    if (it == delayed_.end()) delayed_.emplace(object.serial_, Delayed{&object, due});
+    else it->second.due = std::min(it->second.due, due);
+}
+
+void Scene::runStarts() {
+    // Components that become startable during this pass start next frame.
+    std::vector<Component*> batch;
+    batch.swap(unstarted_);
+    for (Component* c : batch) {
+        if (c->started_ || !c->object_->life_->alive) continue;
+        if (!c->isActiveAndEnabled()) continue;  // filed again when it becomes active
+        c->started_ = true;
+        c->onStart();
+    }
+}
+
+void Scene::runFrames() {
+    // A snapshot: objects made during the frame first run in the next one, and
+    // destruction (deferred) never disturbs the walk.
+    std::vector<Component*> snapshot;
+    snapshot.reserve(objects_.size() * 2);
+    for (auto& o : objects_) {
+        if (!o->activeInHierarchy()) continue;
+        for (auto& c : o->components_)
+            if (c->started_ && c->enabled_) snapshot.push_back(c.get());
+    }
+    std::vector<detail::Life*> lives;
+    lives.reserve(snapshot.size());
+    for (Component* c : snapshot) {
+        lives.push_back(c->life_);
+        detail::retain(c->life_);
+    }
+    for (std::size_t i = 0; i < snapshot.size(); ++i) {
+        Component* c = snapshot[i];
+        if (lives[i]->alive && c->isActiveAndEnabled()) c->onFrame();
+    }
+    for (detail::Life* l : lives) detail::release(l);
+}
+
+void Scene::flushDestroyed(double now) {
+    for (auto it = delayed_.begin(); it != delayed_.end();) {
+        if (now + 1e-7 >= it->second.due) {
+            Object* o = it->second.object;
+            if (!o->destroyRequested_) {
+                o->destroyRequested_ = true;
+                queued_.push_back(o);
+            }
+            it = delayed_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // onDestroy may destroy more; settle it all within this frame, within reason.
+    for (int round = 0; round < 16 && !queued_.empty(); ++round) {
+        std::vector<Object*> batch;
+        batch.swap(queued_);
+        destroyNow(batch);
+    }
+}
+
+void Scene::destroyNow(std::vector<Object*>& batch) {
+    // Whole subtrees, parents before children, each object once.
+    std::vector<Object*> doomed;
+    for (Object* o : batch) {
+        if (o->doomed_) continue;
+        std::vector<Object*> sub;
+        o->collectHierarchy(sub, true);
+        for (Object* s : sub)
+            if (!s->doomed_) {
+                s->doomed_ = true;
+                doomed.push_back(s);
+            }
+    }
+    queued_.erase(std::remove_if(queued_.begin(), queued_.end(), [](const Object* o) { return o->doomed_; }),
+                  queued_.end());
+    for (Object* o : doomed) {
+        o->destroyRequested_ = true;
+        delayed_.erase(o->serial_);
+    }
+    // Every onDestroy first, while the world is intact.
+    for (Object* o : doomed)
+        for (auto& c : o->components_)
+            if (c->created_) c->onDestroy();
+    for (Object* o : doomed) {
+        routines_.killOwnedBy(*o);
+        o->life_->alive = false;
+        for (auto& c : o->components_) c->life_->alive = false;
+        if (o->tag_.id() != 0 && o->tag_.id() < byTag_.size()) {
+            auto& v = byTag_[o->tag_.id()];
+            v.erase(std::remove(v.begin(), v.end(), o), v.end());
+        }
+    }
+    // Detach the doomed roots from surviving parents.
+    for (Object* o : doomed) {
+        if (o->parent_ && !o->parent_->destroyRequested_) {
+            auto& sib = o->parent_->children_;
+            sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+        }
+    }
+    auto isDoomed = [](const Component* c) { return !c->object_->life_->alive; };
+    pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), isDoomed), pendingCreate_.end());
+    unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), isDoomed), unstarted_.end());
+    // Components go before objects are freed (their destructors may look at them).
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [](const std::unique_ptr<Object>& o) { return !o->life_->alive; }),
+                   objects_.end());
+}
+
+void Scene::unloadAll(bool includeKept) {
+    // What was already asked for goes first, kept objects included.
+    for (int round = 0; round < 16 && !queued_.empty(); ++round) {
+        std::vector<Object*> batch;
+        batch.swap(queued_);
+        destroyNow(batch);
+    }
+    std::vector<Object*> roots;
+    for (auto& o : objects_)
+        if (!o->parent_ && (includeKept || !o->keptAcrossLoads())) roots.push_back(o.get());
+    if (!roots.empty()) destroyNow(roots);
+    // onDestroy handlers may have queued more.
+    for (int round = 0; round < 16 && !queued_.empty(); ++round) {
+        std::vector<Object*> batch;
+        batch.swap(queued_);
+        destroyNow(batch);
+    }
+    if (includeKept) routines_.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,415 @@
+// The quiet contracts of the object model: deferred destruction, spawning during a
+// frame, weak references, routines and time scale, scene loads, lookups, transforms.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/engine.h"
+
+using namespace engine;
+
+namespace {
+
+// Records every lifecycle call in one shared journal.
+struct Journal {
+    std::vector<std::string> lines;
+    int count(const std::string& s) const { return static_cast<int>(std::count(lines.begin(), lines.end(), s)); }
+};
+
+class Probe final : public Component {
+public:
+    Journal* journal = nullptr;
+    std::string label;
+    std::function<void(Probe&)> onFrameDo;
+    int frames = 0;
+
+private:
+    void note(const char* what) {
+        if (journal) journal->lines.push_back(label + ":" + what);
+    }
+    void onCreate() override { note("create"); }
+    void onStart() override { note("start"); }
+    void onFrame() override {
+        ++frames;
+        note("frame");
+        if (onFrameDo) onFrameDo(*this);
+    }
+    void onDestroy() override { note("destroy"); }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineOptions quiet() {
+        EngineOptions o;
+        o.echoLog = false;
+        return o;
+    }
+    Journal journal;  // outlives the engine, whose shutdown still writes to it
+    Engine engine{quiet()};
+
+    Probe& probe(const std::string& name) {
+        Object& o = engine.scene().create(name);
+        Probe& p = o.add<Probe>();
+        p.journal = &journal;
+        p.label = name;
+        return p;
+    }
+};
+
+TEST_F(EngineTest, DestroyTakesEffectAtEndOfFrameAndOnlyOnce) {
+    Probe& a = probe("a");
+    Ref<Object> ref = a.object();
+    bool sawItAfterDestroy = false;
+    a.onFrameDo = [&](Probe& self) {
+        self.scene().destroy(self.object());
+        self.scene().destroy(self.object());  // a second request changes nothing
+        sawItAfterDestroy = self.scene().find("a") != nullptr;
+    };
+    engine.frame();
+    EXPECT_TRUE(sawItAfterDestroy);
+    EXPECT_EQ(journal.count("a:destroy"), 1);
+    EXPECT_EQ(ref, nullptr);
+    engine.frames(3);
+    EXPECT_EQ(journal.count("a:destroy"), 1);
+    EXPECT_EQ(journal.count("a:frame"), 1);
+}
+
+TEST_F(EngineTest, DyingObjectKeepsItsTagUntilEndOfFrame) {
+    Object& e = engine.scene().create("enemy");
+    e.setTag("Enemy");
+    int seen = -1;
+    Probe& watcher = probe("w");
+    watcher.onFrameDo = [&](Probe& self) {
+        if (self.frames == 1) self.scene().destroy(e);
+        seen = self.scene().countWithTag(Tag::of("Enemy"));
+    };
+    engine.frame();
+    EXPECT_EQ(seen, 1);
+    engine.frame();
+    EXPECT_EQ(seen, 0);
+}
+
+TEST_F(EngineTest, CopyMadeDuringFrameStartsInTheNextOne) {
+    Probe& spawner = probe("spawner");
+    Template t{"child", [&](Object& root) {
+                   Probe& p = root.add<Probe>();
+                   p.journal = &journal;
+                   p.label = "child";
+               }};
+    spawner.onFrameDo = [&](Probe& self) {
+        if (self.frames == 1) self.scene().instantiate(t, {1, 2, 0});
+    };
+    engine.frame();
+    EXPECT_EQ(journal.count("child:create"), 1);  // at once
+    EXPECT_EQ(journal.count("child:start"), 0);
+    EXPECT_EQ(journal.count("child:frame"), 0);
+    engine.frame();
+    EXPECT_EQ(journal.count("child:start"), 1);
+    EXPECT_EQ(journal.count("child:frame"), 1);
+    Object* child = engine.scene().find("child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->transform().position(), (Vec3{1, 2, 0}));
+}
+
+TEST_F(EngineTest, TemplateFieldsSetAfterInstantiateAreSeenByStart) {
+    struct Life final : Component {
+        int life = 1;
+        int startLife = 0;
+        void onStart() override { startLife = life; }
+    };
+    Template t{"enemy", [](Object& root) { root.add<Life>(); }};
+    Object& o = engine.scene().instantiate(t, {});
+    o.get<Life>()->life = 95;
+    engine.frame();
+    EXPECT_EQ(o.get<Life>()->startLife, 95);
+}
+
+TEST_F(EngineTest, ReferencesToDestroyedObjectsAndComponentsCompareEqualToNone) {
+    Probe& p = probe("p");
+    Ref<Object> obj = p.object();
+    Ref<Probe> comp = p;
+    Ref<Component> base = comp;
+    EXPECT_NE(obj, nullptr);
+    engine.scene().destroy(p.object());
+    EXPECT_NE(obj, nullptr);  // until the end of the frame
+    engine.frame();
+    EXPECT_EQ(obj, nullptr);
+    EXPECT_EQ(comp, nullptr);
+    EXPECT_EQ(base.get(), nullptr);
+    EXPECT_FALSE(comp);
+}
+
+TEST_F(EngineTest, DelayedDestroyIsNotPostponedByALaterRequest) {
+    Probe& p = probe("p");
+    Ref<Object> ref = p.object();
+    engine.scene().destroy(p.object(), 0.5f);
+    engine.frames(10);
+    engine.scene().destroy(p.object(), 2.0f);  // later request, later time: ignored
+    engine.frames(19);
+    EXPECT_NE(ref, nullptr);
+    engine.frames(1);  // 30 frames = 0.5 s
+    EXPECT_EQ(ref, nullptr);
+}
+
+TEST_F(EngineTest, DelayedDestroyStandsStillAtTimeScaleZero) {
+    Probe& p = probe("p");
+    Ref<Object> ref = p.object();
+    engine.scene().destroy(p.object(), 0.5f);
+    engine.setTimeScale(0);
+    engine.frames(100);
+    EXPECT_NE(ref, nullptr);
+    engine.setTimeScale(1);
+    engine.frames(31);
+    EXPECT_EQ(ref, nullptr);
+}
+
+TEST_F(EngineTest, DestroyingAParentTakesItsChildren) {
+    Object& parent = engine.scene().create("parent");
+    Object& child = engine.scene().create("child", &parent);
+    Ref<Object> c = child;
+    engine.scene().destroy(parent);
+    engine.frame();
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(engine.scene().objectCount(), 0u);
+}
+
+class Waiter final : public Component {
+public:
+    std::vector<std::uint64_t> resumedAt;
+    bool began = false;
+    WaitKind kind = WaitKind::Seconds;
+    float seconds = 1.0f;
+    Routine run() {
+        began = true;
+        if (kind == WaitKind::Seconds) co_await wait(seconds);
+        else if (kind == WaitKind::NextFrame) co_await nextFrame();
+        else co_await endOfFrame();
+        resumedAt.push_back(engine().time().frameCount);
+    }
+};
+
+TEST_F(EngineTest, RoutineRunsAtOnceUpToItsFirstWait) {
+    Waiter& w = engine.scene().create("w").add<Waiter>();
+    w.startRoutine(w.run());
+    EXPECT_TRUE(w.began);
+    EXPECT_TRUE(w.resumedAt.empty());
+}
+
+struct WaitCase {
+    float timeScale;
+    float seconds;
+    int framesUntilResume;  // -1: never within 300 frames
+};
+
+class RoutineWaitTest : public EngineTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(RoutineWaitTest, WaitsOnScaledTime) {
+    const WaitCase c = GetParam();
+    engine.setTimeScale(c.timeScale);
+    engine.frame();  // frame 1: the routine starts from here
+    Waiter& w = engine.scene().create("w").add<Waiter>();
+    w.seconds = c.seconds;
+    w.startRoutine(w.run());
+    engine.frames(300);
+    if (c.framesUntilResume < 0) {
+        EXPECT_TRUE(w.resumedAt.empty());
+    } else {
+        ASSERT_EQ(w.resumedAt.size(), 1u);
+        EXPECT_EQ(static_cast<int>(w.resumedAt[0]) - 1, c.framesUntilResume);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, RoutineWaitTest,
+                         ::testing::Values(WaitCase{1, 1.0f, 60}, WaitCase{2, 1.0f, 30}, WaitCase{1, 1.5f, 90},
+                                           WaitCase{0, 1.0f, -1}, WaitCase{1, 0.0f, 1}));
+
+TEST_F(EngineTest, EndOfFrameAndNextFrameWaitsRunAtTimeScaleZero) {
+    engine.setTimeScale(0);
+    Waiter& a = engine.scene().create("a").add<Waiter>();
+    a.kind = WaitKind::EndOfFrame;
+    a.startRoutine(a.run());
+    Waiter& b = engine.scene().create("b").add<Waiter>();
+    b.kind = WaitKind::NextFrame;
+    b.startRoutine(b.run());
+    engine.frame();
+    ASSERT_EQ(a.resumedAt.size(), 1u);
+    EXPECT_EQ(a.resumedAt[0], 1u);  // the end of the frame it was started before
+    ASSERT_EQ(b.resumedAt.size(), 1u);
+    EXPECT_EQ(b.resumedAt[0], 1u);
+}
+
+TEST_F(EngineTest, RoutineEndsWithItsObject) {
+    Waiter& w = engine.scene().create("w").add<Waiter>();
+    w.seconds = 0.5f;
+    w.startRoutine(w.run());
+    EXPECT_EQ(engine.scene().routines().count(), 1u);
+    engine.scene().destroy(w.object());
+    engine.frame();
+    EXPECT_EQ(engine.scene().routines().count(), 0u);
+    engine.frames(60);  // nothing resumes on freed memory (the sanitizers would say)
+}
+
+TEST_F(EngineTest, KeptObjectSurvivesALoadAndOthersGo) {
+    engine.registerScene("A", [&](Engine& e) {
+        Object& keep = e.scene().create("keeper");
+        keep.keepAcrossLoads();
+        e.scene().create("keeperChild", &keep);
+        Probe& p = keep.add<Probe>();
+        p.journal = &journal;
+        p.label = "keeper";
+        e.scene().create("local").add<Probe>().journal = &journal;
+    });
+    engine.registerScene("B", [](Engine& e) { e.scene().create("fromB"); });
+    engine.loadSceneNow("A");
+    engine.frame();
+    Ref<Object> local = engine.scene().find("local");
+    engine.loadScene("B");
+    EXPECT_EQ(engine.sceneName(), "A");  // deferred to the next frame
+    engine.frame();
+    EXPECT_EQ(engine.sceneName(), "B");
+    EXPECT_EQ(local, nullptr);
+    EXPECT_NE(engine.scene().find("keeper"), nullptr);
+    EXPECT_NE(engine.scene().find("keeperChild"), nullptr);
+    EXPECT_NE(engine.scene().find("fromB"), nullptr);
+    EXPECT_EQ(journal.count("keeper:destroy"), 0);
+    EXPECT_EQ(journal.count("keeper:frame"), 2);  // frame steps go on in the new scene
+}
+
+TEST_F(EngineTest, SceneBuilderObjectsAreCreatedAfterTheWholeSceneExists) {
+    struct Finder final : Component {
+        bool foundLater = false;
+        void onCreate() override { foundLater = scene().find("later") != nullptr; }
+    };
+    engine.registerScene("S", [](Engine& e) {
+        e.scene().create("first").add<Finder>();
+        e.scene().create("later");
+    });
+    engine.loadSceneNow("S");
+    EXPECT_TRUE(engine.scene().find("first")->get<Finder>()->foundLater);
+}
+
+TEST_F(EngineTest, LookupsRespectActiveFlagsAndHierarchyOrder) {
+    Scene& s = engine.scene();
+    Object& root = s.create("root");
+    Object& a = s.create("a", &root);
+    Object& a1 = s.create("a1", &a);
+    Object& b = s.create("b", &root);
+    a.add<Probe>();
+    a1.add<Probe>();
+    b.add<Probe>();
+    root.setTag("T");
+    b.setTag("T");
+    EXPECT_EQ(root.child(1), &b);
+    EXPECT_EQ(root.child(2), nullptr);
+    EXPECT_EQ(root.child(-1), nullptr);
+    EXPECT_EQ(root.findChild("a/a1"), &a1);
+    auto all = root.getAllInChildren<Probe>();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(&all[0]->object(), &a);
+    EXPECT_EQ(&all[1]->object(), &a1);
+    EXPECT_EQ(&all[2]->object(), &b);
+    a.setActive(false);
+    EXPECT_FALSE(a1.activeInHierarchy());
+    EXPECT_EQ(s.find("a1"), nullptr);
+    EXPECT_EQ(root.getAllInChildren<Probe>().size(), 1u);
+    EXPECT_EQ(root.getAllInChildren<Probe>(true).size(), 3u);
+    EXPECT_EQ(s.withTag("T").size(), 2u);
+    root.setActive(false);
+    EXPECT_EQ(s.withTag("T").size(), 0u);
+    EXPECT_EQ(s.findFirst<Probe>(), nullptr);
+}
+
+TEST_F(EngineTest, InactiveComponentStartsWhenItsObjectIsActivated) {
+    Probe& p = probe("p");
+    p.object().setActive(false);
+    engine.frames(2);
+    EXPECT_EQ(journal.count("p:start"), 0);
+    p.object().setActive(true);
+    engine.frame();
+    EXPECT_EQ(journal.count("p:start"), 1);
+    EXPECT_EQ(journal.count("p:frame"), 1);
+}
+
+TEST(TransformTest, EulerAnglesAreAppliedZThenXThenY) {
+    // Turning (0, 0, 1) by x = -40 tilts it up; y = 90 then swings it to +x.
+    Vec3 v = Quat::euler(-40, 0, 0).rotate({0, 0, 1});
+    EXPECT_NEAR(v.y, 0.6428f, 1e-3f);
+    Vec3 w = Quat::euler(0, 90, 0).rotate({0, 0, 1});
+    EXPECT_NEAR(w.x, 1.0f, 1e-5f);
+    // z first: (1,0,0) turned 90 about z is (0,1,0); then 90 about x takes it to (0,0,1).
+    Vec3 u = Quat::euler(90, 0, 90).rotate({1, 0, 0});
+    EXPECT_NEAR(u.z, 1.0f, 1e-5f);
+}
+
+TEST(TransformTest, EulerAnglesReadBackTheSameRotation) {
+    const Vec3 cases[] = {{-40, 15, 0}, {-5, 120, -5}, {-5, -100, 15}, {0, 90, -30}, {0, -145, 0}, {30, 200, 10}};
+    for (Vec3 c : cases) {
+        Quat q = Quat::euler(c);
+        EXPECT_TRUE(sameRotation(Quat::euler(q.eulerAngles()), q)) << c.x << " " << c.y << " " << c.z;
+    }
+}
+
+TEST_F(EngineTest, ReparentingKeepsTheWorldPosition) {
+    Scene& s = engine.scene();
+    Object& p = s.create("p");
+    p.transform().setPosition({10, 0, 0});
+    p.transform().setEulerAngles({0, 0, 90});
+    p.transform().setLocalScale({2, 2, 1});
+    Object& c = s.create("c");
+    c.transform().setPosition({10, 4, 0});
+    c.setParent(&p, true);
+    Vec3 w = c.transform().position();
+    EXPECT_NEAR(w.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(w.y, 4.0f, 1e-5f);
+    Vec3 local = c.transform().localPosition();
+    EXPECT_NEAR(local.x, 2.0f, 1e-5f);  // 4 up is 2 local units along the turned, doubled x axis
+    p.transform().setPosition({0, 0, 0});
+    EXPECT_NEAR(c.transform().position().y, 4.0f, 1e-5f);
+    EXPECT_NEAR(c.transform().position().x, 0.0f, 1e-5f);
+}
+
+TEST(TransformTest, TurningAboutOwnAxesComposes) {
+    // Spinning about the own y axis after a 90 degree turn about z moves the own x axis
+    // around the world y axis... here: after z=90 the own y axis is world -x.
+    EngineOptions o;
+    o.echoLog = false;
+    Engine e(o);
+    Object& obj = e.scene().create("o");
+    obj.transform().setEulerAngles({0, 0, 90});
+    obj.transform().rotate({0, 90, 0});
+    Vec3 forward = obj.transform().rotation().rotate({0, 0, 1});
+    // Own y axis is world -x, so turning +90 about it takes own z (world z) to world +y.
+    EXPECT_NEAR(forward.y, 1.0f, 1e-5f);
+}
+
+TEST(MathTest, CeilToIntNeverTakesInfinityOrNaNIntoAnInt) {
+    EXPECT_EQ(ceilToInt(1.0f / 0.0f), std::numeric_limits<int>::max());
+    EXPECT_EQ(ceilToInt(-1.0f / 0.0f), std::numeric_limits<int>::min());
+    EXPECT_EQ(ceilToInt(std::nanf("")), 0);
+    EXPECT_EQ(ceilToInt(16.6f), 17);
+    EXPECT_EQ(ceilToInt(-0.5f), 0);
+}
+
+TEST(MathTest, WrappingArithmeticIsDefined) {
+    EXPECT_EQ(wrapAdd(std::numeric_limits<int>::max(), 1), std::numeric_limits<int>::min());
+    EXPECT_EQ(wrapMul(65536, 65536), 0);
+}
+
+TEST(RandomTest, SameSeedSameNumbersAndRangesHoldTheirEnds) {
+    Random a(7), b(7);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(a.next(), b.next());
+    Random r(3);
+    for (int i = 0; i < 2000; ++i) {
+        int k = r.range(0, 3);
+        EXPECT_GE(k, 0);
+        EXPECT_LT(k, 3);
+        float f = r.range(0.0f, 0.5f);
+        EXPECT_GE(f, 0.0f);
+        EXPECT_LE(f, 0.5f);
+        Vec3 s = r.onUnitSphere();
+        EXPECT_NEAR(s.length(), 1.0f, 1e-4f);
+    }
+    EXPECT_EQ(r.range(5, 5), 5);
+}
+
+}  // namespace
