@@ -104,16 +104,24 @@ public:
     }
 
     // A value behind a getter and (optionally) a setter, e.g. a clamped property.
-    template <class F>
-    TypeBuilder& property(const char* name, F (C::*getter)() const, void (C::*setter)(F) = nullptr) {
+    template <class G>
+    TypeBuilder& property(const char* name, G (C::*getter)() const) {
+        using F = std::decay_t<G>;
         FieldInfo f;
         f.name = name;
         f.kind = detail::FieldKind<F>::kind;
-        f.writable = setter != nullptr;
-        f.get = [getter](const Component& c) -> Value { return (static_cast<const C&>(c).*getter)(); };
-        if (setter)
-            f.set = [setter](Component& c, const Value& v) { (static_cast<C&>(c).*setter)(std::get<F>(v)); };
+        f.writable = false;
+        f.get = [getter](const Component& c) -> Value { return F((static_cast<const C&>(c).*getter)()); };
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+    template <class G, class S>
+    TypeBuilder& property(const char* name, G (C::*getter)() const, void (C::*setter)(S)) {
+        using F = std::decay_t<G>;
+        property(name, getter);
+        FieldInfo& f = info_.fields.back();
+        f.writable = true;
+        f.set = [setter](Component& c, const Value& v) { (static_cast<C&>(c).*setter)(std::get<F>(v)); };
         return *this;
     }
 

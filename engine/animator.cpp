@@ -1,0 +1,80 @@
+#include "engine/animator.h"
+
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/sprite_renderer.h"
+
+namespace engine {
+
+const AnimationClip* AnimationController::state(std::string_view stateName) const {
+    for (auto& s : states)
+        if (s.name == stateName) return &s;
+    return nullptr;
+}
+
+ZB_DESCRIBE(Animator, Component) {
+    t.field("speed", &Animator::speed)
+        .property("state", &Animator::stateName)
+        .property("controller", &Animator::controllerName)
+        .property("frame", &Animator::frameIndex)
+        .op("Play", &Animator::playByName);
+}
+
+void Animator::setController(std::shared_ptr<const AnimationController> controller) {
+    if (controller == controller_) return;
+    controller_ = std::move(controller);
+    clip_ = controller_ && !controller_->states.empty() ? &controller_->states.front() : nullptr;
+    time_ = 0.0f;
+    apply();
+}
+
+void Animator::play(std::string_view stateName) {
+    if (!controller_) return;
+    const AnimationClip* c = controller_->state(stateName);
+    if (!c) return;
+    clip_ = c;
+    time_ = 0.0f;
+    apply();
+}
+
+const std::string& Animator::stateName() const {
+    static const std::string none;
+    return clip_ ? clip_->name : none;
+}
+
+const std::string& Animator::controllerName() const {
+    static const std::string none;
+    return controller_ ? controller_->name : none;
+}
+
+int Animator::frameIndex() const {
+    if (!clip_ || clip_->frames.empty()) return 0;
+    auto n = static_cast<int>(clip_->frames.size());
+    float f = std::floor(time_ * clip_->framesPerSecond);
+    if (!std::isfinite(f) || f < 0.0f) return 0;
+    if (clip_->loop) return static_cast<int>(std::fmod(f, static_cast<float>(n)));
+    return f >= static_cast<float>(n - 1) ? n - 1 : static_cast<int>(f);
+}
+
+void Animator::onStart() { apply(); }
+
+void Animator::onFrame() {
+    if (!clip_) return;
+    time_ += engine().time().deltaTime * speed;
+    if (!clip_->loop && !clip_->next.empty() && clip_->framesPerSecond > 0.0f &&
+        time_ * clip_->framesPerSecond >= static_cast<float>(clip_->frames.size())) {
+        if (const AnimationClip* n = controller_->state(clip_->next)) {
+            clip_ = n;
+            time_ = 0.0f;
+        }
+    }
+    apply();
+}
+
+void Animator::apply() {
+    if (!clip_ || clip_->frames.empty()) return;
+    if (auto* r = object().get<SpriteRenderer>()) r->sprite = clip_->frames[static_cast<std::size_t>(frameIndex())];
+}
+
+}  // namespace engine

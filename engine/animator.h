@@ -1,0 +1,56 @@
+#pragma once
+// Frame animations with named states, loaded as controllers by name ("corre",
+// "morte", "fumaca", "fire", "reload"...). An Animator plays one state of its
+// controller on the SpriteRenderer of its own object, on scaled time.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/sprite.h"
+
+namespace engine {
+
+struct AnimationClip {
+    std::string name;
+    std::vector<std::shared_ptr<const Sprite>> frames;
+    float framesPerSecond = 10.0f;
+    bool loop = true;
+    std::string next;  // state that follows a clip that does not loop; empty: hold the last frame
+};
+
+struct AnimationController {
+    std::string name;
+    std::vector<AnimationClip> states;  // the first is the entry state
+    const AnimationClip* state(std::string_view stateName) const;
+};
+
+class Animator final : public Component {
+    ZB_COMPONENT(Animator)
+public:
+    float speed = 1.0f;
+
+    const std::shared_ptr<const AnimationController>& controller() const { return controller_; }
+    // Swapping the controller starts its entry state from the beginning; the same
+    // controller again changes nothing (a frozen soldier is told "fumaca" every frame).
+    void setController(std::shared_ptr<const AnimationController> controller);
+    // Plays a state from its start; an unknown state name changes nothing.
+    void play(std::string_view stateName);
+    const std::string& stateName() const;
+    const std::string& controllerName() const;
+    float stateTime() const { return time_; }
+    int frameIndex() const;
+
+private:
+    void onStart() override;
+    void onFrame() override;
+    void apply();
+    void playByName(const std::string& stateName) { play(stateName); }
+    std::shared_ptr<const AnimationController> controller_;
+    const AnimationClip* clip_ = nullptr;
+    float time_ = 0.0f;
+};
+
+}  // namespace engine
