@@ -1,0 +1,33 @@
+# The two ways in: `make play` and `make test`. Both install what is missing first.
+#   make play [ARGS="--scene Scene01"]   set up, build a release build, start the game
+#   make test                            set up, build with sanitizers, run every test
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+SANITIZE := build/sanitize
+
+.PHONY: play test setup release sanitize bench clean
+
+setup:
+	@bash scripts/setup-deps.sh
+
+release: setup
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZB_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+
+play: release
+	./$(RELEASE)/zamborel $(ARGS)
+
+sanitize: setup
+	@cmake -S . -B $(SANITIZE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZB_SANITIZE=ON -DZB_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(SANITIZE) -j $(JOBS)
+
+test: sanitize
+	@cd $(SANITIZE) && SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench: release
+	./$(RELEASE)/zamborel-bench
+
+clean:
+	rm -rf build
