@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ads.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/platform.h"
@@ -61,6 +62,8 @@ public:
     Resources& resources() { return resources_; }
     Platform& platform() { return *platform_; }
     AudioDevice& audio() { return platform_->audio(); }
+    Ads& ads() { return *ads_; }
+    void setAds(std::unique_ptr<Ads> ads) { ads_ = std::move(ads); }
 
     float timeScale() const { return time_.timeScale; }
     // Read back at once; the frame's dt follows from the next frame on, as a frame
@@ -95,6 +98,7 @@ private:
     Log log_;
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<Settings> settings_;
+    std::unique_ptr<Ads> ads_ = std::make_unique<Ads>();
     Random random_;
     Resources resources_;
     Time time_;
