@@ -1,0 +1,130 @@
+#include "battle/game_manager.h"
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "menu/audio_manager.h"
+
+namespace battle {
+
+using engine::Ref;
+
+Ref<GameManager> GameManager::instance;
+
+ZB_DESCRIBE(GameManager, engine::Component) {
+    t.field("money", &GameManager::money)
+        .field("round", &GameManager::round)
+        .field("enemyCcount", &GameManager::enemyCcount)
+        .field("lives", &GameManager::lives)
+        .field("moneyText", &GameManager::moneyText)
+        .field("roundText", &GameManager::roundText)
+        .field("livesText", &GameManager::livesText)
+        .field("towerDescription", &GameManager::towerDescription)
+        .field("towerDescriptionPreco", &GameManager::towerDescriptionPreco)
+        .field("towerRangeDesc", &GameManager::towerRangeDesc)
+        .field("towerRateDesc", &GameManager::towerRateDesc)
+        .field("towerDanoDesc", &GameManager::towerDanoDesc)
+        .field("towerPenteDesc", &GameManager::towerPenteDesc)
+        .field("towerDescriptionPanel", &GameManager::towerDescriptionPanel)
+        .field("imagemArma", &GameManager::imagemArma)
+        .field("imgemArmaUp", &GameManager::imgemArmaUp)
+        .field("menuPanelX", &GameManager::menuPanelX)
+        .field("bgMenu", &GameManager::bgMenu)
+        .field("arrasta", &GameManager::arrasta)
+        .field("score", &GameManager::score)
+        .field("scoreText", &GameManager::scoreText)
+        .field("sceneName", &GameManager::sceneName)
+        .field("DefinedRounds", &GameManager::DefinedRounds)
+        .field("soundXtext", &GameManager::soundXtext)
+        .field("soundXtextM", &GameManager::soundXtextM)
+        .field("videoPlayerScreen", &GameManager::videoPlayerScreen)
+        .field("nameInput", &GameManager::nameInput)
+        .op("ShowMenuPanel", &GameManager::ShowMenuPanel)
+        .op("HideTextOfAll", &GameManager::HideTextOfAll)
+        .op("BackToMenu", &GameManager::BackToMenu)
+        .op("SoundOff", &GameManager::SoundOff)
+        .op("MusicOff", &GameManager::MusicOff)
+        .op("OpenLink", &GameManager::OpenLink)
+        .op("HideVideo", &GameManager::HideVideo);
+}
+
+namespace {
+void show(const Ref<engine::Object>& o, bool visible) {
+    if (o) o->setActive(visible);
+}
+void setText(const Ref<engine::Text>& label, std::string text) {
+    if (label) label->text = std::move(text);
+}
+}  // namespace
+
+int GameManager::displayedTotal(int score, int round) {
+    int total = engine::wrapAdd(score, engine::wrapMul(round, 200));
+    return total < 0 ? 0 : total;
+}
+
+void GameManager::onCreate() {
+    instance = scene().findFirst<GameManager>();
+    upgradeTowerPanel = scene().find("UpgradeTowerPanel");
+    engine().platform().keepScreenOn(true);
+    remainedLives = lives;
+}
+
+void GameManager::onFrame() {
+    setText(moneyText, std::to_string(money));
+    setText(roundText, std::to_string(round));
+    setText(livesText, std::to_string(lives));
+    setText(scoreText, std::to_string(displayedTotal(score, round)));
+}
+
+void GameManager::ShowMenuPanel() {
+    show(menuPanelX, true);
+    show(bgMenu, true);
+    show(towerDescriptionPanel, false);
+    auto& audio = menu::AudioManager::instance;
+    show(soundXtext, audio && !audio->soundKey);
+    show(soundXtextM, audio && !audio->musicKey);
+}
+
+void GameManager::HideTextOfAll() {
+    show(menuPanelX, false);
+    show(bgMenu, false);
+    show(arrasta, false);
+    show(towerDescriptionPanel, false);
+    if (upgradeTowerPanel) {
+        upgradeTowerPanel->transform().setLocalScale({0, 0, 0});
+        if (auto* group = upgradeTowerPanel->get<engine::Group>()) {
+            group->alpha = 0.0f;
+            group->interactable = false;
+        }
+    }
+}
+
+void GameManager::BackToMenu() {
+    engine().setTimeScale(1.0f);
+    engine().loadScene("Menu");
+}
+
+void GameManager::SoundOff() {
+    auto& audio = menu::AudioManager::instance;
+    if (!audio) return;
+    audio->soundKey = !audio->soundKey;
+    show(soundXtext, !audio->soundKey);
+}
+
+void GameManager::MusicOff() {
+    auto& audio = menu::AudioManager::instance;
+    if (!audio) return;
+    audio->musicKey = !audio->musicKey;
+    show(soundXtextM, !audio->musicKey);
+    if (audio->musicKey) audio->Play("Music");
+    else audio->Stop("Music");
+}
+
+void GameManager::OpenLink(const std::string& url) { engine().platform().openUrl(url); }
+
+void GameManager::HideVideo() {
+    show(videoPlayerScreen, false);
+    engine().ads().showBanner(engine::BannerPosition::Bottom, engine::BannerSize::Smart);
+    engine().ads().showInterstitial();
+}
+
+}  // namespace battle

@@ -1,0 +1,87 @@
+#pragma once
+// The shared state of one battle: money, round, enemy class, lives and score, the HUD
+// that shows them every frame (paused or not), the battle's panels and weapon
+// pictures, and the small operations the battle's buttons call. Every other battle
+// component reaches it through `instance`. It decides nothing about the match: rounds,
+// spawning and game over live in Rounds and EnemyGenerator, which read and write it.
+
+#include <memory>
+#include <string>
+
+#include "engine/component.h"
+#include "engine/sprite.h"
+
+namespace engine {
+class Text;
+class InputField;
+}  // namespace engine
+
+namespace battle {
+
+class GameManager final : public engine::Component {
+    ZB_COMPONENT(GameManager)
+public:
+    static engine::Ref<GameManager> instance;
+
+    int money = 600;
+    int round = 1;
+    int enemyCcount = 1;
+    int lives = 10;
+
+    engine::Ref<engine::Text> moneyText;
+    engine::Ref<engine::Text> roundText;
+    engine::Ref<engine::Text> livesText;
+    engine::Ref<engine::Text> towerDescription;
+    engine::Ref<engine::Text> towerDescriptionPreco;
+    engine::Ref<engine::Text> towerRangeDesc;
+    engine::Ref<engine::Text> towerRateDesc;
+    engine::Ref<engine::Text> towerDanoDesc;
+    engine::Ref<engine::Text> towerPenteDesc;
+    engine::Ref<engine::Object> towerDescriptionPanel;
+    engine::Ref<engine::Object> imagemArma;
+    engine::Ref<engine::Object> imgemArmaUp;
+    std::shared_ptr<const engine::Sprite> imgPistola, imgMolotov, imgUzi, imgFumaca, imgAk47, imgGranada, imgG3,
+        imgPonto50, imgBazuca;
+    engine::Ref<engine::Object> menuPanelX;
+    engine::Ref<engine::Object> bgMenu;
+    engine::Ref<engine::Object> arrasta;
+    int score = 0;
+    engine::Ref<engine::Text> scoreText;
+    std::string sceneName;
+    int DefinedRounds = 0;
+    engine::Ref<engine::Object> soundXtext;
+    engine::Ref<engine::Object> soundXtextM;
+    engine::Ref<engine::Object> videoPlayerScreen;
+    engine::Ref<engine::Object> nameInput;
+
+    // The displayed total: score + round × 200 in 32-bit arithmetic, never below 0.
+    static int displayedTotal(int score, int round);
+
+    void ShowMenuPanel();
+    void HideTextOfAll();
+    void BackToMenu();
+    void SoundOff();
+    void MusicOff();
+    void OpenLink(const std::string& url);
+    void HideVideo();
+
+    // The weapon catalogue panel (weapon_catalogue.cpp): fills it for one shop weapon.
+    void SetTextOfPistola();
+    void SetTextOfUzi();
+    void SetTextOfFumaca();
+    void SetTextOfGranada();
+    void SetTextOfMolotov();
+    void SetTextOfAk47();
+    void SetTextOfG3();
+    void SetTextOfPonto50();
+    void SetTextOfBazuca();
+
+private:
+    void onCreate() override;
+    void onFrame() override;
+
+    int remainedLives = 0;
+    engine::Ref<engine::Object> upgradeTowerPanel;
+};
+
+}  // namespace battle

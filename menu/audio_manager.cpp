@@ -1,0 +1,62 @@
+#include "menu/audio_manager.h"
+
+#include "engine/engine.h"
+
+namespace menu {
+
+engine::Ref<AudioManager> AudioManager::instance;
+
+ZB_DESCRIBE(AudioManager, engine::Component) {
+    t.field("soundKey", &AudioManager::soundKey)
+        .field("musicKey", &AudioManager::musicKey)
+        .op("Play", static_cast<void (AudioManager::*)(const std::string&)>(&AudioManager::Play))
+        .op("Stop", static_cast<void (AudioManager::*)(const std::string&)>(&AudioManager::Stop))
+        .op("StopAll", static_cast<void (AudioManager::*)()>(&AudioManager::Stop));
+}
+
+void AudioManager::onCreate() {
+    if (!instance) {
+        instance = this;
+        object().keepAcrossLoads();
+    } else {
+        // The doomed copy still finishes its set-up; it is gone at the end of the frame.
+        scene().destroy(object());
+    }
+    for (Audio& a : audios) {
+        engine::AudioSource& s = object().add<engine::AudioSource>();
+        s.clip = a.clip;
+        s.volume = a.Volume;
+        s.loop = a.loop;
+        s.pitch = a.pitch;
+        a.source = s;
+    }
+}
+
+Audio* AudioManager::find(const std::string& name) {
+    for (Audio& a : audios)
+        if (a.clipName == name) return &a;
+    return nullptr;
+}
+
+void AudioManager::Play(const std::string& name) {
+    Audio* a = find(name);
+    if (!a || !a->source) return;
+    // Playing twice would only restart it: one start covers both rules.
+    if (soundKey || name == "Music") a->source->play();
+}
+
+void AudioManager::Stop(const std::string& name) {
+    Audio* a = find(name);
+    if (!a) {
+        engine().log().warning("there is no such a audio clip on the list");
+        return;
+    }
+    if (a->source) a->source->stop();
+}
+
+void AudioManager::Stop() {
+    for (Audio& a : audios)
+        if (a.source) a.source->stop();
+}
+
+}  // namespace menu

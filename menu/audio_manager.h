@@ -1,0 +1,46 @@
+#pragma once
+// The one registry of named sounds. Lives in the menu scene, kept alive across loads,
+// reached through `instance` from every scene; a later copy (each return to the menu
+// brings one) destroys itself. Also holds the player's two switches, sound effects
+// and music, which live as long as the manager (they are not stored settings).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/component.h"
+
+namespace menu {
+
+// One named sound.
+struct Audio {
+    std::string clipName;
+    float Volume = 0.0f;
+    float pitch = 1.0f;
+    engine::Ref<engine::AudioSource> source;  // made for it when the manager is created
+    std::shared_ptr<const engine::AudioClip> clip;
+    bool loop = false;
+};
+
+class AudioManager final : public engine::Component {
+    ZB_COMPONENT(AudioManager)
+public:
+    static engine::Ref<AudioManager> instance;
+
+    std::vector<Audio> audios;
+    bool soundKey = true;
+    bool musicKey = true;
+
+    // Plays the first entry of that name from its start, if sound effects are on;
+    // "Music" plays whatever the switch says (the callers honour musicKey).
+    void Play(const std::string& name);
+    void Stop(const std::string& name);
+    void Stop();
+
+private:
+    void onCreate() override;
+    Audio* find(const std::string& name);
+};
+
+}  // namespace menu
