@@ -1,0 +1,99 @@
+#pragma once
+// What makes a scene object an enemy: its life and class, the visual of its class
+// (children 0..6), its life bar, burning, and its death (pay-out, death effect, removal
+// after a delay). It also drives a small frame-by-frame animator for the object's own
+// sprite, stepped per frame, not per second, so it ignores the time scale.
+//
+// Every enemy is a copy of one template made by the spawner, which sets the life and
+// the class right after the copy exists; everything that depends on them waits for
+// onStart. Children by index (the code only knows them by index):
+//   0..6 class visuals, 7 blast effect, 8 vehicle explosion, 9 frozen effect,
+//   10 flames, 11 molotov fire.
+
+#include <memory>
+#include <vector>
+
+#include "engine/animator.h"
+#include "engine/component.h"
+#include "engine/sprite.h"
+
+namespace engine {
+class SpriteRenderer;
+}
+
+namespace enemies {
+
+class FollowPath;
+class ProgressBar;
+
+class Enemy : public engine::Component {
+    ZB_COMPONENT(Enemy)
+public:
+    static constexpr int kChildBlast = 7;
+    static constexpr int kChildExplosion = 8;
+    static constexpr int kChildFrozen = 9;
+    static constexpr int kChildFlames = 10;
+    static constexpr int kChildMolotovFire = 11;
+
+    // Classes 3, 5 and 7 explode; every other value dies as a soldier.
+    static bool IsVehicle(int enemyClass) { return enemyClass == 3 || enemyClass == 5 || enemyClass == 7; }
+
+    int enemyLifeCount = 1;  // may go below 0
+    int enemyClass = 1;
+    engine::Ref<ProgressBar> Pb;
+    engine::SpriteList enemySprite;  // scene data only
+    engine::Ref<FollowPath> followPath;
+    bool enemyfreezed = false;
+    bool enemyflamed = false;
+    int flameDano = 0;
+    int timeFlame = 0;
+    engine::Ref<engine::Object> deathEffect;  // scene data only
+    float speed = 1.0f;                       // sprite frames per frame step; negative plays backwards
+    bool isPaused = false;
+    engine::SpriteList frames;
+    engine::SpriteList framesBope;     // scene data only
+    engine::SpriteList framesMilitar;  // scene data only
+
+    float Frame() const { return _frame; }
+    void SetFrame(float value);
+    int Count() const { return count; }
+    bool Visible() const { return _visible; }
+    void SetVisible(bool value);
+
+    void Pause();
+    void Pause(int _frame);
+    void Resume();
+    void Toggle();
+    void Last();
+    void First();
+    void Reverse();
+    void PlayOneShot(bool _pauseOnLastFrame);
+    void AssignFrames(const engine::SpriteList& sprites);
+    virtual void ResetSprite();
+
+protected:
+    void SetCount(int value) { count = value; }
+
+private:
+    void onStart() override;
+    void onFrame() override;
+    engine::Routine Chamas();
+    void DeathStep();
+    void AnimationStep();
+    void ShowFrame(float frame);
+    void ShowChild(int index, bool visible);
+
+    float _frame = 0.0f;
+    int count = 0;
+    bool _visible = false;
+    engine::Ref<engine::SpriteRenderer> myRenderer;
+    engine::SpriteList _frames;
+    bool playOneShot = false;
+    bool pauseOnLastFrame = false;
+    bool oVisible = false;
+    float oSpeed = 0.0f;
+    bool CarExplosion = false;
+    float CarOrSoldier = 0.5f;
+};
+
+}  // namespace enemies
