@@ -1,0 +1,84 @@
+#pragma once
+// The round controller of a battle scene, on the object that also holds GameManager.
+// It owns the round number and the current enemy class, turns the wave table into the
+// size and pace of the current wave for the spawner, runs the start, pause and
+// fast-forward buttons through the global time scale, and closes a round in the first
+// frame, once its timer has passed the wave's pace plus one second, in which no object
+// tagged "Enemy" exists: it pays the bonus and advances round and class (1..7, then 1
+// again; the round number grows without end). The end of the match shares this class.
+
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace engine {
+class Button;
+class Text;
+}  // namespace engine
+
+namespace battle {
+
+class EnemyGenerator;
+
+// One row of the wave table; row k - 1 serves enemy class k.
+struct RoundsValues {
+    int maxEnemyCount = 0;
+    float maxGenerationRate = 0.0f;
+};
+
+class Rounds final : public engine::Component {
+    ZB_COMPONENT(Rounds)
+public:
+    // Enemies of a wave from its row's base count: base + round when the base is above
+    // 1, otherwise exactly one enemy whatever the round (wrap-around, never overflows).
+    static int WaveSize(int rowMaxEnemyCount, int round);
+
+    int maxEnemycount = 0;         // recomputed every frame
+    float maxGenerationRate = 0.0f;  // recomputed every frame
+    int counterSpeed = 0;
+    engine::Ref<engine::Object> start;
+    engine::Ref<engine::Object> pause;
+    engine::Ref<engine::Object> speed;
+    engine::Ref<engine::Object> newGamePanel;
+    engine::Ref<engine::Object> rewardPanel;
+    engine::Ref<engine::Button> rewBtn;
+    engine::Ref<engine::Object> fullContinuePanel;
+    engine::Ref<engine::Text> roundGameOver;
+    engine::Ref<engine::Text> scoreGameOver;
+    engine::Ref<engine::Text> scoreSaveRanking;
+    std::vector<RoundsValues> roundValues;
+    int rewardRounds = 0;
+    bool fullContinueUsed = false;
+    bool gameOverKey = false;
+    engine::Ref<engine::Object> newScorePanel;
+
+    void StartRound();
+    void PauseRound();
+    void SpeedRound();
+    void NextRound();
+
+    // Read-outs of the working state (debug overlay, scenarios, tests).
+    int CurrentRound() const { return round; }
+    int CurrentClass() const { return enemyCcount; }
+    float RoundTimer() const { return timer; }
+    bool Generating() const { return startGenerating; }
+
+private:
+    void onStart() override;
+    void onFrame() override;
+    void CloseRound();
+    void gameOverStep();
+
+    engine::Ref<EnemyGenerator> enemyGenerator;
+    int round = 1;
+    int enemyCcount = 1;
+    std::vector<engine::Ref<engine::Object>> enemyInScene;
+    bool startGenerating = false;
+    float timer = 0.0f;  // reset only by restart and continue, not by a round close
+    int money = 0;       // the match's start values, for a restart
+    int lives = 0;
+    std::vector<engine::Ref<engine::Object>> canons;
+};
+
+}  // namespace battle
