@@ -15,6 +15,7 @@ const AnimationClip* AnimationController::state(std::string_view stateName) cons
 
 ZB_DESCRIBE(Animator, Component) {
     t.field("speed", &Animator::speed)
+        .field("skin", &Animator::skin)
         .property("state", &Animator::stateName)
         .property("controller", &Animator::controllerName)
         .property("frame", &Animator::frameIndex)
@@ -48,9 +49,19 @@ const std::string& Animator::controllerName() const {
     return controller_ ? controller_->name : none;
 }
 
+const SpriteList* Animator::frames() const {
+    if (!clip_) return nullptr;
+    if (!skin.empty()) {
+        auto it = clip_->skins.find(skin);
+        if (it != clip_->skins.end()) return &it->second;
+    }
+    return &clip_->frames;
+}
+
 int Animator::frameIndex() const {
-    if (!clip_ || clip_->frames.empty()) return 0;
-    auto n = static_cast<int>(clip_->frames.size());
+    const SpriteList* list = frames();
+    if (!list || list->empty()) return 0;
+    auto n = static_cast<int>(list->size());
     float f = std::floor(time_ * clip_->framesPerSecond);
     if (!std::isfinite(f) || f < 0.0f) return 0;
     if (clip_->loop) return static_cast<int>(std::fmod(f, static_cast<float>(n)));
@@ -63,7 +74,7 @@ void Animator::onFrame() {
     if (!clip_) return;
     time_ += engine().time().deltaTime * speed;
     if (!clip_->loop && !clip_->next.empty() && clip_->framesPerSecond > 0.0f &&
-        time_ * clip_->framesPerSecond >= static_cast<float>(clip_->frames.size())) {
+        time_ * clip_->framesPerSecond >= static_cast<float>(frames()->size())) {
         if (const AnimationClip* n = controller_->state(clip_->next)) {
             clip_ = n;
             time_ = 0.0f;
@@ -73,8 +84,9 @@ void Animator::onFrame() {
 }
 
 void Animator::apply() {
-    if (!clip_ || clip_->frames.empty()) return;
-    if (auto* r = object().get<SpriteRenderer>()) r->sprite = clip_->frames[static_cast<std::size_t>(frameIndex())];
+    const SpriteList* list = frames();
+    if (!list || list->empty()) return;
+    if (auto* r = object().get<SpriteRenderer>()) r->sprite = (*list)[static_cast<std::size_t>(frameIndex())];
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // "morte", "fumaca", "fire", "reload"...). An Animator plays one state of its
 // controller on the SpriteRenderer of its own object, on scaled time.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,9 +14,15 @@
 
 namespace engine {
 
+using SpriteList = std::vector<std::shared_ptr<const Sprite>>;
+
+// One state. One controller serves many looks: an Animator whose `skin` names an entry
+// of `skins` plays those frames instead of the plain ones, so every soldier kind can
+// share "morte" while keeping its own uniform.
 struct AnimationClip {
     std::string name;
-    std::vector<std::shared_ptr<const Sprite>> frames;
+    SpriteList frames;
+    std::map<std::string, SpriteList, std::less<>> skins;
     float framesPerSecond = 10.0f;
     bool loop = true;
     std::string next;  // state that follows a clip that does not loop; empty: hold the last frame
@@ -31,6 +38,7 @@ class Animator final : public Component {
     ZB_COMPONENT(Animator)
 public:
     float speed = 1.0f;
+    std::string skin;
 
     const std::shared_ptr<const AnimationController>& controller() const { return controller_; }
     // Swapping the controller starts its entry state from the beginning; the same
@@ -48,6 +56,7 @@ private:
     void onFrame() override;
     void apply();
     void playByName(const std::string& stateName) { play(stateName); }
+    const SpriteList* frames() const;
     std::shared_ptr<const AnimationController> controller_;
     const AnimationClip* clip_ = nullptr;
     float time_ = 0.0f;
