@@ -124,7 +124,7 @@ void tongue(const Pen& p, float x, float y, float h, float w, float sway) {
 
 Canvas flames(int f) {
     Canvas c(80, 80);
-    const Pen p = Pen(c).moved(40, 58).scaled(1.25f);
+    const Pen p = Pen(c).moved(40, 60).scaled(1.4f);
     Rng r(51);
     const float ph = static_cast<float>(f) * kPi * 0.5f;
     const float xs[] = {-14, 10, -4, 16, 3, -18};

@@ -98,7 +98,8 @@ struct Field {
 void paintGround(Canvas& c, const std::vector<float>& dist, const Theme& t, const MapLook& look, float roadHalf) {
     const std::uint32_t seed = look.seed * 7919u + static_cast<std::uint32_t>(look.theme) * 104729u;
     const float ppu = std::max(look.pixelsPerUnit, 1.0f);
-    const float big = 1.0f / (ppu * 1.7f), fine = 1.0f / (ppu * 0.09f), edgeF = 1.0f / (ppu * 0.22f);
+    const float big = 1.0f / (ppu * 1.7f), fine = 1.0f / (ppu * 0.09f), edgeF = 1.0f / (ppu * 0.35f);
+    const float grainF = 1.0f / (ppu * 0.22f);
     const float fringe = roadHalf * 0.55f + 2.0f;
     const bool dry = look.theme == 1;
     const Field patches(c.w, c.h, 3, [&](float fx, float fy) { return fbm(fx * big, fy * big, seed, 3); });
@@ -106,9 +107,9 @@ void paintGround(Canvas& c, const std::vector<float>& dist, const Theme& t, cons
         return smooth(0.15f, 0.45f, fbm(fx * big * 1.7f, fy * big * 1.7f, seed + 9, 2));
     });
     const Field wobble(c.w, c.h, 2, [&](float fx, float fy) { return noise(fx * edgeF, fy * edgeF, seed + 5); });
-    const Field wear(c.w, c.h, 1, [&](float fx, float fy) { return fbm(fx * fine * 0.35f, fy * fine * 0.35f, seed + 11, 2); });
+    const Field wear(c.w, c.h, 2, [&](float fx, float fy) { return fbm(fx * fine * 0.35f, fy * fine * 0.35f, seed + 11, 2); });
     const Field ruts(c.w, c.h, 2, [&](float fx, float fy) { return noise(fx * 0.05f, fy * 0.05f, seed + 13); });
-    const Field grain(c.w, c.h, 1, [&](float fx, float fy) { return noise(fx * fine, fy * fine, seed + 3); });
+    const Field grain(c.w, c.h, 2, [&](float fx, float fy) { return fbm(fx * grainF, fy * grainF, seed + 3, 2); });
     for (int y = 0; y < c.h; ++y) {
         for (int x = 0; x < c.w; ++x) {
             const float n1 = patches.at(x, y);
@@ -116,10 +117,13 @@ void paintGround(Canvas& c, const std::vector<float>& dist, const Theme& t, cons
             Color g = mix(t.grassDark, t.grassLight, clamp01(0.55f + n1 * 1.1f));
             const float dryPatch = dryness.at(x, y);
             g = mix(g, t.grassDry, dryPatch * 0.55f);
-            g = shade(g, 1.0f + n2 * 0.045f - 0.02f);
+            // Per-pixel jitter gives the ground a fine grain without a visible lattice.
+            const std::uint32_t hsh = (static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u) ^ seed;
+            const float jitter = static_cast<float>((hsh * 2654435761u) >> 24) / 255.0f - 0.5f;
+            g = shade(g, 1.0f + n2 * 0.07f + jitter * 0.035f - 0.02f);
             const float d = dist[static_cast<std::size_t>(y) * static_cast<std::size_t>(c.w) + static_cast<std::size_t>(x)];
             if (d < roadHalf + fringe + 2.0f) {
-                const float wob = wobble.at(x, y) * roadHalf * 0.07f;
+                const float wob = wobble.at(x, y) * roadHalf * 0.06f;
                 const float e = roadHalf + wob;
                 // Dust thrown onto the ground beside the road.
                 if (d > e) {
@@ -133,9 +137,9 @@ void paintGround(Canvas& c, const std::vector<float>& dist, const Theme& t, cons
                     Color r = mix(t.road, t.roadDark, clamp01(0.5f + rn * 1.2f));
                     r = shade(r, 1.0f + n2 * 0.05f);
                     // Two worn wheel ruts on each side of the centre line.
-                    const float tw = roadHalf * 0.075f + 0.8f;
+                    const float tw = roadHalf * 0.1f + 1.0f;
                     const float rut = 1.0f - smooth(0.0f, tw, std::fabs(d - roadHalf * 0.42f));
-                    r = mix(r, t.track, rut * (0.55f + 0.3f * ruts.at(x, y)));
+                    r = mix(r, t.track, rut * (0.4f + 0.25f * ruts.at(x, y)));
                     const float edgeW = std::max(2.0f, roadHalf * 0.12f);
                     const float inEdge = smooth(e - edgeW, e - edgeW * 0.3f, d);
                     if (dry) {

@@ -140,9 +140,10 @@ Bitmap Canvas::toBitmap() const {
             b.rgba[i] = b.rgba[i + 1] = b.rgba[i + 2] = b.rgba[i + 3] = 0;
             continue;
         }
-        b.rgba[i] = to8(px[i] / a);
-        b.rgba[i + 1] = to8(px[i + 1] / a);
-        b.rgba[i + 2] = to8(px[i + 2] / a);
+        const float inv = 1.0f / a;
+        b.rgba[i] = to8(px[i] * inv);
+        b.rgba[i + 1] = to8(px[i + 1] * inv);
+        b.rgba[i + 2] = to8(px[i + 2] * inv);
         b.rgba[i + 3] = to8(a);
     }
     return b;
@@ -205,78 +206,96 @@ void drawImage(Canvas& dst, const Canvas& src, float cx, float cy, float angle, 
 
 namespace {
 
-// One running-sum box pass along a line of n samples spaced by stride floats.
+// One running-sum box pass over n samples spaced by stride floats, zero outside.
 void boxLine(float* data, int n, std::size_t stride, int r, std::vector<float>& tmp) {
-    tmp.assign(static_cast<std::size_t>(n) * 4u, 0.0f);
-    float sum[4] = {0, 0, 0, 0};
+    tmp.resize(static_cast<std::size_t>(n));
     const float inv = 1.0f / static_cast<float>(2 * r + 1);
-    auto get = [&](int i, int ch) {
-        return (i < 0 || i >= n) ? 0.0f : data[static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(ch)];
-    };
-    for (int i = -r; i <= r; ++i)
-        for (int ch = 0; ch < 4; ++ch) sum[ch] += get(i, ch);
+    float sum = 0.0f;
+    for (int i = 0; i <= r && i < n; ++i) sum += data[static_cast<std::size_t>(i) * stride];
     for (int i = 0; i < n; ++i) {
-        for (int ch = 0; ch < 4; ++ch) {
-            tmp[static_cast<std::size_t>(i) * 4u + static_cast<std::size_t>(ch)] = sum[ch] * inv;
-            sum[ch] += get(i + r + 1, ch) - get(i - r, ch);
-        }
+        tmp[static_cast<std::size_t>(i)] = sum * inv;
+        const int add = i + r + 1, sub = i - r;
+        if (add < n) sum += data[static_cast<std::size_t>(add) * stride];
+        if (sub >= 0) sum -= data[static_cast<std::size_t>(sub) * stride];
     }
-    for (int i = 0; i < n; ++i)
-        for (int ch = 0; ch < 4; ++ch)
-            data[static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(ch)] =
-                tmp[static_cast<std::size_t>(i) * 4u + static_cast<std::size_t>(ch)];
+    for (int i = 0; i < n; ++i) data[static_cast<std::size_t>(i) * stride] = tmp[static_cast<std::size_t>(i)];
+}
+
+int boxRadius(float radius) { return std::max(1, static_cast<int>(std::lround(std::clamp(radius, 0.0f, 200.0f) * 0.6f))); }
+
+// Blurs one plane of w x h floats with the given stride between samples of a row.
+void blurPlane(float* base, int w, int h, std::size_t pixelStride, int r) {
+    std::vector<float> tmp;
+    const std::size_t rowStride = static_cast<std::size_t>(w) * pixelStride;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y) boxLine(base + static_cast<std::size_t>(y) * rowStride, w, pixelStride, r, tmp);
+        for (int x = 0; x < w; ++x) boxLine(base + static_cast<std::size_t>(x) * pixelStride, h, rowStride, r, tmp);
+    }
 }
 
 }  // namespace
 
 void blur(Canvas& c, float radius) {
-    const int r = std::max(1, static_cast<int>(std::lround(std::clamp(radius, 0.0f, 200.0f) * 0.6f)));
-    std::vector<float> tmp;
-    const std::size_t rowStride = static_cast<std::size_t>(c.w) * 4u;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < c.h; ++y) boxLine(c.at(0, y), c.w, 4u, r, tmp);
-        for (int x = 0; x < c.w; ++x) boxLine(c.at(x, 0), c.h, rowStride, r, tmp);
-    }
+    const int r = boxRadius(radius);
+    for (std::size_t ch = 0; ch < 4; ++ch) blurPlane(c.px.data() + ch, c.w, c.h, 4u, r);
 }
 
 void dropShadow(Canvas& dst, const Canvas& src, float dx, float dy, float radius, Color col) {
-    Canvas s(src.w, src.h);
-    for (std::size_t i = 0; i < src.px.size(); i += 4) {
-        const float a = src.px[i + 3] * col.a;
-        s.px[i] = col.r * a;
-        s.px[i + 1] = col.g * a;
-        s.px[i + 2] = col.b * a;
-        s.px[i + 3] = a;
+    // The shadow has one colour, so only its coverage needs blurring.
+    std::vector<float> a(static_cast<std::size_t>(src.w) * static_cast<std::size_t>(src.h));
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = src.px[i * 4u + 3u] * col.a;
+    if (radius > 0.0f) blurPlane(a.data(), src.w, src.h, 1u, boxRadius(radius));
+    const int ox = static_cast<int>(std::lround(dx)), oy = static_cast<int>(std::lround(dy));
+    for (int y = 0; y < src.h; ++y) {
+        const int ty = y + oy;
+        if (ty < 0 || ty >= dst.h) continue;
+        for (int x = 0; x < src.w; ++x) {
+            const int tx = x + ox;
+            if (tx < 0 || tx >= dst.w) continue;
+            const float sa = a[static_cast<std::size_t>(y) * static_cast<std::size_t>(src.w) + static_cast<std::size_t>(x)];
+            if (sa <= 0.0f) continue;
+            float* d = dst.at(tx, ty);
+            const float k = 1.0f - sa;
+            d[0] = col.r * sa + d[0] * k;
+            d[1] = col.g * sa + d[1] * k;
+            d[2] = col.b * sa + d[2] * k;
+            d[3] = sa + d[3] * k;
+        }
     }
-    if (radius > 0.0f) blur(s, radius);
-    composite(dst, s, static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)));
 }
 
 void outline(Canvas& c, float width, Color col) {
     if (width <= 0.0f) return;
     const int r = static_cast<int>(std::ceil(width)) + 1;
-    Canvas out(c.w, c.h);
-    std::vector<std::pair<int, int>> offs;
-    std::vector<float> wts;
+    struct Tap {
+        int ox, oy;
+        float w;
+    };
+    std::vector<Tap> taps;
     for (int oy = -r; oy <= r; ++oy)
         for (int ox = -r; ox <= r; ++ox) {
             const float wgt = clamp01(width + 0.5f - std::hypot(static_cast<float>(ox), static_cast<float>(oy)));
-            if (wgt > 0) {
-                offs.push_back({ox, oy});
-                wts.push_back(wgt);
-            }
+            if (wgt > 0) taps.push_back({ox, oy, wgt});
         }
+    // Strongest taps first, so most pixels settle after a look or two.
+    std::stable_sort(taps.begin(), taps.end(), [](const Tap& a, const Tap& b) { return a.w > b.w; });
+    Canvas out(c.w, c.h);
     for (int y = 0; y < c.h; ++y) {
         for (int x = 0; x < c.w; ++x) {
-            float m = 0.0f;
-            for (std::size_t k = 0; k < offs.size() && m < 1.0f; ++k) {
-                const int qx = x + offs[k].first, qy = y + offs[k].second;
-                if (qx < 0 || qy < 0 || qx >= c.w || qy >= c.h) continue;
-                m = std::max(m, c.at(qx, qy)[3] * wts[k]);
-            }
-            float* o = out.at(x, y);
-            const float a = m * col.a;
             const float* s = c.at(x, y);
+            float* o = out.at(x, y);
+            if (s[3] >= 0.999f) {
+                for (int i = 0; i < 4; ++i) o[i] = s[i];
+                continue;
+            }
+            float m = 0.0f;
+            for (const Tap& t : taps) {
+                if (t.w <= m) break;
+                const int qx = x + t.ox, qy = y + t.oy;
+                if (qx < 0 || qy < 0 || qx >= c.w || qy >= c.h) continue;
+                m = std::max(m, c.at(qx, qy)[3] * t.w);
+            }
+            const float a = m * col.a;
             const float k = 1.0f - s[3];
             o[0] = s[0] + col.r * a * k;
             o[1] = s[1] + col.g * a * k;
