@@ -1,9 +1,620 @@
 #include "engine/ui.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "engine/engine.h"
+
 namespace engine {
+
+namespace {
+
+// ---------------------------------------------------------------------------------
+// Rect computation
+
+Canvas* canvasOn(const Object& o) {
+    for (auto& c : o.components())
+        if (auto* canvas = dynamic_cast<Canvas*>(c.get()); canvas && canvas->enabled()) return canvas;
+    return nullptr;
+}
+
+// The outermost enabled Canvas on the object or above it.
+Canvas* rootCanvasOf(const Object& o) {
+    Canvas* found = nullptr;
+    for (const Object* at = &o; at; at = at->parent())
+        if (Canvas* c = canvasOn(*at)) found = c;
+    return found;
+}
+
+template <class T>
+T* enabledOn(const Object& o) {
+    for (auto& c : o.components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled()) return t;
+    return nullptr;
+}
+
+// A widget's placement: its screen rect, screen pixels per canvas unit for its
+// content, and its own size in canvas units (before scale).
+struct Frame {
+    Rect px;
+    Vec2 unit{1, 1};
+    Vec2 size;
+};
+
+Frame screenFrame(const Engine& engine, float scale) {
+    Engine& e = const_cast<Engine&>(engine);
+    float w = static_cast<float>(e.platform().screenWidth());
+    float h = static_cast<float>(e.platform().screenHeight());
+    Frame f;
+    f.px = {0, 0, w, h};
+    f.unit = {scale, scale};
+    f.size = scale > 0 ? Vec2{w / scale, h / scale} : Vec2{};
+    return f;
+}
+
+float lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+Frame frameOf(const Object& o, const Canvas* root) {
+    if (root && &root->object() == &o) return screenFrame(o.engine(), root->scaleFactor());
+    Frame parent = o.parent() ? frameOf(*o.parent(), root) : screenFrame(o.engine(), 1.0f);
+    auto* rt = o.get<RectTransform>();
+    if (!rt) return parent;
+    if (o.parent() && o.activeInHierarchy())
+        if (auto* layout = enabledOn<VerticalLayout>(*o.parent())) layout->apply();
+
+    Vec2 size{rt->sizeDelta.x + (rt->anchorMax.x - rt->anchorMin.x) * parent.size.x,
+              rt->sizeDelta.y + (rt->anchorMax.y - rt->anchorMin.y) * parent.size.y};
+    size.x = std::max(size.x, 0.0f);
+    size.y = std::max(size.y, 0.0f);
+
+    // Pivot in screen pixels; anchors and offsets are measured y up, the screen y down.
+    float refX = lerp(rt->anchorMin.x, rt->anchorMax.x, rt->pivot.x);
+    float refY = lerp(rt->anchorMin.y, rt->anchorMax.y, rt->pivot.y);
+    float pivotX = parent.px.x + refX * parent.px.w + rt->anchoredPosition.x * parent.unit.x;
+    float pivotY = parent.px.y + parent.px.h - refY * parent.px.h - rt->anchoredPosition.y * parent.unit.y;
+
+    Vec3 scale = o.transform().localScale();
+    Frame f;
+    f.unit = {parent.unit.x * scale.x, parent.unit.y * scale.y};
+    f.size = size;
+    float w = size.x * f.unit.x;
+    float h = size.y * f.unit.y;
+    float left = pivotX - rt->pivot.x * w;
+    float top = pivotY - (1.0f - rt->pivot.y) * h;
+    if (w < 0) {  // a mirrored widget still covers a proper rect
+        left += w;
+        w = -w;
+    }
+    if (h < 0) {
+        top += h;
+        h = -h;
+    }
+    f.px = {left, top, w, h};
+    return f;
+}
+
+Frame frameOf(const Object& o) { return frameOf(o, rootCanvasOf(o)); }
+
+// ---------------------------------------------------------------------------------
+// Hit testing
+
+bool isHitTarget(const Object& o) {
+    for (auto& c : o.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && g->raycastTarget) return true;
+    return false;
+}
+
+// Hierarchy order (drawing order); the caller reverses for topmost first.
+void collectHits(const Object& o, const Canvas* root, Vec2 p, std::vector<Object*>& out) {
+    if (!o.activeInHierarchy()) return;
+    if (auto* g = enabledOn<Group>(o); g && !g->blocksPointer) return;
+    if (isHitTarget(o) && frameOf(o, root).px.contains(p)) out.push_back(const_cast<Object*>(&o));
+    for (Object* c : o.children()) collectHits(*c, root, p, out);
+}
+
+std::vector<Object*> raycastCanvas(const Object& canvasObject, Vec2 p) {
+    std::vector<Object*> out;
+    collectHits(canvasObject, rootCanvasOf(canvasObject), p, out);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// The first object from `hit` up to its canvas root with an enabled component of type I.
+template <class I>
+Object* handlerAbove(Object* hit) {
+    if (!hit) return nullptr;
+    Canvas* root = rootCanvasOf(*hit);
+    for (Object* at = hit; at; at = at->parent()) {
+        for (auto& c : at->components())
+            if (c->enabled() && dynamic_cast<I*>(c.get())) return at;
+        if (root && at == &root->object()) break;
+    }
+    return nullptr;
+}
+
+// Calls `fn` on every enabled component of `o` implementing I. The list is taken
+// first: a handler may add components to its own object.
+template <class I, class F>
+void deliver(Object* o, F fn) {
+    if (!o) return;
+    std::vector<I*> targets;
+    for (auto& c : o->components())
+        if (c->enabled())
+            if (auto* i = dynamic_cast<I*>(c.get())) targets.push_back(i);
+    for (I* i : targets) fn(*i);
+}
+
+// ---------------------------------------------------------------------------------
+// UTF-8
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Keeps the well-formed, printable code points of typed text: a broken byte or a
+// control character from the platform never reaches a name that is sent on.
+std::string sanitizeTyped(std::string_view in) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < in.size()) {
+        auto b0 = static_cast<unsigned char>(in[i]);
+        std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > in.size()) {
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1Fu) : len == 3 ? (b0 & 0x0Fu) : (b0 & 0x07u);
+        bool ok = true;
+        for (std::size_t k = 1; k < len; ++k) {
+            auto b = static_cast<unsigned char>(in[i + k]);
+            if (!isContinuation(b)) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (b & 0x3Fu);
+        }
+        static constexpr std::uint32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp < 0x20 ||
+            cp == 0x7F) {
+            ++i;
+            continue;
+        }
+        out.append(in.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+// Cuts after `limit` code points (counted by their lead bytes).
+void cutToCodePoints(std::string& s, int limit) {
+    if (limit <= 0) return;
+    int count = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (isContinuation(static_cast<unsigned char>(s[i]))) continue;
+        if (count == limit) {
+            s.resize(i);
+            return;
+        }
+        ++count;
+    }
+}
+
+void popCodePoint(std::string& s) {
+    while (!s.empty() && isContinuation(static_cast<unsigned char>(s.back()))) s.pop_back();
+    if (!s.empty()) s.pop_back();
+}
+
+Color multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+template <class E>
+E enumFrom(int v, E last) {
+    return static_cast<E>(std::clamp(v, 0, static_cast<int>(last)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Canvas
+
+ZB_DESCRIBE(Canvas, Component) {
+    t.property("referenceResolution", &Canvas::referenceResolutionV, &Canvas::setReferenceResolutionV)
+        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .field("sortOrder", &Canvas::sortOrder)
+        .property("scaleFactor", &Canvas::scaleFactor);
+}
+
+float Canvas::scaleFactor() const {
+    float sw = static_cast<float>(engine().platform().screenWidth());
+    float sh = static_cast<float>(engine().platform().screenHeight());
+    float rw = referenceResolution.x, rh = referenceResolution.y;
+    if (!(sw > 0 && sh > 0 && rw > 0 && rh > 0)) return 1.0f;
+    float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    float s = std::exp(lerp(std::log(sw / rw), std::log(sh / rh), match));
+    return std::isfinite(s) && s > 0 ? s : 1.0f;
+}
+
+Vec2 Canvas::size() const { return screenFrame(engine(), scaleFactor()).size; }
+
+Rect Canvas::screenRect() const { return screenFrame(engine(), 1.0f).px; }
+
+// ---------------------------------------------------------------------------------
+// RectTransform
+
+ZB_DESCRIBE(RectTransform, Component) {
+    t.property("anchorMin", &RectTransform::anchorMinV, &RectTransform::setAnchorMinV)
+        .property("anchorMax", &RectTransform::anchorMaxV, &RectTransform::setAnchorMaxV)
+        .property("pivot", &RectTransform::pivotV, &RectTransform::setPivotV)
+        .property("anchoredPosition", &RectTransform::anchoredPositionV, &RectTransform::setAnchoredPositionV)
+        .property("sizeDelta", &RectTransform::sizeDeltaV, &RectTransform::setSizeDeltaV)
+        .op("Stretch", &RectTransform::stretch);
+}
+
+Rect RectTransform::screenRect() const { return frameOf(object()).px; }
+Vec2 RectTransform::rectSize() const { return frameOf(object()).size; }
+Vec2 RectTransform::pixelsPerUnit() const { return frameOf(object()).unit; }
+Canvas* RectTransform::canvas() const { return rootCanvasOf(object()); }
+
+void RectTransform::stretch() {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    anchoredPosition = {0, 0};
+    sizeDelta = {0, 0};
+}
+
+// ---------------------------------------------------------------------------------
+// VerticalLayout
+
+ZB_DESCRIBE(VerticalLayout, Component) {
+    t.field("paddingLeft", &VerticalLayout::paddingLeft)
+        .field("paddingRight", &VerticalLayout::paddingRight)
+        .field("paddingTop", &VerticalLayout::paddingTop)
+        .field("paddingBottom", &VerticalLayout::paddingBottom)
+        .field("spacing", &VerticalLayout::spacing)
+        .field("controlChildWidth", &VerticalLayout::controlChildWidth);
+}
+
+void VerticalLayout::apply() const {
+    Vec2 inner = frameOf(object()).size;
+    float width = std::max(inner.x - paddingLeft - paddingRight, 0.0f);
+    float y = paddingTop;
+    for (Object* child : object().children()) {
+        if (!child->activeSelf()) continue;
+        auto* rt = child->get<RectTransform>();
+        if (!rt) continue;
+        rt->anchorMin = rt->anchorMax = {0, 1};
+        if (controlChildWidth) rt->sizeDelta.x = width;
+        float w = rt->sizeDelta.x, h = rt->sizeDelta.y;
+        rt->anchoredPosition = {paddingLeft + rt->pivot.x * w, -(y + (1.0f - rt->pivot.y) * h)};
+        y += h + spacing;
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Graphics
+
+ZB_DESCRIBE(Graphic, Component) {
+    t.field("color", &Graphic::color).field("raycastTarget", &Graphic::raycastTarget);
+}
+
+Color Graphic::drawColor() const {
+    Color c = color;
+    for (const Object* at = &object(); at; at = at == &object() ? at->parent() : nullptr) {
+        bool tinted = false;
+        for (auto& comp : at->components())
+            if (auto* b = dynamic_cast<Button*>(comp.get()); b && b->targetGraphic.get() == this) {
+                c = multiply(c, b->currentTint());
+                tinted = true;
+                break;
+            }
+        if (tinted) break;
+    }
+    c.a *= effectiveAlpha(object());
+    return c;
+}
+
+// Described by hand: the type is UiImage in C++ (engine::Image is pixel data), but
+// data files and scripts know it as "Image".
+const TypeInfo& UiImage::staticType() {
+    static const TypeInfo info = [] {
+        TypeInfo i;
+        i.name = "Image";
+        i.base = &Graphic::staticType();
+        TypeBuilder<UiImage> b(i);
+        UiImage::describe(b);
+        registerType(i);
+        return i;
+    }();
+    return info;
+}
+
+void UiImage::describe(TypeBuilder<UiImage>& t) {
+    t.property("imageType", &UiImage::imageTypeV, &UiImage::setImageTypeV)
+        .property("fillMethod", &UiImage::fillMethodV, &UiImage::setFillMethodV)
+        .field("fillAmount", &UiImage::fillAmount)
+        .field("preserveAspect", &UiImage::preserveAspect);
+}
+
+float UiImage::fill() const { return fillAmount > 0.0f ? std::min(fillAmount, 1.0f) : 0.0f; }
+void UiImage::setImageTypeV(int v) { imageType = enumFrom(v, ImageType::Filled); }
+void UiImage::setFillMethodV(int v) { fillMethod = enumFrom(v, FillMethod::Radial360); }
+
+ZB_DESCRIBE(Text, Graphic) {
+    t.field("text", &Text::text)
+        .field("fontSize", &Text::fontSize)
+        .field("bold", &Text::bold)
+        .property("align", &Text::alignV, &Text::setAlignV)
+        .field("wrap", &Text::wrap)
+        .field("outlineColor", &Text::outlineColor)
+        .field("outlineWidth", &Text::outlineWidth)
+        .field("shadow", &Text::shadow);
+}
+
+void Text::setAlignV(int v) { align = enumFrom(v, TextAlign::LowerRight); }
+
+// ---------------------------------------------------------------------------------
+// Button
+
+ZB_DESCRIBE(Button, Component) {
+    t.field("interactable", &Button::interactable)
+        .field("targetGraphic", &Button::targetGraphic)
+        .field("normalColor", &Button::normalColor)
+        .field("pressedColor", &Button::pressedColor)
+        .field("disabledColor", &Button::disabledColor)
+        .property("clickable", &Button::clickable)
+        .property("listenerCount", &Button::listenerCount)
+        .op("Click", &Button::click);
+}
+
+void Button::onCreate() {
+    if (!targetGraphic) targetGraphic = get<Graphic>();
+}
+
+void Button::onDisable() { pressed_ = false; }
+
+int Button::addListener(Ref<Component> owner, std::function<void()> fn) {
+    return listeners_.add(std::move(owner), std::move(fn));
+}
+
+void Button::removeListener(int id) { listeners_.remove(id); }
+void Button::removeAllListeners() { listeners_.clear(); }
+
+int Button::bind(Ref<Component> target, std::string operation, Value argument) {
+    if (!target) {
+        engine().log().warning("button '" + object().name() + "': bound to nothing (" + operation + ")");
+        return 0;
+    }
+    if (!target->type().operation(operation))
+        engine().log().warning("button '" + object().name() + "': " + target->type().name + " has no operation '" +
+                               operation + "'");
+    Component* raw = target.get();
+    return listeners_.add(target, [raw, op = std::move(operation), arg = std::move(argument)] {
+        // Only called while the owner (raw) lives: the listener list checks it first.
+        std::string error = callOperation(*raw, op, arg);
+        if (!error.empty()) raw->engine().log().warning("button binding: " + error);
+    });
+}
+
+bool Button::clickable() const {
+    return interactable && enabled() && object().activeInHierarchy() && groupsAllowInteraction(object());
+}
+
+void Button::click() {
+    if (clickable()) listeners_.invoke();
+}
+
+Color Button::currentTint() const {
+    if (!clickable()) return disabledColor;
+    return pressed_ ? pressedColor : normalColor;
+}
+
+void Button::onPointerDown(const PointerEventData&) { pressed_ = true; }
+void Button::onPointerUp(const PointerEventData&) { pressed_ = false; }
+void Button::onPointerClick(const PointerEventData&) { click(); }
+
+// ---------------------------------------------------------------------------------
+// InputField
+
+ZB_DESCRIBE(InputField, Component) {
+    t.field("text", &InputField::text)
+        .field("placeholder", &InputField::placeholder)
+        .field("characterLimit", &InputField::characterLimit)
+        .field("interactable", &InputField::interactable)
+        .field("focused", &InputField::focused)
+        .field("textComponent", &InputField::textComponent)
+        .op("SetText", &InputField::setText)
+        .op("Focus", &InputField::focus)
+        .op("Unfocus", &InputField::unfocus);
+}
+
+void InputField::onCreate() {
+    cutToCodePoints(text, characterLimit);
+    known_ = text;
+    show();
+}
+
+void InputField::onDisable() { focused = false; }
+
+int InputField::addValueChangedListener(Ref<Component> owner, std::function<void(const std::string&)> fn) {
+    return valueChanged_.add(std::move(owner), std::move(fn));
+}
+
+void InputField::removeValueChangedListener(int id) { valueChanged_.remove(id); }
+
+bool InputField::focusable() const {
+    return interactable && enabled() && object().activeInHierarchy() && groupsAllowInteraction(object());
+}
+
+void InputField::focus() {
+    if (!focusable()) return;
+    // One field takes the keyboard at a time.
+    for (InputField* other : scene().findAll<InputField>())
+        if (other != this) other->focused = false;
+    focused = true;
+}
+
+void InputField::onPointerClick(const PointerEventData&) { focus(); }
+
+void InputField::setText(std::string value) { commit(std::move(value)); }
+
+void InputField::commit(std::string value) {
+    cutToCodePoints(value, characterLimit);
+    text = value;
+    show();
+    if (value == known_) return;
+    known_ = value;
+    // A listener may set the text again; it gets its own call with the newer text.
+    valueChanged_.invoke(value);
+}
+
+void InputField::show() const {
+    if (!textComponent) return;
+    const std::string& shown = text.empty() ? placeholder : text;
+    if (textComponent->text != shown) textComponent->text = shown;
+}
+
+void InputField::handleFrameInput() {
+    if (text != known_) commit(text);
+    if (focused && !focusable()) focused = false;
+    if (focused) {
+        Input& input = engine().input();
+        std::string typed = sanitizeTyped(input.text());
+        if (!typed.empty()) commit(text + typed);
+        for (const std::string& key : input.keysWentDown()) {
+            if (!focused) break;
+            if (key == "Backspace" && !text.empty()) {
+                std::string shorter = text;
+                popCodePoint(shorter);
+                commit(std::move(shorter));
+            } else if (key == "Return" || key == "Enter" || key == "KeypadEnter") {
+                focused = false;
+            }
+        }
+    }
+    show();
+}
+
+// ---------------------------------------------------------------------------------
+// Group and hit tester
+
+ZB_DESCRIBE(Group, Component) {
+    t.field("alpha", &Group::alpha).field("interactable", &Group::interactable).field("blocksPointer", &Group::blocksPointer);
+}
+
+float effectiveAlpha(const Object& object) {
+    float a = 1.0f;
+    for (const Object* at = &object; at; at = at->parent())
+        for (auto& c : at->components())
+            if (auto* g = dynamic_cast<Group*>(c.get()); g && g->enabled()) a *= std::clamp(g->alpha, 0.0f, 1.0f);
+    return a;
+}
+
+bool groupsAllowInteraction(const Object& object) {
+    for (const Object* at = &object; at; at = at->parent())
+        for (auto& c : at->components())
+            if (auto* g = dynamic_cast<Group*>(c.get()); g && g->enabled() && !g->interactable) return false;
+    return true;
+}
+
+ZB_DESCRIBE(HitTester, Component) {}
+
+std::vector<Object*> HitTester::raycast(Vec2 screen) const { return raycastCanvas(object(), screen); }
+
+// ---------------------------------------------------------------------------------
+// UiSystem
 
 UiSystem::UiSystem(Engine& engine) : engine_(engine) {}
 UiSystem::~UiSystem() = default;
-void UiSystem::processInput() {}
+
+std::vector<Canvas*> UiSystem::canvases() const {
+    std::vector<Canvas*> out;
+    for (auto& o : engine_.scene().objects()) {
+        if (!o->activeInHierarchy()) continue;
+        Canvas* c = canvasOn(*o);
+        if (c && rootCanvasOf(*o) == c) out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    return out;
+}
+
+std::vector<Object*> UiSystem::raycastAll(Vec2 screen) const {
+    std::vector<Object*> out;
+    auto all = canvases();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        Object& o = (*it)->object();
+        if (auto* tester = o.get<HitTester>(); tester && !tester->enabled()) continue;
+        auto hits = raycastCanvas(o, screen);
+        out.insert(out.end(), hits.begin(), hits.end());
+    }
+    return out;
+}
+
+Object* UiSystem::pressedObject() const { return down_ ? press_.get() : nullptr; }
+Object* UiSystem::dragObject() const { return down_ ? drag_.get() : nullptr; }
+
+void UiSystem::processInput() {
+    const std::vector<PointerEvent> events = engine_.input().pointerEvents();
+    for (const PointerEvent& e : events) {
+        switch (e.type) {
+            case PointerEvent::Type::Down: pointerDown(e.position); break;
+            case PointerEvent::Type::Move: pointerMove(e.position); break;
+            case PointerEvent::Type::Up: pointerUp(e.position, true); break;
+        }
+    }
+    for (InputField* field : engine_.scene().findAll<InputField>()) field->handleFrameInput();
+}
+
+void UiSystem::pointerDown(Vec2 p) {
+    // A second down without an up (a lost release): the old press ends without a click.
+    if (down_) pointerUp(lastPosition_, false);
+    auto hits = raycastAll(p);
+    Object* top = hits.empty() ? nullptr : hits.front();
+    press_ = handlerAbove<PointerHandler>(top);
+    drag_ = handlerAbove<DragHandler>(top);
+    down_ = true;
+    dragging_ = false;
+    pressPosition_ = lastPosition_ = p;
+
+    // A press anywhere but on the focused field takes the keyboard away from it.
+    for (InputField* field : engine_.scene().findAll<InputField>())
+        if (field->focused && &field->object() != press_.get()) field->focused = false;
+
+    PointerEventData ev{p, p, {}};
+    deliver<PointerHandler>(press_.get(), [&](PointerHandler& h) { h.onPointerDown(ev); });
+}
+
+void UiSystem::pointerMove(Vec2 p) {
+    if (!down_) return;
+    PointerEventData ev{p, pressPosition_, p - lastPosition_};
+    lastPosition_ = p;
+    if (!dragging_ && drag_ && (p - pressPosition_).length() > dragThreshold) {
+        dragging_ = true;
+        deliver<DragHandler>(drag_.get(), [&](DragHandler& h) { h.onBeginDrag(ev); });
+    }
+    if (dragging_) deliver<DragHandler>(drag_.get(), [&](DragHandler& h) { h.onDrag(ev); });
+}
+
+void UiSystem::pointerUp(Vec2 p, bool deliverClick) {
+    if (!down_) return;
+    PointerEventData ev{p, pressPosition_, p - lastPosition_};
+    Object* press = press_.get();
+    Object* drag = drag_.get();
+    bool dragged = dragging_;
+    // What lies under the release is decided before any handler runs: an up handler
+    // that hides its own panel must not turn a click into a miss.
+    Object* upHandler = nullptr;
+    if (deliverClick && !dragged && press) {
+        auto hits = raycastAll(p);
+        upHandler = handlerAbove<PointerHandler>(hits.empty() ? nullptr : hits.front());
+    }
+    down_ = false;
+    dragging_ = false;
+    press_ = nullptr;
+    drag_ = nullptr;
+    lastPosition_ = p;
+
+    deliver<PointerHandler>(press, [&](PointerHandler& h) { h.onPointerUp(ev); });
+    if (upHandler && upHandler == press)
+        deliver<PointerHandler>(press, [&](PointerHandler& h) { h.onPointerClick(ev); });
+    if (dragged) deliver<DragHandler>(drag, [&](DragHandler& h) { h.onEndDrag(ev); });
+}
 
 }  // namespace engine
