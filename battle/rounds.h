@@ -15,6 +15,7 @@
 namespace engine {
 class Button;
 class Text;
+class UiImage;
 }  // namespace engine
 
 namespace battle {
@@ -69,6 +70,7 @@ private:
     void onFrame() override;
     void CloseRound();
     void gameOverStep();
+    const RoundsValues& CurrentRow() const;
 
     engine::Ref<EnemyGenerator> enemyGenerator;
     int round = 1;
@@ -79,6 +81,10 @@ private:
     int money = 0;       // the match's start values, for a restart
     int lives = 0;
     std::vector<engine::Ref<engine::Object>> canons;
+
+    engine::Ref<engine::UiImage> speedImage_;  // the image of "SpeedRound", found once
+    std::string completedKey_;                 // sceneName + "Completed", made once per name
+    std::string completedKeyFor_;
 };
 
 }  // namespace battle

@@ -97,6 +97,11 @@ std::string Settings::getString(std::string_view key) const {
 
 bool Settings::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
+bool Settings::holdsInt(std::string_view key) const {
+    auto it = values_.find(key);
+    return it != values_.end() && std::holds_alternative<int>(it->second);
+}
+
 void Settings::setInt(std::string_view key, int value) {
     auto it = values_.find(key);
     if (it == values_.end()) {

@@ -35,6 +35,7 @@ public:
     int getInt(std::string_view key) const;             // missing, or a string: 0
     std::string getString(std::string_view key) const;  // missing, or an int: ""
     bool hasKey(std::string_view key) const;
+    bool holdsInt(std::string_view key) const;  // false when missing or a string
 
     void setInt(std::string_view key, int value);
     void setString(std::string_view key, std::string_view value);

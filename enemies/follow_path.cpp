@@ -1,0 +1,112 @@
+#include "enemies/follow_path.h"
+
+#include "battle/game_manager.h"
+#include "enemies/draw_path.h"
+#include "enemies/enemy.h"
+#include "engine/animator.h"
+#include "engine/engine.h"
+
+namespace enemies {
+
+namespace {
+bool isSoldier(int c) { return c == 1 || c == 2 || c == 4 || c == 6; }
+
+void setController(engine::Object& self, int childIndex, const char* name) {
+    engine::Object* visual = self.child(childIndex);
+    if (!visual) return;
+    if (auto* animator = visual->get<engine::Animator>())
+        animator->setController(self.engine().resources().load<engine::AnimationController>(name));
+}
+
+void showChild(engine::Object& self, int index, bool visible) {
+    if (engine::Object* c = self.child(index)) c->setActive(visible);
+}
+
+// Node `index` of the route, or nothing when the index is off the route or the node
+// object is gone.
+engine::Object* node(const DrawPath* route, int index) {
+    if (!route || index < 0 || index >= route->NodeCount()) return nullptr;
+    return route->pathNodes[static_cast<std::size_t>(index)].get();
+}
+}  // namespace
+
+ZB_DESCRIBE(FollowPath, engine::Component) {
+    t.field("path", &FollowPath::path)
+        .field("movementSpeed", &FollowPath::movementSpeed)
+        .field("nextNodeDistance", &FollowPath::nextNodeDistance)
+        .field("isMoving", &FollowPath::isMoving)
+        .field("freezeTime", &FollowPath::freezeTime)
+        .field("timer", &FollowPath::timer)
+        .field("nodeID", &FollowPath::nodeID);
+}
+
+int FollowPath::LivesCost(int enemyClass) {
+    switch (enemyClass) {
+        case 3: return 15;
+        case 5: return 30;
+        case 7: return 50;
+        default: return 7;
+    }
+}
+
+void FollowPath::onStart() { enemy_ = get<Enemy>(); }
+
+void FollowPath::onFrame() {
+    const float dt = engine().time().deltaTime;
+    timer += dt;
+    Enemy* e = enemy_.get();
+    const int c = e ? e->enemyClass : 1;
+    const int life = e ? e->enemyLifeCount : 0;
+
+    if (isMoving <= 0) {
+        showChild(object(), Enemy::kChildFrozen, true);
+        // Only a living soldier coughs in the smoke; a dead one keeps its death animation.
+        if (isSoldier(c) && life > 0) setController(object(), c - 1, "fumaca");
+        // Deliberate: the clock runs twice as fast while frozen, so a freeze lasts half
+        // of freezeTime in scaled seconds. The smoke's freeze times are tuned for that.
+        timer += dt;
+        if (timer > freezeTime) {
+            if (e) e->enemyfreezed = false;
+            showChild(object(), Enemy::kChildFrozen, false);
+            if (isSoldier(c)) setController(object(), c - 1, "corre");
+            isMoving = 1;
+            timer = 0.0f;
+        }
+    }
+
+    DrawPath* route = path.get();
+    if (engine::Object* target = node(route, nodeID)) {
+        const engine::Vec3 t = target->transform().position();
+        const engine::Vec3 here = transform().position();
+        engine::Vec3 next = engine::moveTowards({here.x, here.y, 0.0f}, {t.x, t.y, 0.0f},
+                                                dt * movementSpeed * static_cast<float>(isMoving));
+        next.z = 0.0f;
+        transform().setPosition(next);
+        if ((next.xy() - t.xy()).length() < nextNodeDistance) {
+            const float reachedY = t.y;
+            ++nodeID;
+            if (engine::Object* n = node(route, nodeID)) Face(c, n->transform().position(), reachedY);
+        }
+    }
+
+    if (route && nodeID == route->NodeCount() - 1) {
+        if (battle::GameManager* gm = battle::GameManager::instance.get())
+            gm->lives = engine::wrapSub(gm->lives, LivesCost(c));
+        scene().destroy(object());
+    }
+}
+
+void FollowPath::Face(int enemyClass, engine::Vec3 target, float reachedY) {
+    engine::Object* visual = object().child(enemyClass - 1);
+    if (!visual) return;
+    const bool vehicle = Enemy::IsVehicle(enemyClass);
+    const float x = transform().position().x;
+    engine::Quat facing;
+    if (target.y > reachedY + 0.5f) facing = vehicle ? engine::Quat::euler(-40, -5, 0) : engine::Quat::euler(-40, 15, 0);
+    else if (target.x > x) facing = vehicle ? engine::Quat::euler(0, 90, -30) : engine::Quat::euler(-5, 120, -5);
+    else if (target.x < x) facing = vehicle ? engine::Quat::euler(0, -90, 30) : engine::Quat::euler(-5, -100, 15);
+    else return;  // straight down or in place: keep the last facing
+    visual->transform().setRotation(facing);
+}
+
+}  // namespace enemies
