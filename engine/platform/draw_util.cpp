@@ -1,0 +1,42 @@
+#include "engine/platform/draw_util.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::platform {
+
+Uint8 toByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return static_cast<Uint8>(v * 255.0f + 0.5f);
+}
+
+SDL_Color toColor(Color c, float alpha) { return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a * alpha)}; }
+
+int toPixel(float v) {
+    if (std::isnan(v)) return 0;
+    constexpr float kFar = 1.0e7f;
+    return static_cast<int>(std::lround(std::clamp(v, -kFar, kFar)));
+}
+
+SDL_Rect snapRect(float x0, float y0, float x1, float y1) {
+    int l = toPixel(std::min(x0, x1)), r = toPixel(std::max(x0, x1));
+    int t = toPixel(std::min(y0, y1)), b = toPixel(std::max(y0, y1));
+    return {l, t, r - l, b - t};
+}
+
+void drawQuad(SDL_Renderer* r, SDL_Texture* tex, const SDL_FPoint quad[4], SDL_Color c, const SDL_FPoint* uv) {
+    static const SDL_FPoint whole[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    if (!uv) uv = whole;
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = {quad[i], c, uv[i]};
+    // The vertex colour carries the tint here; a leftover texture tint would apply twice.
+    if (tex) {
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+    }
+    static const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r, tex, v, 4, indices, 6);
+}
+
+}  // namespace engine::platform

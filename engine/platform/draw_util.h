@@ -1,0 +1,27 @@
+#pragma once
+// Small drawing helpers shared by the world and UI passes: colour to bytes, float
+// edges to whole pixels, and textured quads through SDL_RenderGeometry.
+
+#include <SDL.h>
+
+#include "engine/math.h"
+
+namespace engine::platform {
+
+// 0..1 to 0..255, clamped; NaN gives 0.
+Uint8 toByte(float v);
+// The colour with its alpha multiplied by `alpha` (a group fading a whole panel).
+SDL_Color toColor(Color c, float alpha);
+// A float pixel coordinate rounded to a whole pixel, clamped far off screen so no
+// huge or non-finite value ever reaches an int conversion.
+int toPixel(float v);
+// The whole-pixel rect between float edges: neighbours that share an edge share
+// the pixel column, leaving no gap and no overlap.
+SDL_Rect snapRect(float x0, float y0, float x1, float y1);
+
+// A texture stretched over any four screen points, in order top-left, top-right,
+// bottom-right, bottom-left of the picture; `uv` gives the matching texture
+// coordinates (the whole texture when null).
+void drawQuad(SDL_Renderer* r, SDL_Texture* tex, const SDL_FPoint quad[4], SDL_Color c, const SDL_FPoint* uv = nullptr);
+
+}  // namespace engine::platform

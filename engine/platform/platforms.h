@@ -1,0 +1,41 @@
+#pragma once
+// The back ends the app can run on, made by name of what they need: a real window
+// (GPU drawing, mixer sound, mouse, touch and keys) or a headless machine (no window,
+// off-screen drawing on request, recorded sound). Nothing here exposes SDL: the app
+// and the game only ever hold an engine::Platform.
+//
+// The Log passed in must outlive the platform: the platform writes its warnings there
+// (a font that cannot load, a URL that cannot open) for as long as it lives.
+
+#include <memory>
+#include <string>
+
+#include "engine/audio.h"
+#include "engine/log.h"
+#include "engine/platform.h"
+
+namespace engine::platform {
+
+// The text faces; the defaults carry every Portuguese glyph ("MÁXIMO", "FUMAÇA").
+struct FontFiles {
+    std::string regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+};
+
+struct WindowOptions {
+    int width = 1280, height = 720;  // landscape, like the phones the game is made for
+    std::string title = "ZAMBOREL";
+    FontFiles fonts;
+};
+
+// nullptr, with one error line in the log, when no window can open (no display).
+std::unique_ptr<engine::Platform> makeWindowPlatform(const WindowOptions& options, engine::Log& log);
+
+// Never fails: needs no display and no sound device.
+std::unique_ptr<engine::Platform> makeHeadlessPlatform(int width, int height, engine::Log& log, FontFiles fonts = {});
+
+// The mixer on the machine's sound device; when none can open, one info line and a
+// recording device instead, so the game carries on silently.
+std::unique_ptr<engine::AudioDevice> makeAudioDevice(engine::Log& log);
+
+}  // namespace engine::platform

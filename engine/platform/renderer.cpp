@@ -1,0 +1,224 @@
+#include "engine/platform/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL.h>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/platform/draw_util.h"
+#include "engine/sprite_renderer.h"
+
+namespace engine::platform {
+
+struct Renderer::View {
+    float ppu = 1.0f;
+    float camX = 0.0f, camY = 0.0f;
+    float halfW = 0.0f, halfH = 0.0f;
+    int width = 0, height = 0;
+    SDL_FPoint toScreen(Vec2 w) const { return {(w.x - camX) * ppu + halfW, halfH - (w.y - camY) * ppu}; }
+};
+
+Renderer::Renderer(SDL_Renderer* renderer, Log& log, FontFiles fonts)
+    : sdl_(renderer), log_(log), text_(renderer, log, std::move(fonts)) {}
+
+Renderer::~Renderer() {
+    for (auto& [key, entry] : textures_) SDL_DestroyTexture(entry.texture);
+}
+
+void Renderer::warnOnce(const std::string& what) {
+    if (warned_.insert(what).second) log_.warning(what);
+}
+
+SDL_Texture* Renderer::textureFor(const std::shared_ptr<const Image>& image) {
+    auto it = textures_.find(image.get());
+    if (it != textures_.end()) {
+        // Same address, different picture: the old Image died and a new one took its place.
+        if (it->second.image.lock() == image) return it->second.texture;
+        SDL_DestroyTexture(it->second.texture);
+        textures_.erase(it);
+    }
+    const Image& img = *image;
+    auto need = static_cast<std::size_t>(std::max(img.width, 0)) * static_cast<std::size_t>(std::max(img.height, 0)) * 4u;
+    if (img.width <= 0 || img.height <= 0 || img.rgba.size() < need) return nullptr;
+    SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
+    if (!tex) {
+        warnOnce(std::string("cannot make a texture of ") + std::to_string(img.width) + "x" +
+                 std::to_string(img.height) + ": " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(tex, nullptr, img.rgba.data(), img.width * 4);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    textures_[image.get()] = {image, tex};
+    return tex;
+}
+
+void Renderer::dropStaleTextures() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.image.expired()) {
+            SDL_DestroyTexture(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Renderer::draw(Engine& engine, int width, int height) {
+    View view;
+    view.width = width;
+    view.height = height;
+    view.halfW = static_cast<float>(width) * 0.5f;
+    view.halfH = static_cast<float>(height) * 0.5f;
+
+    Camera* camera = mainCamera(engine);
+    Color background = camera ? camera->background : Color{0, 0, 0, 1};
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, toByte(background.r), toByte(background.g), toByte(background.b), 255);
+    SDL_RenderClear(sdl_);
+
+    if (camera) {
+        view.ppu = camera->orthographicSize > 0.0f ? static_cast<float>(height) / (2.0f * camera->orthographicSize) : 1.0f;
+        Vec3 c = camera->transform().position();
+        view.camX = c.x;
+        view.camY = c.y;
+        drawSprites(engine, view);
+    } else {
+        warnOnce("no camera in the scene: the world is not drawn");
+    }
+    drawUi(engine);
+
+    text_.endFrame();
+    dropStaleTextures();
+}
+
+namespace {
+
+// Where a sprite's local axes land on the map plane, per world unit.
+struct Axes {
+    Vec2 x, y;
+};
+
+Vec2 perpendicularRight(Vec2 v) { return {v.y, -v.x}; }
+Vec2 perpendicularLeft(Vec2 v) { return {-v.y, v.x}; }
+
+// Keeps a projected axis at least `minimum` long. An axis seen end-on has no direction
+// of its own; it takes the one at a right angle to the other axis, on the side that
+// keeps the picture unmirrored.
+Vec2 widen(Vec2 axis, Vec2 fallbackDirection, float minimum) {
+    float len = axis.length();
+    if (len >= minimum) return axis;
+    Vec2 dir = len > 1e-4f ? axis * (1.0f / len) : fallbackDirection;
+    float dl = dir.length();
+    if (dl <= 1e-6f) return axis;
+    return dir * (minimum / dl);
+}
+
+Axes spriteAxes(const SpriteRenderer& r) {
+    if (r.figure) {
+        float a = r.figureHeadingDegrees() * kDegToRad;
+        float c = std::cos(a), s = std::sin(a);
+        return {{c, s}, {-s, c}};
+    }
+    Quat q = r.transform().rotation();
+    Vec2 ex = q.rotate({1, 0, 0}).xy();
+    Vec2 ey = q.rotate({0, 1, 0}).xy();
+    float m = Renderer::kMinProjectedExtent;
+    Vec2 wx = widen(ex, perpendicularRight(ey), m);
+    Vec2 wy = widen(ey, perpendicularLeft(ex), m);
+    return {wx, wy};
+}
+
+bool unturned(const Axes& a) {
+    constexpr float e = 1e-5f;
+    return std::fabs(a.x.x - 1.0f) < e && std::fabs(a.x.y) < e && std::fabs(a.y.x) < e && std::fabs(a.y.y - 1.0f) < e;
+}
+
+struct SpriteItem {
+    SpriteRenderer* renderer;
+    int order;
+    float y;
+    std::uint64_t serial;
+};
+
+}  // namespace
+
+void Renderer::drawSprites(Engine& engine, const View& view) {
+    std::vector<SpriteItem> items;
+    for (SpriteRenderer* r : engine.scene().findAll<SpriteRenderer>()) {
+        if (!r->enabled()) continue;
+        if (!r->sprite || !r->sprite->image) {
+            warnOnce("sprite renderer on '" + r->object().name() + "' has no sprite; not drawn");
+            continue;
+        }
+        float y = r->transform().position().y;
+        items.push_back({r, r->sortingOrder, std::isnan(y) ? 0.0f : y, r->object().serial()});
+    }
+    // Lower order first; within an order, higher on the map first so lower ones stand
+    // in front; the creation serial keeps ties stable from frame to frame.
+    std::sort(items.begin(), items.end(), [](const SpriteItem& a, const SpriteItem& b) {
+        if (a.order != b.order) return a.order < b.order;
+        if (a.y != b.y) return a.y > b.y;
+        return a.serial < b.serial;
+    });
+
+    for (const SpriteItem& item : items) {
+        SpriteRenderer& r = *item.renderer;
+        const Sprite& sprite = *r.sprite;
+        Vec2 size = sprite.worldSize();
+        Vec3 scale = r.transform().lossyScale();
+        float w = size.x * scale.x, h = size.y * scale.y;
+        if (!std::isfinite(w) || !std::isfinite(h) || w == 0.0f || h == 0.0f) continue;
+        if (r.color.a <= 0.0f) continue;
+
+        Axes axes = spriteAxes(r);
+        Vec2 pos = r.transform().position().xy();
+        float left = -sprite.pivot.x * w, right = (1.0f - sprite.pivot.x) * w;
+        float bottom = -sprite.pivot.y * h, top = (1.0f - sprite.pivot.y) * h;
+        auto corner = [&](float lx, float ly) { return view.toScreen(pos + axes.x * lx + axes.y * ly); };
+        SDL_FPoint quad[4] = {corner(left, top), corner(right, top), corner(right, bottom), corner(left, bottom)};
+
+        float minX = quad[0].x, maxX = quad[0].x, minY = quad[0].y, maxY = quad[0].y;
+        for (const SDL_FPoint& p : quad) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        if (!(maxX >= 0.0f && minX <= static_cast<float>(view.width) && maxY >= 0.0f &&
+              minY <= static_cast<float>(view.height)))
+            continue;  // off screen (or not a number at all)
+
+        SDL_Texture* tex = textureFor(sprite.image);
+        if (!tex) {
+            warnOnce("sprite '" + sprite.name + "' has no usable picture; not drawn");
+            continue;
+        }
+        SDL_Color c = toColor(r.color, 1.0f);
+        if (unturned(axes)) {
+            SDL_Rect dst = snapRect(minX, minY, maxX, maxY);
+            int flip = (w < 0.0f ? SDL_FLIP_HORIZONTAL : 0) | (h < 0.0f ? SDL_FLIP_VERTICAL : 0);
+            SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(tex, c.a);
+            SDL_RenderCopyEx(sdl_, tex, nullptr, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        } else {
+            drawQuad(sdl_, tex, quad, c);
+        }
+    }
+}
+
+bool Renderer::readPixels(Image& out, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    Image img;
+    img.width = width;
+    img.height = height;
+    img.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u, 0);
+    if (SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), width * 4) != 0) return false;
+    for (std::size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    out = std::move(img);
+    return true;
+}
+
+}  // namespace engine::platform

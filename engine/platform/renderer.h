@@ -1,0 +1,72 @@
+#pragma once
+// Draws one frame of an Engine's scene on an SDL renderer: the main camera's
+// background, the sprites of the world, then the UI on top. Both back ends share it:
+// the window hands it its GPU (or software) renderer, the headless platform a
+// software renderer on a surface. It never presents: the owner reads pixels back
+// first when a picture is wanted, then presents.
+//
+// Textures are made from the sprites' Images on first use and cached by Image; an
+// entry whose Image no longer exists is dropped at the end of the frame.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/math.h"
+#include "engine/platform/platforms.h"
+#include "engine/platform/text_painter.h"
+#include "engine/sprite.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+class Engine;
+class Camera;
+}  // namespace engine
+
+namespace engine::platform {
+
+class Renderer {
+public:
+    Renderer(SDL_Renderer* renderer, Log& log, FontFiles fonts);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws the frame onto the renderer's target, sized width x height pixels.
+    void draw(Engine& engine, int width, int height);
+    // The current target's pixels (RGBA, A = 255, top row first). False on failure.
+    bool readPixels(Image& out, int width, int height);
+
+    std::size_t cachedTextures() const { return textures_.size(); }
+
+    // A fraction of its unrotated extent below which a turned sprite is not squashed:
+    // seen edge-on it would vanish, so it keeps at least this much on each axis.
+    static constexpr float kMinProjectedExtent = 0.35f;
+
+private:
+    struct CachedTexture {
+        std::weak_ptr<const Image> image;
+        SDL_Texture* texture = nullptr;
+    };
+    struct View;  // camera placement for one frame
+
+    SDL_Texture* textureFor(const std::shared_ptr<const Image>& image);
+    void drawSprites(Engine& engine, const View& view);
+    void drawUi(Engine& engine);
+    void dropStaleTextures();
+    void warnOnce(const std::string& what);
+
+    SDL_Renderer* sdl_;
+    Log& log_;
+    TextPainter text_;
+    std::map<const Image*, CachedTexture> textures_;
+    std::set<std::string> warned_;
+};
+
+}  // namespace engine::platform

@@ -1,0 +1,212 @@
+// The desktop (and later phone) back end: one resizable window, a GPU renderer with a
+// software fallback, the mixer for sound, and SDL events turned into engine Input.
+//
+// Mouse and touch both drive the one pointer. SDL also sends a synthetic copy of each
+// event in the other form (a mouse event for a finger, and a finger event for the mouse
+// when asked to); those copies are dropped here so one tap counts once.
+
+#include <map>
+
+#include <SDL.h>
+
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/platform/platforms.h"
+#include "engine/platform/renderer.h"
+
+namespace engine::platform {
+
+namespace {
+
+// Key names as the game asks for them (Input::axis reads "Left", "A"...).
+std::string keyName(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('A' + (k - SDLK_a)));
+    if (k >= SDLK_0 && k <= SDLK_9) return std::string(1, static_cast<char>('0' + (k - SDLK_0)));
+    switch (k) {
+    case SDLK_LEFT: return "Left";
+    case SDLK_RIGHT: return "Right";
+    case SDLK_UP: return "Up";
+    case SDLK_DOWN: return "Down";
+    case SDLK_SPACE: return "Space";
+    case SDLK_ESCAPE: return "Escape";
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return "Return";
+    case SDLK_BACKSPACE: return "Backspace";
+    case SDLK_KP_PLUS: return "KeypadPlus";
+    case SDLK_KP_MINUS: return "KeypadMinus";
+    default: break;
+    }
+    const char* name = SDL_GetKeyName(k);
+    return name ? std::string(name) : std::string();
+}
+
+class WindowPlatform final : public Platform {
+public:
+    WindowPlatform(SDL_Window* window, SDL_Renderer* sdl, Log& log, FontFiles fonts)
+        : log_(log), window_(window), sdl_(sdl), renderer_(std::make_unique<Renderer>(sdl, log, std::move(fonts))) {
+        updateScreenSize();
+        setAudio(makeAudioDevice(log));
+        SDL_StartTextInput();
+    }
+
+    ~WindowPlatform() override {
+        SDL_StopTextInput();
+        renderer_.reset();
+        SDL_DestroyRenderer(sdl_);
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void pollEvents(Input& input) override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e, input);
+    }
+
+    void render(Engine& engine) override {
+        int w = screenWidth(), h = screenHeight();
+        renderer_->draw(engine, w, h);
+        // Reading back stalls a GPU, so only for a frame someone wants to keep.
+        if (pictureWanted() && renderer_->readPixels(last_, w, h)) haveFrame_ = true;
+        SDL_RenderPresent(sdl_);
+    }
+
+    bool capture(Image& out) override {
+        if (!haveFrame_) return false;
+        out = last_;
+        return true;
+    }
+
+    void openUrl(std::string_view url) override {
+        Platform::openUrl(url);
+        std::string u(url);
+        if (SDL_OpenURL(u.c_str()) != 0) log_.warning("cannot open '" + u + "': " + SDL_GetError());
+    }
+
+    void keepScreenOn(bool on) override {
+        Platform::keepScreenOn(on);
+        if (on) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+    }
+
+private:
+    void updateScreenSize() {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(sdl_, &w, &h) != 0 || w <= 0 || h <= 0) SDL_GetWindowSize(window_, &w, &h);
+        if (w > 0 && h > 0) setScreenSize(w, h);
+    }
+
+    // Window points to drawing pixels (they differ on high-density screens).
+    Vec2 pixels(int x, int y) const {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        float sx = ww > 0 ? static_cast<float>(screenWidth()) / static_cast<float>(ww) : 1.0f;
+        float sy = wh > 0 ? static_cast<float>(screenHeight()) / static_cast<float>(wh) : 1.0f;
+        return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+    }
+    Vec2 fingerPixels(float nx, float ny) const {
+        return {nx * static_cast<float>(screenWidth()), ny * static_cast<float>(screenHeight())};
+    }
+
+    int fingerId(SDL_FingerID f, bool create) {
+        auto it = fingers_.find(f);
+        if (it != fingers_.end()) return it->second;
+        if (!create) return -1;
+        int id = nextFinger_;
+        nextFinger_ = nextFinger_ >= 1000000 ? 1 : nextFinger_ + 1;
+        fingers_[f] = id;
+        return id;
+    }
+
+    void handle(const SDL_Event& e, Input& input) {
+        switch (e.type) {
+        case SDL_QUIT: requestQuit(); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                updateScreenSize();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                input.pointerDown(pixels(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                input.pointerUp(pixels(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID) input.pointerMove(pixels(e.motion.x, e.motion.y));
+            break;
+        case SDL_FINGERDOWN:
+            if (e.tfinger.touchId != SDL_MOUSE_TOUCHID)
+                input.touchDown(fingerId(e.tfinger.fingerId, true), fingerPixels(e.tfinger.x, e.tfinger.y));
+            break;
+        case SDL_FINGERMOTION:
+            if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) {
+                int id = fingerId(e.tfinger.fingerId, false);
+                if (id >= 0) input.touchMove(id, fingerPixels(e.tfinger.x, e.tfinger.y));
+            }
+            break;
+        case SDL_FINGERUP:
+            if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) {
+                int id = fingerId(e.tfinger.fingerId, false);
+                if (id >= 0) input.touchUp(id, fingerPixels(e.tfinger.x, e.tfinger.y));
+                fingers_.erase(e.tfinger.fingerId);
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat) {
+                std::string name = keyName(e.key.keysym.sym);
+                if (!name.empty()) input.keyDown(name);
+            }
+            break;
+        case SDL_KEYUP: {
+            std::string name = keyName(e.key.keysym.sym);
+            if (!name.empty()) input.keyUp(name);
+            break;
+        }
+        case SDL_TEXTINPUT: input.textInput(e.text.text); break;
+        default: break;
+        }
+    }
+
+    Log& log_;
+    SDL_Window* window_;
+    SDL_Renderer* sdl_;
+    std::unique_ptr<Renderer> renderer_;
+    std::map<SDL_FingerID, int> fingers_;
+    int nextFinger_ = 1;
+    Image last_;
+    bool haveFrame_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options, Log& log) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log.error(std::string("no window can open: ") + SDL_GetError());
+        return nullptr;
+    }
+    int w = options.width > 0 ? options.width : 1280;
+    int h = options.height > 0 ? options.height : 720;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                          SDL_WINDOW_RESIZABLE);
+    if (!window) {
+        log.error(std::string("no window can open: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    // No vsync: the app paces its own frames at 60 per second.
+    SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!sdl) {
+        log.info(std::string("no GPU renderer (") + SDL_GetError() + "): drawing in software");
+        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdl) {
+        log.error(std::string("no renderer for the window: ") + SDL_GetError());
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return std::make_unique<WindowPlatform>(window, sdl, log, options.fonts);
+}
+
+}  // namespace engine::platform

@@ -1,0 +1,115 @@
+#include "engine/platform/text_painter.h"
+
+#include <algorithm>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+namespace engine::platform {
+
+namespace {
+// Frames a text texture survives undrawn: long enough for a panel that blinks, short
+// enough that a score counting up keeps only a handful.
+constexpr std::uint64_t kKeepFrames = 120;
+}  // namespace
+
+TextPainter::TextPainter(SDL_Renderer* renderer, Log& log, FontFiles fonts)
+    : renderer_(renderer), log_(log), files_(std::move(fonts)) {
+    if (TTF_Init() == 0) ttfReady_ = true;
+    else log_.warning(std::string("text engine cannot start: ") + TTF_GetError() + "; texts are not drawn");
+}
+
+TextPainter::~TextPainter() {
+    for (auto& [key, entry] : textures_) SDL_DestroyTexture(entry.rendered.texture);
+    for (auto& [key, f] : fonts_)
+        if (f) TTF_CloseFont(f);
+    if (ttfReady_) TTF_Quit();
+}
+
+TTF_Font* TextPainter::font(int pixelSize, bool bold, int outline) {
+    if (!ttfReady_) return nullptr;
+    pixelSize = std::clamp(pixelSize, 1, 512);
+    outline = std::clamp(outline, 0, 32);
+    FontKey key{pixelSize, bold, outline};
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    const std::string& path = bold ? files_.bold : files_.regular;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
+    if (!f && bold) {
+        // A missing bold face is not worth losing the text for.
+        f = font(pixelSize, false, outline);
+        if (!warnedBold_) {
+            warnedBold_ = true;
+            log_.warning("bold font '" + path + "' cannot load; using the regular face");
+        }
+        fonts_[key] = f;
+        return f;
+    }
+    if (!f) {
+        if (!warnedRegular_) {
+            warnedRegular_ = true;
+            log_.warning("font '" + path + "' cannot load: " + TTF_GetError() + "; texts are not drawn");
+        }
+    } else if (outline > 0) {
+        TTF_SetFontOutline(f, outline);
+    }
+    fonts_[key] = f;
+    return f;
+}
+
+int TextPainter::lineHeight(int pixelSize, bool bold) {
+    TTF_Font* f = font(pixelSize, bold, 0);
+    return f ? TTF_FontLineSkip(f) : 0;
+}
+
+TextPainter::Rendered TextPainter::render(const std::string& utf8, const TextRequest& request) {
+    if (utf8.empty()) return {};
+    int size = std::clamp(request.pixelSize, 1, 512);
+    int outline = std::clamp(request.outline, 0, 32);
+    int wrap = std::max(0, request.wrapWidth);
+    TextKey key{utf8, size, request.bold, outline, wrap, static_cast<int>(request.align)};
+    auto it = textures_.find(key);
+    if (it != textures_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.rendered;
+    }
+    TTF_Font* f = font(size, request.bold, outline);
+    if (!f) return {};
+
+    SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* surface = nullptr;
+    bool multiLine = wrap > 0 || utf8.find('\n') != std::string::npos;
+    if (multiLine) {
+        int align = request.align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                    : request.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                        : TTF_WRAPPED_ALIGN_LEFT;
+        TTF_SetFontWrappedAlign(f, align);
+        surface = TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), white, static_cast<Uint32>(wrap));
+    } else {
+        surface = TTF_RenderUTF8_Blended(f, utf8.c_str(), white);
+    }
+    if (!surface) return {};  // e.g. only characters the face lacks: nothing to show
+    Rendered out;
+    out.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    out.width = surface->w;
+    out.height = surface->h;
+    SDL_FreeSurface(surface);
+    if (!out.texture) return {};
+    SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
+    textures_[key] = {out, frame_};
+    return out;
+}
+
+void TextPainter::endFrame() {
+    ++frame_;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (frame_ - it->second.lastUsed > kKeepFrames) {
+            SDL_DestroyTexture(it->second.rendered.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace engine::platform

@@ -1,0 +1,7 @@
+#include "engine/platform/renderer.h"
+
+namespace engine::platform {
+
+void Renderer::drawUi(Engine&) {}
+
+}  // namespace engine::platform

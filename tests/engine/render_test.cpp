@@ -1,0 +1,617 @@
+// The back ends drawn and heard for real: the renderer's pixels through the headless
+// platform (software renderer, exact pixels), PNG round trips, the window platform's
+// event handling on SDL's dummy video driver, and the mixer on the dummy sound driver.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <stb_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/image_io.h"
+#include "engine/platform/platforms.h"
+#include "engine/sprite_renderer.h"
+
+using namespace engine;
+namespace ep = engine::platform;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+    friend bool operator==(Rgb, Rgb) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, Rgb c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+Rgb at(const Image& img, int x, int y) {
+    auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4u;
+    return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
+}
+
+std::shared_ptr<Image> solidImage(int w, int h, Rgb c) {
+    auto img = std::make_shared<Image>();
+    img->width = w;
+    img->height = h;
+    img->rgba.resize(static_cast<std::size_t>(w * h * 4));
+    for (std::size_t i = 0; i < img->rgba.size(); i += 4) {
+        img->rgba[i] = static_cast<std::uint8_t>(c.r);
+        img->rgba[i + 1] = static_cast<std::uint8_t>(c.g);
+        img->rgba[i + 2] = static_cast<std::uint8_t>(c.b);
+        img->rgba[i + 3] = 255;
+    }
+    return img;
+}
+
+std::shared_ptr<Sprite> spriteOf(std::shared_ptr<Image> img, float ppu, std::string name = "s") {
+    auto s = std::make_shared<Sprite>();
+    s->name = std::move(name);
+    s->image = std::move(img);
+    s->pixelsPerUnit = ppu;
+    return s;
+}
+
+// Parameterised cases are named by their `name` field.
+template <class P>
+std::string caseName(const ::testing::TestParamInfo<P>& param) {
+    return param.param.name;
+}
+
+constexpr Rgb kBackground{10, 20, 30};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kNose{255, 255, 0};
+constexpr Rgb kBody{0, 80, 0};
+
+EngineOptions quiet() {
+    EngineOptions o;
+    o.echoLog = false;
+    return o;
+}
+
+// A 320x180 headless screen looking at the origin with 20 pixels per world unit.
+class RenderTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 320, kH = 180;
+    Log log;  // outlives the engine and its platform, which write to it
+    Engine engine{quiet(), ep::makeHeadlessPlatform(kW, kH, log)};
+    Camera* camera = nullptr;
+
+    void SetUp() override {
+        log.setEcho(false);
+        Object& cam = engine.scene().create("Camera");
+        camera = &cam.add<Camera>();
+        camera->orthographicSize = 4.5f;
+        camera->background = Color::rgba8(kBackground.r, kBackground.g, kBackground.b);
+    }
+
+    SpriteRenderer& put(const std::string& name, Rgb color, Vec2 worldSize, Vec3 position) {
+        Object& o = engine.scene().create(name);
+        o.transform().setPosition(position);
+        auto& r = o.add<SpriteRenderer>();
+        int w = static_cast<int>(worldSize.x * 20), h = static_cast<int>(worldSize.y * 20);
+        r.sprite = spriteOf(solidImage(w, h, color), 20.0f, name);
+        return r;
+    }
+
+    Image picture() {
+        engine.platform().setPictureWanted(true);
+        engine.frame();
+        Image img;
+        EXPECT_TRUE(engine.platform().capture(img));
+        return img;
+    }
+
+    // Bounding box of the pixels that are not background.
+    struct Box {
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        int count = 0;
+        int width() const { return x1 - x0 + 1; }
+        int height() const { return y1 - y0 + 1; }
+    };
+    static Box drawn(const Image& img) {
+        Box b;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (at(img, x, y) != kBackground) {
+                    b.x0 = std::min(b.x0, x);
+                    b.y0 = std::min(b.y0, y);
+                    b.x1 = std::max(b.x1, x);
+                    b.y1 = std::max(b.y1, y);
+                    ++b.count;
+                }
+        return b;
+    }
+};
+
+TEST_F(RenderTest, ClearsWithTheCameraBackground) {
+    Image img = picture();
+    ASSERT_EQ(img.width, kW);
+    ASSERT_EQ(img.height, kH);
+    EXPECT_EQ(at(img, 0, 0), kBackground);
+    EXPECT_EQ(at(img, kW - 1, kH - 1), kBackground);
+    EXPECT_EQ(img.rgba[3], 255);
+}
+
+TEST_F(RenderTest, SpriteLandsOnItsScreenPixels) {
+    // 1x1 unit at (1, 1): centre (180, 70) on screen, 20 pixels square.
+    put("box", kRed, {1, 1}, {1, 1, 0});
+    Image img = picture();
+    EXPECT_EQ(at(img, 170, 60), kRed);
+    EXPECT_EQ(at(img, 189, 79), kRed);
+    EXPECT_EQ(at(img, 169, 60), kBackground);
+    EXPECT_EQ(at(img, 190, 79), kBackground);
+    EXPECT_EQ(at(img, 170, 59), kBackground);
+    EXPECT_EQ(at(img, 189, 80), kBackground);
+    EXPECT_EQ(drawn(img).count, 400);
+}
+
+TEST_F(RenderTest, CameraPositionAndSizeMoveTheWorld) {
+    camera->transform().setPosition({2, -1, -10});
+    camera->orthographicSize = 9.0f;  // 10 pixels per unit now
+    put("box", kRed, {2, 2}, {2, -1, 0});
+    Box b = drawn(picture());
+    EXPECT_EQ(b.x0, 150);
+    EXPECT_EQ(b.y0, 80);
+    EXPECT_EQ(b.width(), 20);
+    EXPECT_EQ(b.height(), 20);
+}
+
+TEST_F(RenderTest, PivotAndScaleShapeTheRect) {
+    SpriteRenderer& r = put("box", kRed, {1, 1}, {0, 0, 0});
+    r.sprite = std::make_shared<Sprite>(*r.sprite);
+    std::const_pointer_cast<Sprite>(r.sprite)->pivot = {0, 0};  // bottom-left at the position
+    r.object().transform().setLocalScale({3, 2, 1});
+    Box b = drawn(picture());
+    EXPECT_EQ(b.x0, 160);
+    EXPECT_EQ(b.y1, 89);
+    EXPECT_EQ(b.width(), 60);
+    EXPECT_EQ(b.height(), 40);
+}
+
+TEST_F(RenderTest, ColourAndAlphaModulateTheSprite) {
+    SpriteRenderer& r = put("box", {255, 255, 255}, {1, 1}, {0, 0, 0});
+    r.color = {1.0f, 0.5f, 0.0f, 1.0f};
+    Image img = picture();
+    Rgb c = at(img, 160, 90);
+    EXPECT_EQ(c.r, 255);
+    EXPECT_NEAR(c.g, 128, 1);
+    EXPECT_EQ(c.b, 0);
+
+    r.color = {1.0f, 1.0f, 1.0f, 0.5f};
+    c = at(picture(), 160, 90);
+    EXPECT_NEAR(c.r, (255 + kBackground.r) / 2, 2);
+    EXPECT_NEAR(c.b, (255 + kBackground.b) / 2, 2);
+}
+
+TEST_F(RenderTest, HiddenSpritesAreNotDrawn) {
+    put("off", kRed, {1, 1}, {0, 0, 0}).setEnabled(false);
+    put("inactive", kRed, {1, 1}, {2, 0, 0}).object().setActive(false);
+    put("flat", kRed, {1, 1}, {-2, 0, 0}).object().transform().setLocalScale({0, 1, 1});
+    put("empty", kRed, {1, 1}, {-3, 0, 0}).sprite = nullptr;
+    EXPECT_EQ(drawn(picture()).count, 0);
+    EXPECT_EQ(log.countContaining("no sprite"), 1);
+    picture();
+    EXPECT_EQ(log.countContaining("no sprite"), 1) << "a missing sprite is reported once";
+}
+
+struct OrderCase {
+    const char* name;
+    int orderA;
+    float yA;
+    int orderB;
+    float yB;
+    Rgb front;  // A is red and made first, B is blue
+};
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+
+class SortingTest : public RenderTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(SortingTest, FrontSpriteCoversTheOverlap) {
+    const OrderCase& c = GetParam();
+    put("A", kRed, {2, 2}, {0, c.yA, 0}).sortingOrder = c.orderA;
+    put("B", kBlue, {2, 2}, {0, c.yB, 0}).sortingOrder = c.orderB;
+    EXPECT_EQ(at(picture(), 160, 88), c.front);
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, SortingTest,
+                         ::testing::Values(OrderCase{"HigherOrderOnTopThoughMadeFirst", 1, 0.0f, 0, 0.0f, kRed},
+                                           OrderCase{"OrderBeatsHeight", 0, -0.5f, 1, 0.5f, kBlue},
+                                           OrderCase{"LowerOnTheMapInFront", 0, 0.0f, 0, 0.25f, kRed},
+                                           OrderCase{"LowerOnTheMapInFrontMadeLater", 0, 0.25f, 0, 0.0f, kBlue},
+                                           OrderCase{"SameHeightLaterInFront", 0, 0.0f, 0, 0.0f, kBlue}),
+                         caseName<OrderCase>);
+
+// A top-down figure 2 x 1 units, nose (yellow) along +x in its last quarter.
+std::shared_ptr<Image> figureImage() {
+    auto img = solidImage(40, 20, kBody);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 30; x < 40; ++x) {
+            auto i = static_cast<std::size_t>((y * 40 + x) * 4);
+            img->rgba[i] = static_cast<std::uint8_t>(kNose.r);
+            img->rgba[i + 1] = static_cast<std::uint8_t>(kNose.g);
+            img->rgba[i + 2] = static_cast<std::uint8_t>(kNose.b);
+        }
+    return img;
+}
+
+struct FigureCase {
+    const char* name;
+    Vec3 euler;
+    int noseDx, noseDy;  // sign of the nose's offset from the centre on screen
+};
+void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.name; }
+
+
+class FigureTest : public RenderTest, public ::testing::WithParamInterface<FigureCase> {};
+
+TEST_P(FigureTest, NoseShowsTheHeading) {
+    const FigureCase& c = GetParam();
+    Object& o = engine.scene().create("soldier");
+    o.transform().setEulerAngles(c.euler);
+    auto& r = o.add<SpriteRenderer>();
+    r.figure = true;
+    r.sprite = spriteOf(figureImage(), 20.0f);
+    Image img = picture();
+
+    double sx = 0, sy = 0;
+    int nose = 0, body = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            Rgb p = at(img, x, y);
+            if (p == kNose) {
+                sx += x - 160;
+                sy += y - 90;
+                ++nose;
+            } else if (p == kBody) {
+                ++body;
+            }
+        }
+    ASSERT_GT(nose, 100) << "the nose is seen whole, not edge-on";
+    EXPECT_GT(body, 400);
+    auto sign = [](double v) { return v > 2.0 ? 1 : v < -2.0 ? -1 : 0; };
+    EXPECT_EQ(sign(sx / nose), c.noseDx);
+    EXPECT_EQ(sign(sy / nose), c.noseDy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, FigureTest,
+                         ::testing::Values(FigureCase{"TurnedRightAboutY", {0, 90, -30}, 1, 0},
+                                           FigureCase{"FacingLeft", {-5, -100, 15}, -1, 0},
+                                           FigureCase{"AtRestFacesDown", {0, 0, 0}, 0, 1},
+                                           FigureCase{"TiltedBackFacesUp", {-90, 0, 0}, 0, -1}),
+                         caseName<FigureCase>);
+
+struct TurnCase {
+    const char* name;
+    Vec3 euler;
+    int width, height;  // screen pixels covered, +-1
+};
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+
+
+class TurnTest : public RenderTest, public ::testing::WithParamInterface<TurnCase> {};
+
+// A 2 x 1 unit plain sprite (40 x 20 pixels) turned in 3D keeps its projected shape,
+// never below 35% of each side, so edge-on it still shows a strip.
+TEST_P(TurnTest, ProjectedShapeStaysVisible) {
+    const TurnCase& c = GetParam();
+    put("plate", kRed, {2, 1}, {0, 0, 0}).object().transform().setEulerAngles(c.euler);
+    Box b = drawn(picture());
+    ASSERT_GT(b.count, 0);
+    EXPECT_NEAR(b.width(), c.width, 1);
+    EXPECT_NEAR(b.height(), c.height, 1);
+    EXPECT_GT(b.count, b.width() * b.height() * 8 / 10) << "filled, not a thin outline";
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, TurnTest,
+                         ::testing::Values(TurnCase{"Unturned", {0, 0, 0}, 40, 20},
+                                           TurnCase{"QuarterTurnAboutZIsExact", {0, 0, 90}, 20, 40},
+                                           TurnCase{"EdgeOnAboutYKeepsAStrip", {0, 90, 0}, 14, 20},
+                                           TurnCase{"HalfTiltAboutXProjects", {60, 0, 0}, 40, 10},
+                                           TurnCase{"EdgeOnAboutXKeepsAStrip", {90, 0, 0}, 40, 7}),
+                         caseName<TurnCase>);
+
+TEST_F(RenderTest, HeadlessDrawsOnlyWhenAPictureIsWanted) {
+    engine.frame();
+    Image img;
+    EXPECT_FALSE(engine.platform().capture(img)) << "nothing drawn yet";
+
+    picture();
+    camera->background = Color::rgba8(200, 0, 0);
+    engine.platform().setPictureWanted(false);
+    engine.frame();
+    ASSERT_TRUE(engine.platform().capture(img));
+    EXPECT_EQ(at(img, 5, 5), kBackground) << "the frame after the wish was not drawn";
+}
+
+TEST_F(RenderTest, ScreenSizeChangeResizesThePicture) {
+    engine.platform().setScreenSize(200, 100);
+    Image img = picture();
+    EXPECT_EQ(img.width, 200);
+    EXPECT_EQ(img.height, 100);
+}
+
+TEST_F(RenderTest, ReplacedPicturesAreDrawnAnew) {
+    SpriteRenderer& r = put("box", kRed, {1, 1}, {0, 0, 0});
+    EXPECT_EQ(at(picture(), 160, 90), kRed);
+    r.sprite = spriteOf(solidImage(20, 20, kBlue), 20.0f);  // the red image dies here
+    EXPECT_EQ(at(picture(), 160, 90), kBlue);
+}
+
+TEST_F(RenderTest, CaptureSavesAsRgbPng) {
+    put("box", kRed, {1, 1}, {0, 0, 0});
+    Image img = picture();
+    auto path = (std::filesystem::temp_directory_path() / ("zb_render_" + std::to_string(::getpid()) + ".png")).string();
+    ASSERT_TRUE(writePng(img, path, false));
+    int w = 0, h = 0, n = 0;
+    unsigned char* back = stbi_load(path.c_str(), &w, &h, &n, 0);
+    std::filesystem::remove(path);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    EXPECT_EQ(n, 3);
+    auto px = [&](int x, int y) {
+        const unsigned char* p = back + (y * w + x) * 3;
+        return Rgb{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(px(160, 90), kRed);
+    EXPECT_EQ(px(0, 0), kBackground);
+    stbi_image_free(back);
+}
+
+TEST(ImageIo, EncodesWithAlphaAndRejectsBadInput) {
+    auto img = solidImage(3, 2, kBlue);
+    img->rgba[3] = 7;
+    std::vector<std::uint8_t> png = encodePng(*img, true);
+    int w = 0, h = 0, n = 0;
+    unsigned char* back = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &n, 0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(back[3], 7);
+    EXPECT_EQ(back[2], 255);
+    stbi_image_free(back);
+
+    EXPECT_TRUE(encodePng(Image{}, false).empty());
+    Image shortData;
+    shortData.width = 4;
+    shortData.height = 4;
+    shortData.rgba.resize(10);
+    EXPECT_TRUE(encodePng(shortData, true).empty());
+    EXPECT_FALSE(writePng(*img, "/nonexistent-dir/x.png", false));
+}
+
+// --- sound -----------------------------------------------------------------
+
+std::shared_ptr<AudioClip> tone(const std::string& name, int samples = 4410) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = name;
+    clip->samples.resize(static_cast<std::size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        clip->samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(8000.0 * std::sin(i * 0.05));
+    return clip;
+}
+
+class MixerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log.setEcho(false);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        device = ep::makeAudioDevice(log);
+        ASSERT_TRUE(device);
+        ASSERT_EQ(dynamic_cast<RecordingAudioDevice*>(device.get()), nullptr) << "the dummy driver opens a mixer";
+    }
+    void TearDown() override { ::unsetenv("SDL_AUDIODRIVER"); }
+    Log log;
+    std::unique_ptr<AudioDevice> device;
+};
+
+TEST_F(MixerTest, PlaysStopsAndCounts) {
+    auto clip = tone("Voz1");
+    int voice = device->play(clip, 0.8f, 1.0f, true);
+    ASSERT_GT(voice, 0);
+    EXPECT_TRUE(device->isPlaying(voice));
+    device->setVolume(voice, 0.2f);
+    EXPECT_TRUE(device->isPlaying(voice));
+    device->stop(voice);
+    EXPECT_FALSE(device->isPlaying(voice));
+    device->play(clip, 1.0f, 1.5f, false);
+    EXPECT_EQ(device->playCount("Voz1"), 2);
+    EXPECT_EQ(device->play(nullptr, 1.0f, 1.0f, false), 0);
+}
+
+TEST_F(MixerTest, OldVoiceIdNeverReachesTheSoundOnItsChannel) {
+    int first = device->play(tone("tiro"), 1.0f, 1.0f, true);
+    device->stop(first);
+    int second = device->play(tone("granada"), 1.0f, 0.7f, true);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(device->isPlaying(first));
+    device->stop(first);
+    EXPECT_TRUE(device->isPlaying(second));
+}
+
+TEST_F(MixerTest, ManyVoicesPlayAtOnce) {
+    auto clip = tone("fumaca");
+    std::vector<int> voices;
+    for (int i = 0; i < 8; ++i) voices.push_back(device->play(clip, 1.0f, 1.0f + 0.1f * static_cast<float>(i), true));
+    for (int v : voices) EXPECT_TRUE(device->isPlaying(v));
+    device->stop(voices[3]);
+    for (std::size_t i = 0; i < voices.size(); ++i) EXPECT_EQ(device->isPlaying(voices[i]), i != 3);
+}
+
+TEST(MixerFallback, MissingDeviceFallsBackSilently) {
+    Log log;
+    log.setEcho(false);
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    auto device = ep::makeAudioDevice(log);
+    ::unsetenv("SDL_AUDIODRIVER");
+    ASSERT_NE(dynamic_cast<RecordingAudioDevice*>(device.get()), nullptr);
+    EXPECT_EQ(log.countContaining("no sound device"), 1);
+    EXPECT_EQ(log.history().back().level, LogLevel::Info);
+    int voice = device->play(tone("Voz2"), 1.0f, 1.0f, false);
+    EXPECT_GT(voice, 0);
+    EXPECT_EQ(device->playCount("Voz2"), 1);
+}
+
+// --- the window back end on SDL's dummy video driver -------------------------
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log.setEcho(false);
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ep::WindowOptions options;
+        options.width = 400;
+        options.height = 240;
+        auto p = ep::makeWindowPlatform(options, log);
+        ASSERT_TRUE(p) << "the dummy driver opens a window";
+        platform = p.get();
+        engine = std::make_unique<Engine>(quiet(), std::move(p));
+    }
+    void TearDown() override {
+        engine.reset();
+        ::unsetenv("SDL_VIDEODRIVER");
+        ::unsetenv("SDL_AUDIODRIVER");
+    }
+    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    static SDL_Event mouse(Uint32 type, Uint32 which) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.which = which;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = 100;
+        e.button.y = 60;
+        return e;
+    }
+    static SDL_Event finger(Uint32 type, SDL_TouchID touch) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = touch;
+        e.tfinger.fingerId = 7;
+        e.tfinger.x = 0.25f;
+        e.tfinger.y = 0.25f;
+        return e;
+    }
+    static SDL_Event key(Uint32 type, SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        return e;
+    }
+    int downs() const {
+        int n = 0;
+        for (const PointerEvent& p : engine->input().pointerEvents()) n += p.type == PointerEvent::Type::Down;
+        return n;
+    }
+    Log log;
+    Platform* platform = nullptr;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(WindowTest, OpensAtTheAskedSizeAndCapturesOnRequest) {
+    EXPECT_EQ(platform->screenWidth(), 400);
+    EXPECT_EQ(platform->screenHeight(), 240);
+    Object& cam = engine->scene().create("Camera");
+    cam.add<Camera>().background = Color::rgba8(kBackground.r, kBackground.g, kBackground.b);
+    Image img;
+    engine->frame();
+    EXPECT_FALSE(platform->capture(img)) << "no read-back unless a picture is wanted";
+    platform->setPictureWanted(true);
+    engine->frame();
+    ASSERT_TRUE(platform->capture(img));
+    EXPECT_EQ(img.width, 400);
+    EXPECT_EQ(img.height, 240);
+    EXPECT_EQ(at(img, 200, 120), kBackground);
+}
+
+struct TapCase {
+    const char* name;
+    bool realMouse, realFinger;  // which of the pair is not SDL's synthetic copy
+};
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.name; }
+
+
+class TapTest : public WindowTest, public ::testing::WithParamInterface<TapCase> {};
+
+TEST_P(TapTest, OneTapCountsOnce) {
+    const TapCase& c = GetParam();
+    push(finger(SDL_FINGERDOWN, c.realFinger ? 3 : SDL_MOUSE_TOUCHID));
+    push(mouse(SDL_MOUSEBUTTONDOWN, c.realMouse ? 0 : SDL_TOUCH_MOUSEID));
+    engine->frame();
+    EXPECT_EQ(downs(), 1);
+    EXPECT_TRUE(engine->input().pointerWentDown());
+    EXPECT_EQ(engine->input().pointerPosition(), (Vec2{100, 60})) << "a quarter of the 400 x 240 window";
+    EXPECT_EQ(engine->input().touchCount(), c.realFinger ? 1 : 0);
+
+    push(finger(SDL_FINGERUP, c.realFinger ? 3 : SDL_MOUSE_TOUCHID));
+    push(mouse(SDL_MOUSEBUTTONUP, c.realMouse ? 0 : SDL_TOUCH_MOUSEID));
+    engine->frame();
+    EXPECT_TRUE(engine->input().pointerWentUp());
+    EXPECT_FALSE(engine->input().pointerHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, TapTest,
+                         ::testing::Values(TapCase{"FingerWithSyntheticMouse", false, true},
+                                           TapCase{"MouseWithSyntheticFinger", true, false}),
+                         caseName<TapCase>);
+
+TEST_F(WindowTest, KeysTextAndQuit) {
+    struct {
+        SDL_Keycode sym;
+        const char* name;
+    } keys[] = {{SDLK_LEFT, "Left"},       {SDLK_a, "A"},      {SDLK_7, "7"},
+                {SDLK_SPACE, "Space"},     {SDLK_ESCAPE, "Escape"}, {SDLK_RETURN, "Return"},
+                {SDLK_BACKSPACE, "Backspace"}, {SDLK_KP_PLUS, "KeypadPlus"}, {SDLK_KP_MINUS, "KeypadMinus"}};
+    for (auto& k : keys) push(key(SDL_KEYDOWN, k.sym));
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    SDL_strlcpy(text.text.text, "ç", sizeof(text.text.text));
+    push(text);
+    engine->frame();
+    for (auto& k : keys) EXPECT_TRUE(engine->input().keyWentDown(k.name)) << k.name;
+    EXPECT_EQ(engine->input().axis("Horizontal"), -1.0f);
+    EXPECT_EQ(engine->input().text(), "ç");
+
+    push(key(SDL_KEYUP, SDLK_LEFT));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    engine->frame();
+    EXPECT_FALSE(engine->input().key("Left"));
+    EXPECT_TRUE(platform->quitRequested());
+}
+
+TEST_F(WindowTest, KeepScreenOnAndUrls) {
+    platform->keepScreenOn(true);
+    EXPECT_TRUE(platform->screenKeptOn());
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    platform->keepScreenOn(false);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    platform->openUrl("https://example.invalid/zamborel");
+    ASSERT_EQ(platform->openedUrls().size(), 1u);
+}
+
+TEST(WindowFailure, NoDisplayGivesNullAndOneError) {
+    Log log;
+    log.setEcho(false);
+    ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    auto p = ep::makeWindowPlatform({}, log);
+    ::unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(log.countContaining("no window can open"), 1);
+}
+
+}  // namespace
