@@ -1,0 +1,274 @@
+#include "app/app.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "content/content.h"
+#include "engine/image_io.h"
+#include "engine/platform/platforms.h"
+#include "engine/script.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+// ---- configuration ----------------------------------------------------------------
+
+std::string loadConfig(const std::string& path, Config& config, std::string& warning) {
+    std::ifstream in(path);
+    if (!in) return path + ": cannot open the config file";
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        return path + ": not valid JSON (byte " + std::to_string(e.byte) + ")";
+    }
+    if (!j.is_object()) return path + ": the config must be a JSON object";
+    const std::pair<const char*, std::string Config::*> keys[] = {
+        {"rankingDatabaseUrl", &Config::rankingDatabaseUrl},
+        {"rankingDatabaseSecret", &Config::rankingDatabaseSecret},
+        {"leaderboardServiceUrl", &Config::leaderboardServiceUrl},
+        {"leaderboardApiKey", &Config::leaderboardApiKey},
+        {"leaderboardBoardId", &Config::leaderboardBoardId},
+        {"shareStoreLink", &Config::shareStoreLink},
+    };
+    Config read = config;
+    warning.clear();
+    for (auto& [key, value] : j.items()) {
+        bool known = false;
+        for (auto& [name, member] : keys) {
+            if (key != name) continue;
+            known = true;
+            // The value is never echoed: it may be a secret.
+            if (!value.is_string()) return path + ": '" + key + "' must be a string";
+            read.*member = value.get<std::string>();
+        }
+        if (!known) warning += (warning.empty() ? path + ": unknown key(s) ignored: " : ", ") + key;
+    }
+    config = read;
+    return {};
+}
+
+void applyEnvironment(Config& config, const std::function<const char*(const char*)>& getenv) {
+    if (const char* s = getenv("ZB_RANKING_DATABASE_SECRET")) config.rankingDatabaseSecret = s;
+    if (const char* s = getenv("ZB_LEADERBOARD_API_KEY")) config.leaderboardApiKey = s;
+}
+
+namespace {
+std::string underHome(const char* xdgVariable, const char* homeRelative, const char* leaf) {
+    const char* xdg = std::getenv(xdgVariable);
+    if (xdg && *xdg) return (fs::path(xdg) / "zamborel" / leaf).string();
+    const char* home = std::getenv("HOME");
+    if (home && *home) return (fs::path(home) / homeRelative / "zamborel" / leaf).string();
+    return {};
+}
+}  // namespace
+
+std::string defaultDataDir() {
+    std::string dir = underHome("XDG_DATA_HOME", ".local/share", "");
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+std::string defaultConfigFile() { return underHome("XDG_CONFIG_HOME", ".config", "config.json"); }
+
+// ---- pacing -----------------------------------------------------------------------
+
+int FramePacer::due(double now) {
+    if (!started_) {
+        started_ = true;
+        next_ = now;
+    }
+    int n = 0;
+    while (now >= next_ && n < kMaxCatchUp) {
+        ++n;
+        next_ += frameSeconds_;
+    }
+    // Still behind after the catch-up: the rest of the stall is dropped, so the game
+    // slows down for a moment instead of racing through it.
+    if (now >= next_) next_ = now + frameSeconds_;
+    return n;
+}
+
+// ---- the run ----------------------------------------------------------------------
+
+App::App(AppOptions options) : options_(std::move(options)) {}
+
+App::~App() {
+    // The engine (and with it the platform) goes before the log the platform writes to.
+    engine_.reset();
+}
+
+int App::start() {
+    std::string configFile = options_.configFile;
+    if (configFile.empty()) {
+        configFile = defaultConfigFile();
+        if (!configFile.empty() && !fs::exists(configFile)) configFile.clear();
+    }
+    std::string configWarning;
+    if (!configFile.empty()) {
+        std::string err = loadConfig(configFile, config_, configWarning);
+        if (!err.empty()) {
+            std::cerr << "zamborel: " << err << "\n";
+            return 2;
+        }
+    }
+    applyEnvironment(config_, [](const char* name) -> const char* { return std::getenv(name); });
+
+    std::string dataDir = options_.dataDir.empty() ? defaultDataDir() : options_.dataDir;
+
+    std::unique_ptr<engine::Platform> platform;
+    if (options_.headless) {
+        platform = engine::platform::makeHeadlessPlatform(options_.windowWidth, options_.windowHeight, platformLog_);
+    } else {
+        engine::platform::WindowOptions w;
+        w.width = options_.windowWidth;
+        w.height = options_.windowHeight;
+        platform = engine::platform::makeWindowPlatform(w, platformLog_);
+        if (!platform) {
+            std::cerr << "zamborel: no window could open (no display?); --headless runs without one\n";
+            return 1;
+        }
+    }
+
+    engine::EngineOptions eo;
+    eo.seed = options_.seed;
+    if (!dataDir.empty()) eo.settingsFile = (fs::path(dataDir) / "settings.json").string();
+    engine_ = std::make_unique<engine::Engine>(eo, std::move(platform));
+    // From here on the platform's lines go through the engine's log (echo, history).
+    platformLog_.setEcho(false);
+    engine::Log* engineLog = &engine_->log();
+    platformLog_.addSink([engineLog](engine::LogLevel level, std::string_view text) { engineLog->write(level, text); });
+    if (dataDir.empty()) engine_->log().warning("no HOME or XDG_DATA_HOME: settings are kept in memory only");
+    if (!configWarning.empty()) engine_->log().warning(configWarning);
+
+    content::installContent(*engine_, content::ContentOptions{});
+    if (!engine_->hasScene(options_.scene)) {
+        std::string names;
+        for (auto& n : engine_->sceneNames()) names += (names.empty() ? "" : ", ") + n;
+        std::cerr << "zamborel: no scene named '" << options_.scene << "' (scenes: " << names << ")\n";
+        return 2;
+    }
+    engine_->addEndOfFrameHook([this](engine::Engine& e) {
+        if (options_.screenshotFile.empty() || shotTaken_ || !e.platform().pictureWanted()) return;
+        shotTaken_ = writeScreenshot();
+    });
+    engine_->loadScene(options_.scene);
+    return 0;
+}
+
+bool App::over() const {
+    return engine_->platform().quitRequested() ||
+           (options_.frames > 0 && engine_->time().frameCount >= static_cast<std::uint64_t>(options_.frames));
+}
+
+void App::oneFrame() {
+    // The picture is asked for before the last frame and taken at its end.
+    if (!options_.screenshotFile.empty() && options_.frames > 0 &&
+        engine_->time().frameCount + 1 == static_cast<std::uint64_t>(options_.frames))
+        engine_->platform().setPictureWanted(true);
+    engine_->frame();
+}
+
+bool App::tick(double nowSeconds) {
+    if (finished_) return false;
+    if (!options_.scriptFile.empty()) {
+        engine::ScriptRunner runner(*engine_);
+        engine::ScriptResult r = runner.runFile(options_.scriptFile);
+        if (r.exitCode != 0) std::cerr << r.message << "\n";
+        exitCode_ = r.exitCode;
+        finished_ = true;
+        return false;
+    }
+    int n = paced() ? pacer_.due(nowSeconds) : 1;
+    for (int i = 0; i < n && !finished_; ++i) {
+        oneFrame();
+        finished_ = over();
+    }
+    return !finished_;
+}
+
+int App::finish() {
+    int code = exitCode_;
+    if (!options_.reportFile.empty() && !writeReport()) code = code ? code : 1;
+    if (!options_.screenshotFile.empty() && !shotTaken_) {
+        // Runs that end on their own (a script, a closed window) have no known last
+        // frame: one more frame is drawn for the picture.
+        engine_->platform().setPictureWanted(true);
+        engine_->frame();
+        if (!shotTaken_) {
+            std::cerr << "zamborel: no screenshot: nothing was drawn\n";
+            code = code ? code : 1;
+        }
+    }
+    return code;
+}
+
+int App::run() {
+    if (int code = start()) return code;
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    auto now = [&] { return std::chrono::duration<double>(Clock::now() - t0).count(); };
+    while (tick(now())) {
+        if (!paced()) continue;
+        double wait = nextFrameAt() - now();
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    return finish();
+}
+
+namespace {
+nlohmann::ordered_json toJson(const engine::Value& v) {
+    struct Visitor {
+        nlohmann::ordered_json operator()(std::monostate) const { return nullptr; }
+        nlohmann::ordered_json operator()(bool b) const { return b; }
+        nlohmann::ordered_json operator()(int i) const { return i; }
+        nlohmann::ordered_json operator()(float f) const {
+            if (!std::isfinite(f)) return nullptr;
+            return static_cast<double>(f);
+        }
+        nlohmann::ordered_json operator()(const std::string& s) const { return s; }
+        nlohmann::ordered_json operator()(const engine::Ref<engine::Object>& o) const {
+            if (!o) return nullptr;
+            return o->name();
+        }
+        nlohmann::ordered_json operator()(engine::Vec3 p) const { return {(*this)(p.x), (*this)(p.y), (*this)(p.z)}; }
+        nlohmann::ordered_json operator()(engine::Color c) const {
+            return {(*this)(c.r), (*this)(c.g), (*this)(c.b), (*this)(c.a)};
+        }
+    };
+    return std::visit(Visitor{}, v);
+}
+}  // namespace
+
+bool App::writeReport() {
+    nlohmann::ordered_json j;
+    j["scene"] = engine_->sceneName();
+    j["frames"] = engine_->time().frameCount;
+    for (auto& [key, value] : content::reportValues(*engine_)) j[key] = toJson(value);
+    std::ofstream out(options_.reportFile);
+    out << j.dump(2) << "\n";
+    out.close();
+    if (!out) {
+        std::cerr << "zamborel: cannot write the report to " << options_.reportFile << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool App::writeScreenshot() {
+    engine::Image image;
+    if (!engine_->platform().capture(image)) return false;
+    if (!engine::writePng(image, options_.screenshotFile, false)) {
+        std::cerr << "zamborel: cannot write the screenshot to " << options_.screenshotFile << "\n";
+        return true;  // taken, though not saved: trying again each frame would not help
+    }
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,98 @@
+#pragma once
+// One run of the game as the program starts it: picks the back end, makes the engine
+// with the player's settings, installs the content, loads the start scene, then runs
+// frames until the window closes, the frame limit is reached or the script ends, and
+// leaves the report and the screenshot behind.
+//
+// The loop is tick(): a host that owns the main loop (a browser calls back once per
+// display frame) calls it with the time now; run() is the desktop's own loop around it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "engine/engine.h"
+
+namespace app {
+
+// Outside services. Secrets come from the file or the environment and are never
+// printed; nothing reads these yet beyond start-up.
+struct Config {
+    std::string rankingDatabaseUrl;
+    std::string rankingDatabaseSecret;
+    std::string leaderboardServiceUrl;
+    std::string leaderboardApiKey;
+    std::string leaderboardBoardId;
+    std::string shareStoreLink;
+};
+
+// Reads a JSON object of the keys above. Returns an error line naming the file and the
+// fault (never a value), empty on success. Unknown keys are reported in `warning`.
+std::string loadConfig(const std::string& path, Config& config, std::string& warning);
+// ZB_RANKING_DATABASE_SECRET and ZB_LEADERBOARD_API_KEY, when set, replace the file's.
+void applyEnvironment(Config& config, const std::function<const char*(const char*)>& getenv);
+
+// $XDG_DATA_HOME/zamborel, else ~/.local/share/zamborel; empty when neither is known.
+std::string defaultDataDir();
+// $XDG_CONFIG_HOME/zamborel/config.json, else ~/.config/zamborel/config.json.
+std::string defaultConfigFile();
+
+// Real time in, frames to run out: one per 1/60 s, at most kMaxCatchUp at once after
+// a stall; time beyond that is dropped rather than chased.
+class FramePacer {
+public:
+    static constexpr int kMaxCatchUp = 4;
+    explicit FramePacer(double frameSeconds = 1.0 / 60.0) : frameSeconds_(frameSeconds) {}
+    int due(double now);
+    double nextFrameAt() const { return next_; }
+
+private:
+    double frameSeconds_;
+    double next_ = 0.0;
+    bool started_ = false;
+};
+
+class App {
+public:
+    explicit App(AppOptions options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Opens the back end and loads the start scene. 0 when ready; otherwise the exit
+    // code, with the reason already printed.
+    int start();
+    // Runs the frames due at `nowSeconds` (exactly one when unpaced; a script runs
+    // whole). False once the run is over.
+    bool tick(double nowSeconds);
+    // Screenshot and report; returns the program's exit code.
+    int finish();
+    // start, tick until over (sleeping between paced frames), finish.
+    int run();
+
+    bool paced() const { return !options_.headless || options_.realtime; }
+    double nextFrameAt() const { return pacer_.nextFrameAt(); }
+    engine::Engine& engine() { return *engine_; }
+    const Config& config() const { return config_; }
+
+private:
+    void oneFrame();
+    bool over() const;
+    bool writeReport();
+    bool writeScreenshot();
+
+    AppOptions options_;
+    Config config_;
+    // The platform's log: made before the engine, which owns the platform, and kept
+    // until after it. Lines reach the engine's log once there is one.
+    engine::Log platformLog_;
+    std::unique_ptr<engine::Engine> engine_;
+    FramePacer pacer_;
+    bool finished_ = false;
+    int exitCode_ = 0;
+    bool shotTaken_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,64 @@
+// The only translation unit that includes CLI11: it is slow to compile.
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+
+namespace app {
+
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+    std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    auto number = [](std::string_view s, int& out) {
+        const char* end = s.data() + s.size();
+        auto [p, ec] = std::from_chars(s.data(), end, out);
+        return !s.empty() && ec == std::errc() && p == end && out >= 1 && out <= 16384;
+    };
+    int w = 0, h = 0;
+    if (!number(std::string_view(text).substr(0, x), w) || !number(std::string_view(text).substr(x + 1), h))
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+void declareOptions(CLI::App& cli, AppOptions& o) {
+    cli.add_flag("--headless", o.headless, "Run without a window, frames as fast as they go");
+    cli.add_flag("--realtime", o.realtime, "Pace headless frames at 60 per second, as in the window");
+    auto* frames = cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::Range(1, 1 << 30));
+    cli.add_option("--scene", o.scene, "Start scene")->capture_default_str();
+    cli.add_option("--seed", o.seed, "Random seed")->capture_default_str();
+    cli.add_option("--data-dir", o.dataDir, "Folder of the player's data (settings.json)");
+    cli.add_option("--report", o.reportFile, "Write a JSON report of the run to FILE at exit");
+    cli.add_option("--script", o.scriptFile, "Run a scenario script (implies --headless)")
+        ->check(CLI::ExistingFile)
+        ->excludes(frames);
+    cli.add_option("--screenshot", o.screenshotFile, "Save the last frame as a PNG");
+    cli.add_option("--config", o.configFile, "JSON configuration file");
+    cli.add_option_function<std::string>(
+           "--window",
+           [&o](const std::string& text) {
+               if (!parseWindowSize(text, o.windowWidth, o.windowHeight))
+                   throw CLI::ValidationError("--window", "expected WIDTHxHEIGHT such as 1280x720, got '" + text + "'");
+           },
+           "Window size, WIDTHxHEIGHT")
+        ->type_name("WxH");
+}
+
+ParseOutcome parseCommandLine(int argc, const char* const* argv, AppOptions& options) {
+    CLI::App cli("ZAMBOREL, a tower-defence game", "zamborel");
+    declareOptions(cli, options);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return {false, 0, cli.help()};
+    } catch (const CLI::ParseError& e) {
+        std::string what = e.what();
+        std::replace(what.begin(), what.end(), '\n', ' ');
+        return {false, 2, "zamborel: " + what + " (see --help)"};
+    }
+    if (!options.scriptFile.empty()) options.headless = true;
+    return {};
+}
+
+}  // namespace app

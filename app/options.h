@@ -1,0 +1,42 @@
+#pragma once
+// The program's command line: what a run was asked to do, before anything opens.
+// declareOptions is the one place options are declared; a new flag goes there and
+// into AppOptions, nowhere else.
+
+#include <cstdint>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace app {
+
+struct AppOptions {
+    bool headless = false;  // no window; frames as fast as they run
+    bool realtime = false;  // headless frames paced at 60 per second anyway
+    int frames = 0;         // stop after this many frames; 0: no limit
+    std::string scene = "Menu";
+    std::uint64_t seed = 1;
+    std::string dataDir;  // the player's data folder; empty: the usual place
+    std::string reportFile;
+    std::string scriptFile;  // implies headless
+    std::string screenshotFile;
+    std::string configFile;  // empty: the user's config folder, when a file is there
+    int windowWidth = 1280, windowHeight = 720;
+};
+
+void declareOptions(CLI::App& cli, AppOptions& options);
+
+struct ParseOutcome {
+    bool proceed = true;  // false: exit now with exitCode (help shown, or a bad command line)
+    int exitCode = 0;
+    std::string message;  // one line for stderr, or the help text for stdout
+};
+
+ParseOutcome parseCommandLine(int argc, const char* const* argv, AppOptions& options);
+
+// "1280x720" into width and height (each 1..16384); false when it is not that shape.
+bool parseWindowSize(const std::string& text, int& width, int& height);
+
+}  // namespace app
