@@ -618,3 +618,22 @@ void UiSystem::pointerUp(Vec2 p, bool deliverClick) {
 }
 
 }  // namespace engine
+
+namespace engine {
+namespace {
+// Known by name from start-up: a script or data file may name a widget type before
+// any widget of it has been asked for its description.
+[[maybe_unused]] const bool kWidgetTypesKnown = [] {
+    Canvas::staticType();
+    RectTransform::staticType();
+    VerticalLayout::staticType();
+    UiImage::staticType();
+    Text::staticType();
+    Button::staticType();
+    InputField::staticType();
+    Group::staticType();
+    HitTester::staticType();
+    return true;
+}();
+}  // namespace
+}  // namespace engine
