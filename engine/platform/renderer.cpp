@@ -25,6 +25,7 @@ Renderer::Renderer(SDL_Renderer* renderer, Log& log, FontFiles fonts)
 
 Renderer::~Renderer() {
     for (auto& [key, entry] : textures_) SDL_DestroyTexture(entry.texture);
+    if (white_) SDL_DestroyTexture(white_);
 }
 
 void Renderer::warnOnce(const std::string& what) {

@@ -27,6 +27,11 @@ struct SDL_Texture;
 namespace engine {
 class Engine;
 class Camera;
+class Object;
+class UiImage;
+class Text;
+class InputField;
+struct Rect;
 }  // namespace engine
 
 namespace engine::platform {
@@ -59,6 +64,9 @@ private:
     SDL_Texture* textureFor(const std::shared_ptr<const Image>& image);
     void drawSprites(Engine& engine, const View& view);
     void drawUi(Engine& engine);
+    void drawImage(const UiImage& image, const Rect& rect);
+    void drawText(const Text& text, const Rect& rect, const InputField* focusedField, std::uint64_t frame);
+    SDL_Texture* white();
     void dropStaleTextures();
     void warnOnce(const std::string& what);
 
@@ -67,6 +75,7 @@ private:
     TextPainter text_;
     std::map<const Image*, CachedTexture> textures_;
     std::set<std::string> warned_;
+    SDL_Texture* white_ = nullptr;  // 1x1, for images without a sprite
 };
 
 }  // namespace engine::platform

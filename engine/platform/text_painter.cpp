@@ -80,8 +80,8 @@ TextPainter::Rendered TextPainter::render(const std::string& utf8, const TextReq
     SDL_Surface* surface = nullptr;
     bool multiLine = wrap > 0 || utf8.find('\n') != std::string::npos;
     if (multiLine) {
-        int align = request.align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
-                    : request.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+        int align = request.align == LineAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                    : request.align == LineAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                         : TTF_WRAPPED_ALIGN_LEFT;
         TTF_SetFontWrappedAlign(f, align);
         surface = TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), white, static_cast<Uint32>(wrap));

@@ -21,14 +21,14 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace engine::platform {
 
-enum class TextAlign { Left, Center, Right };
+enum class LineAlign { Left, Center, Right };
 
 struct TextRequest {
     int pixelSize = 16;
     bool bold = false;
     int outline = 0;    // pixels of outline around each glyph; 0 for the plain face
     int wrapWidth = 0;  // pixels; 0 keeps each line whole
-    TextAlign align = TextAlign::Left;  // of the lines inside a wrapped block
+    LineAlign align = LineAlign::Left;  // of the lines inside a wrapped block
 };
 
 class TextPainter {

@@ -1,7 +1,291 @@
+// The UI pass of the renderer: every root canvas in drawing order, each widget of its
+// tree in hierarchy order (parents under children, earlier siblings under later
+// ones). Colours come from Graphic::drawColor(), which already carries a Button's
+// tint and the alpha of every Group above.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include <SDL.h>
+
+#include "engine/engine.h"
+#include "engine/platform/draw_util.h"
 #include "engine/platform/renderer.h"
+#include "engine/ui.h"
 
 namespace engine::platform {
 
-void Renderer::drawUi(Engine&) {}
+namespace {
+
+// The rect a Graphic on `o` draws in: its own RectTransform's, or the nearest one
+// above (an object without one passes its parent's rect through), else the screen.
+Rect rectOf(const Object& o, const Canvas& canvas) {
+    if (auto* rt = o.getInParent<RectTransform>()) return rt->screenRect();
+    return canvas.screenRect();
+}
+
+// The widget's scale, screen pixels per canvas unit.
+Vec2 unitOf(const Object& o) {
+    if (auto* rt = o.getInParent<RectTransform>()) return rt->pixelsPerUnit();
+    return {1, 1};
+}
+
+// A sprite's picture fitted inside the rect with its proportions kept, centred.
+Rect fitted(const Rect& r, const Image& img) {
+    if (img.width <= 0 || img.height <= 0 || r.empty()) return r;
+    float aspect = static_cast<float>(img.width) / static_cast<float>(img.height);
+    Rect out = r;
+    if (r.w / r.h > aspect) {
+        out.w = r.h * aspect;
+        out.x = r.x + (r.w - out.w) * 0.5f;
+    } else {
+        out.h = r.w / aspect;
+        out.y = r.y + (r.h - out.h) * 0.5f;
+    }
+    return out;
+}
+
+float snap(float v) { return static_cast<float>(toPixel(v)); }
+
+// An axis-aligned part of the rect with the matching part of the texture.
+void drawPart(SDL_Renderer* sdl, SDL_Texture* tex, float x0, float y0, float x1, float y1, float u0, float v0,
+              float u1, float v1, SDL_Color c) {
+    x0 = snap(x0), x1 = snap(x1), y0 = snap(y0), y1 = snap(y1);
+    if (x1 <= x0 || y1 <= y0) return;
+    SDL_FPoint quad[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    drawQuad(sdl, tex, quad, c, uv);
+}
+
+constexpr float kTwoPi = 6.2831853f;
+
+// The rect's outline from its top centre clockwise through `amount` of a full turn,
+// as a fan around the centre.
+void drawRadial(SDL_Renderer* sdl, SDL_Texture* tex, const Rect& r, float amount, SDL_Color c) {
+    float hx = r.w * 0.5f, hy = r.h * 0.5f;
+    Vec2 centre = r.centre();
+    auto onOutline = [&](float angle) {
+        float dx = std::sin(angle), dy = -std::cos(angle);
+        float sx = std::fabs(dx) > 1e-6f ? hx / std::fabs(dx) : 1e30f;
+        float sy = std::fabs(dy) > 1e-6f ? hy / std::fabs(dy) : 1e30f;
+        float s = std::min(sx, sy);
+        return Vec2{centre.x + dx * s, centre.y + dy * s};
+    };
+    float end = amount * kTwoPi;
+    float corner = std::atan2(hx, hy);  // top-right, clockwise from the top
+    const float corners[4] = {corner, kTwoPi * 0.5f - corner, kTwoPi * 0.5f + corner, kTwoPi - corner};
+
+    std::vector<Vec2> outline{onOutline(0.0f)};
+    for (float a : corners)
+        if (a < end) outline.push_back(onOutline(a));
+    outline.push_back(onOutline(end));
+
+    auto vertex = [&](Vec2 p) {
+        SDL_Vertex v;
+        v.position = {p.x, p.y};
+        v.color = c;
+        v.tex_coord = {(p.x - r.x) / r.w, (p.y - r.y) / r.h};
+        return v;
+    };
+    std::vector<SDL_Vertex> verts{vertex(centre)};
+    for (Vec2 p : outline) verts.push_back(vertex(p));
+    std::vector<int> indices;
+    for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) indices.insert(indices.end(), {0, i, i + 1});
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_RenderGeometry(sdl, tex, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+}
+
+}  // namespace
+
+SDL_Texture* Renderer::white() {
+    if (!white_) {
+        white_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        if (white_) {
+            const Uint8 px[4] = {255, 255, 255, 255};
+            SDL_UpdateTexture(white_, nullptr, px, 4);
+            SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+        }
+    }
+    return white_;
+}
+
+void Renderer::drawUi(Engine& engine) {
+    std::uint64_t frame = engine.time().frameCount;
+    std::vector<Object*> objects;
+    for (Canvas* canvas : engine.ui().canvases()) {
+        if (!canvas->enabled()) continue;
+        objects.clear();
+        canvas->object().collectHierarchy(objects, false);
+
+        // Focused fields first, so their labels know to show a caret wherever they sit.
+        std::map<const Text*, const InputField*> carets;
+        for (Object* o : objects)
+            for (auto& c : o->components())
+                if (auto* f = dynamic_cast<const InputField*>(c.get()); f && f->enabled() && f->focused && f->textComponent)
+                    carets[f->textComponent.get()] = f;
+
+        for (Object* o : objects) {
+            Rect rect = rectOf(*o, *canvas);
+            if (rect.empty()) continue;  // a panel at scale 0, or a widget with no size
+            for (auto& c : o->components()) {
+                if (!c->enabled()) continue;
+                if (auto* image = dynamic_cast<const UiImage*>(c.get())) {
+                    drawImage(*image, rect);
+                } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+                    auto it = carets.find(text);
+                    drawText(*text, rect, it == carets.end() ? nullptr : it->second, frame);
+                }
+            }
+        }
+    }
+}
+
+void Renderer::drawImage(const UiImage& image, const Rect& rect) {
+    Color color = image.drawColor();
+    if (!(color.a > 0.0f)) return;
+    SDL_Color c = toColor(color, 1.0f);
+
+    SDL_Texture* tex = nullptr;
+    const Sprite* sprite = image.sprite.get();
+    if (sprite && sprite->image) tex = textureFor(sprite->image);
+    if (sprite && !tex) warnOnce("UI sprite '" + sprite->name + "' has no usable picture; drawn as a plain rect");
+    if (!tex) {
+        sprite = nullptr;
+        tex = white();
+        if (!tex) return;
+    }
+
+    Rect r = rect;
+    if (sprite && image.preserveAspect && image.imageType != ImageType::Sliced) r = fitted(rect, *sprite->image);
+    float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+
+    switch (image.imageType) {
+    case ImageType::Sliced:
+        if (sprite && sprite->sliced()) {
+            int tw = sprite->image->width, th = sprite->image->height;
+            int l = std::clamp(sprite->sliceLeft, 0, tw), rt = std::clamp(sprite->sliceRight, 0, tw - l);
+            int t = std::clamp(sprite->sliceTop, 0, th), b = std::clamp(sprite->sliceBottom, 0, th - t);
+            // One texel is one canvas unit at 100 texels per unit, as UI art is made.
+            Vec2 unit = unitOf(image.object());
+            float perTexel = sprite->pixelsPerUnit > 0.0f ? 100.0f / sprite->pixelsPerUnit : 1.0f;
+            float L = static_cast<float>(l) * perTexel * unit.x, R = static_cast<float>(rt) * perTexel * unit.x;
+            float T = static_cast<float>(t) * perTexel * unit.y, B = static_cast<float>(b) * perTexel * unit.y;
+            // Borders wider than the rect shrink together rather than overlap.
+            if (L + R > r.w && L + R > 0.0f) {
+                float k = r.w / (L + R);
+                L *= k;
+                R *= k;
+            }
+            if (T + B > r.h && T + B > 0.0f) {
+                float k = r.h / (T + B);
+                T *= k;
+                B *= k;
+            }
+            const float dx[4] = {x0, x0 + L, x1 - R, x1}, dy[4] = {y0, y0 + T, y1 - B, y1};
+            auto fw = static_cast<float>(tw), fh = static_cast<float>(th);
+            const float u[4] = {0.0f, static_cast<float>(l) / fw, static_cast<float>(tw - rt) / fw, 1.0f};
+            const float v[4] = {0.0f, static_cast<float>(t) / fh, static_cast<float>(th - b) / fh, 1.0f};
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) drawPart(sdl_, tex, dx[i], dy[j], dx[i + 1], dy[j + 1], u[i], v[j], u[i + 1], v[j + 1], c);
+            return;
+        }
+        break;  // no borders: drawn whole, like a simple image
+    case ImageType::Filled: {
+        float f = image.fill();
+        if (f <= 0.0f) return;
+        switch (image.fillMethod) {
+        case FillMethod::Horizontal: drawPart(sdl_, tex, x0, y0, x0 + r.w * f, y1, 0, 0, f, 1, c); return;
+        case FillMethod::Vertical: drawPart(sdl_, tex, x0, y1 - r.h * f, x1, y1, 0, 1 - f, 1, 1, c); return;
+        case FillMethod::Radial360:
+            if (f >= 1.0f) break;
+            drawRadial(sdl_, tex, r, f, c);
+            return;
+        }
+        break;
+    }
+    case ImageType::Simple: break;
+    }
+    drawPart(sdl_, tex, x0, y0, x1, y1, 0, 0, 1, 1, c);
+}
+
+void Renderer::drawText(const Text& text, const Rect& rect, const InputField* focusedField, std::uint64_t frame) {
+    // A field's placeholder reads as a hint, not as typed text.
+    const InputField* field = focusedField;
+    if (!field)
+        if (auto* f = text.object().getInParent<InputField>(); f && f->textComponent.get() == &text) field = f;
+    float dim = field && field->text.empty() ? 0.5f : 1.0f;
+    Color color = text.drawColor();
+    color.a *= dim;
+    float fade = effectiveAlpha(text.object()) * dim;  // for the outline, which has its own colour
+    if (!(color.a > 0.0f)) return;
+
+    Vec2 unit = unitOf(text.object());
+    int size = toPixel(static_cast<float>(text.fontSize) * unit.y);
+    if (size < 1) return;
+    int column = alignColumn(text.align), row = alignRow(text.align);
+    TextRequest request;
+    request.pixelSize = size;
+    request.bold = text.bold;
+    request.wrapWidth = text.wrap ? std::max(1, toPixel(rect.w)) : 0;
+    request.align = column == 0 ? LineAlign::Left : column == 1 ? LineAlign::Center : LineAlign::Right;
+
+    const std::string& s = text.text;
+    TextPainter::Rendered main = text_.render(s, request);
+    int lineH = text_.lineHeight(size, text.bold);
+    if (!main.texture && !(focusedField && lineH > 0)) return;  // nothing to show, or no font
+
+    float w = static_cast<float>(main.width), h = static_cast<float>(main.texture ? main.height : lineH);
+    float x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.w - w) * 0.5f : rect.x + rect.w - w;
+    float y = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - h) * 0.5f : rect.y + rect.h - h;
+    int ix = toPixel(x), iy = toPixel(y);
+
+    if (main.texture) {
+        if (text.shadow) {
+            int off = std::clamp(toPixel(2.0f * unit.y), 1, 6);
+            SDL_Color sc = toColor({0, 0, 0, 0.6f}, color.a);  // fades with the text
+            SDL_Rect dst{ix + off, iy + off, main.width, main.height};
+            SDL_SetTextureColorMod(main.texture, sc.r, sc.g, sc.b);
+            SDL_SetTextureAlphaMod(main.texture, sc.a);
+            SDL_RenderCopy(sdl_, main.texture, nullptr, &dst);
+        }
+        int outline = text.outlineWidth > 0.0f ? toPixel(text.outlineWidth * unit.y) : 0;
+        if (outline > 0 && text.outlineColor.a > 0.0f) {
+            TextRequest around = request;
+            around.outline = outline;
+            TextPainter::Rendered ring = text_.render(s, around);
+            if (ring.texture) {
+                SDL_Color oc = toColor(text.outlineColor, fade);
+                // The outlined glyphs are wider by the outline on every side.
+                SDL_Rect dst{ix - outline + (main.width + 2 * outline - ring.width) / 2,
+                             iy - outline + (main.height + 2 * outline - ring.height) / 2, ring.width, ring.height};
+                SDL_SetTextureColorMod(ring.texture, oc.r, oc.g, oc.b);
+                SDL_SetTextureAlphaMod(ring.texture, oc.a);
+                SDL_RenderCopy(sdl_, ring.texture, nullptr, &dst);
+            }
+        }
+        SDL_Color c = toColor(color, 1.0f);
+        SDL_Rect dst{ix, iy, main.width, main.height};
+        SDL_SetTextureColorMod(main.texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(main.texture, c.a);
+        SDL_RenderCopy(sdl_, main.texture, nullptr, &dst);
+    }
+
+    // The caret after the typed text (before the placeholder), blinking twice a second.
+    if (focusedField && lineH > 0 && (frame / 30) % 2 == 0) {
+        bool typed = !focusedField->text.empty() && main.texture;
+        int cx = typed ? ix + main.width : toPixel(column == 0 ? rect.x : column == 1 ? rect.centre().x : rect.x + rect.w);
+        int cy = typed ? iy + main.height - lineH : toPixel(row == 0 ? rect.y : row == 1 ? rect.centre().y - static_cast<float>(lineH) * 0.5f : rect.y + rect.h - static_cast<float>(lineH));
+        int cw = std::max(1, toPixel(2.0f * unit.y));
+        SDL_Color cc = toColor(text.drawColor(), 1.0f);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl_, cc.r, cc.g, cc.b, cc.a);
+        SDL_Rect caret{cx, cy, cw, lineH};
+        SDL_RenderFillRect(sdl_, &caret);
+    }
+}
 
 }  // namespace engine::platform

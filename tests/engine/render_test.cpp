@@ -1,5 +1,5 @@
-// The back ends drawn and heard for real: the renderer's pixels through the headless
-// platform (software renderer, exact pixels), PNG round trips, the window platform's
+// The back ends drawn and heard for real: the renderer's pixels (world and UI) through
+// the headless platform (software renderer, exact pixels), PNG round trips, the window platform's
 // event handling on SDL's dummy video driver, and the mixer on the dummy sound driver.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "engine/image_io.h"
 #include "engine/platform/platforms.h"
 #include "engine/sprite_renderer.h"
+#include "engine/ui.h"
 
 using namespace engine;
 namespace ep = engine::platform;
@@ -388,6 +389,345 @@ TEST(ImageIo, EncodesWithAlphaAndRejectsBadInput) {
     shortData.rgba.resize(10);
     EXPECT_TRUE(encodePng(shortData, true).empty());
     EXPECT_FALSE(writePng(*img, "/nonexistent-dir/x.png", false));
+}
+
+// --- UI ----------------------------------------------------------------------
+
+// A canvas whose reference resolution is the screen (scale 1), and widgets placed by
+// their top-left corner in screen pixels.
+class UiTest : public RenderTest {
+protected:
+    Object* canvasObject = nullptr;
+    Canvas* canvas = nullptr;
+
+    void SetUp() override {
+        RenderTest::SetUp();
+        canvasObject = &engine.scene().create("Canvas");
+        canvas = &canvasObject->add<Canvas>();
+        canvas->referenceResolution = {kW, kH};
+    }
+
+    Object& panel(const std::string& name, Object* parent, float x, float y, float w, float h) {
+        Object& o = engine.scene().create(name, parent ? parent : canvasObject);
+        auto& rt = o.add<RectTransform>();
+        rt.anchorMin = rt.anchorMax = {0, 1};
+        rt.pivot = {0, 1};
+        rt.anchoredPosition = {x, -y};
+        rt.sizeDelta = {w, h};
+        return o;
+    }
+    UiImage& image(const std::string& name, Object* parent, float x, float y, float w, float h, Rgb c) {
+        auto& img = panel(name, parent, x, y, w, h).add<UiImage>();
+        img.color = Color::rgba8(c.r, c.g, c.b);
+        return img;
+    }
+    Text& label(const std::string& s, float x, float y, float w, float h, TextAlign align = TextAlign::MiddleCenter) {
+        auto& t = panel("label", nullptr, x, y, w, h).add<Text>();
+        t.text = s;
+        t.fontSize = 24;
+        t.align = align;
+        t.color = {1, 1, 1, 1};
+        return t;
+    }
+    static Box drawnIn(const Image& img, int x0, int y0, int x1, int y1) {
+        Box b;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (at(img, x, y) != kBackground) {
+                    b.x0 = std::min(b.x0, x);
+                    b.y0 = std::min(b.y0, y);
+                    b.x1 = std::max(b.x1, x);
+                    b.y1 = std::max(b.y1, y);
+                    ++b.count;
+                }
+        return b;
+    }
+    static int countOf(const Image& img, Rgb c) {
+        int n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) n += at(img, x, y) == c;
+        return n;
+    }
+};
+
+TEST_F(UiTest, PlainImageFillsItsRectOverTheWorld) {
+    put("world", kBlue, {16, 9}, {0, 0, 0});  // the whole screen
+    image("panel", nullptr, 40, 20, 100, 50, kRed);
+    Image img = picture();
+    EXPECT_EQ(at(img, 40, 20), kRed);
+    EXPECT_EQ(at(img, 139, 69), kRed);
+    EXPECT_EQ(at(img, 39, 20), kBlue);
+    EXPECT_EQ(at(img, 140, 69), kBlue);
+    EXPECT_EQ(at(img, 40, 70), kBlue);
+}
+
+TEST_F(UiTest, CanvasScaleMapsReferenceToScreen) {
+    canvas->referenceResolution = {640, 360};  // half the screen pixels per unit
+    image("panel", nullptr, 40, 20, 100, 50, kRed);
+    Box b = drawn(picture());
+    EXPECT_EQ(b.x0, 20);
+    EXPECT_EQ(b.y0, 10);
+    EXPECT_EQ(b.width(), 50);
+    EXPECT_EQ(b.height(), 25);
+}
+
+struct FillCase {
+    const char* name;
+    FillMethod method;
+    float amount;
+    // Probes in the 100 x 50 rect at (40, 20), relative to its top-left corner.
+    std::vector<std::pair<Vec2, bool>> filled;
+};
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
+class FillTest : public UiTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(FillTest, FillsThePartGiven) {
+    const FillCase& c = GetParam();
+    UiImage& img = image("bar", nullptr, 40, 20, 100, 50, kRed);
+    img.imageType = ImageType::Filled;
+    img.fillMethod = c.method;
+    img.fillAmount = c.amount;
+    Image pic = picture();
+    for (auto& [p, on] : c.filled)
+        EXPECT_EQ(at(pic, 40 + static_cast<int>(p.x), 20 + static_cast<int>(p.y)), on ? kRed : kBackground)
+            << "at " << p.x << "," << p.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ui, FillTest,
+    ::testing::Values(
+        FillCase{"HorizontalHalfIsTheLeftHalf", FillMethod::Horizontal, 0.5f,
+                 {{{0, 25}, true}, {{49, 0}, true}, {{49, 49}, true}, {{50, 25}, false}, {{99, 25}, false}}},
+        FillCase{"VerticalHalfIsTheBottomHalf", FillMethod::Vertical, 0.5f,
+                 {{{50, 49}, true}, {{0, 25}, true}, {{99, 25}, true}, {{50, 24}, false}, {{50, 0}, false}}},
+        FillCase{"RadialQuarterIsTopRight", FillMethod::Radial360, 0.25f,
+                 {{{75, 10}, true}, {{95, 22}, true}, {{25, 10}, false}, {{75, 40}, false}, {{25, 40}, false}}},
+        FillCase{"RadialThreeQuartersLeavesTopLeft", FillMethod::Radial360, 0.75f,
+                 {{{75, 10}, true}, {{75, 40}, true}, {{25, 40}, true}, {{25, 10}, false}}},
+        FillCase{"EmptyDrawsNothing", FillMethod::Horizontal, 0.0f, {{{0, 0}, false}, {{50, 25}, false}}},
+        FillCase{"OverfullDrawsAll", FillMethod::Horizontal, 1.5f, {{{0, 0}, true}, {{99, 49}, true}}}),
+    caseName<FillCase>);
+
+TEST_F(UiTest, SlicedKeepsBordersAndStretchesTheMiddle) {
+    // 30 x 30 picture: a 10-texel blue frame around a red middle.
+    auto pic = solidImage(30, 30, kRed);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            if (x < 10 || x >= 20 || y < 10 || y >= 20) {
+                auto i = static_cast<std::size_t>((y * 30 + x) * 4);
+                pic->rgba[i] = 0;
+                pic->rgba[i + 2] = 255;
+            }
+    auto sprite = spriteOf(pic, 100.0f, "frame");
+    sprite->sliceLeft = sprite->sliceRight = sprite->sliceTop = sprite->sliceBottom = 10;
+    UiImage& img = image("frame", nullptr, 40, 20, 200, 100, {255, 255, 255});
+    img.sprite = sprite;
+    img.imageType = ImageType::Sliced;
+    Image sliced = picture();
+    EXPECT_EQ(at(sliced, 45, 70), kBlue);
+    EXPECT_EQ(at(sliced, 55, 70), kRed) << "the border stays 10 pixels wide";
+    EXPECT_EQ(at(sliced, 234, 70), kBlue);
+    EXPECT_EQ(at(sliced, 225, 70), kRed);
+    EXPECT_EQ(at(sliced, 140, 25), kBlue);
+    EXPECT_EQ(at(sliced, 140, 35), kRed);
+    EXPECT_EQ(at(sliced, 140, 115), kBlue);
+
+    img.imageType = ImageType::Simple;
+    EXPECT_EQ(at(picture(), 55, 70), kBlue) << "stretched whole, the border grows";
+}
+
+TEST_F(UiTest, GroupAlphaMultipliesDownTheTree) {
+    Object& outer = panel("outer", nullptr, 0, 0, kW, kH);
+    outer.add<Group>().alpha = 0.5f;
+    image("half", &outer, 0, 0, 100, 50, {255, 255, 255});
+    Object& inner = panel("inner", &outer, 150, 0, 100, 50);
+    inner.add<Group>().alpha = 0.5f;
+    image("quarter", &inner, 0, 0, 100, 50, {255, 255, 255});
+    Image img = picture();
+    Rgb half = at(img, 50, 25), quarter = at(img, 200, 25);
+    EXPECT_NEAR(half.r, kBackground.r + (255 - kBackground.r) / 2, 2);
+    EXPECT_NEAR(half.b, kBackground.b + (255 - kBackground.b) / 2, 2);
+    EXPECT_NEAR(quarter.r, kBackground.r + (255 - kBackground.r) / 4, 2);
+}
+
+TEST_F(UiTest, ButtonTintColoursItsGraphic) {
+    UiImage& img = image("button", nullptr, 0, 0, 100, 50, {255, 255, 255});
+    Button& button = img.object().add<Button>();
+    button.targetGraphic = &img;
+    button.normalColor = {1, 0, 0, 1};
+    EXPECT_EQ(at(picture(), 50, 25), kRed);
+    button.interactable = false;
+    button.disabledColor = {0, 0, 1, 1};
+    EXPECT_EQ(at(picture(), 50, 25), kBlue);
+}
+
+TEST_F(UiTest, ScaleZeroHidesAPanelAndItsChildren) {
+    UiImage& back = image("panel", nullptr, 0, 0, 200, 100, kRed);
+    image("child", &back.object(), 10, 10, 50, 50, kBlue);
+    back.object().transform().setLocalScale({0, 0, 1});
+    EXPECT_EQ(drawn(picture()).count, 0);
+    back.object().transform().setLocalScale({1, 1, 1});
+    Image img = picture();
+    EXPECT_EQ(at(img, 30, 30), kBlue) << "a child draws over its parent";
+    EXPECT_EQ(at(img, 150, 80), kRed);
+}
+
+TEST_F(UiTest, CanvasesDrawBySortOrderThenHierarchy) {
+    image("early", nullptr, 0, 0, 100, 100, kRed);
+    image("later sibling", nullptr, 50, 0, 100, 100, kBlue);
+    Object& front = engine.scene().create("Front canvas");
+    front.add<Canvas>().referenceResolution = {kW, kH};
+    canvas->sortOrder = 0;
+    front.get<Canvas>()->sortOrder = 1;
+    auto& overlay = engine.scene().create("overlay", &front).add<RectTransform>();
+    overlay.anchorMin = overlay.anchorMax = overlay.pivot = {0, 1};
+    overlay.sizeDelta = {30, 30};
+    overlay.object().add<UiImage>().color = Color::rgba8(kNose.r, kNose.g, kNose.b);
+    Image img = picture();
+    EXPECT_EQ(at(img, 75, 50), kBlue);
+    EXPECT_EQ(at(img, 25, 50), kRed);
+    EXPECT_EQ(at(img, 10, 10), kNose);
+
+    front.get<Canvas>()->sortOrder = -1;  // now under the first canvas
+    EXPECT_EQ(at(picture(), 10, 10), kRed);
+}
+
+TEST_F(UiTest, TextDrawsInsideItsRect) {
+    label("FUMAÇA", 60, 40, 200, 60);
+    Image img = picture();
+    Box inside = drawnIn(img, 60, 40, 260, 100);
+    EXPECT_GT(inside.count, 100);
+    EXPECT_EQ(drawn(img).count, inside.count) << "nothing outside the rect";
+    EXPECT_NEAR((inside.x0 + inside.x1) / 2, 160, 3) << "centred";
+    EXPECT_NEAR((inside.y0 + inside.y1) / 2, 70, 4);
+}
+
+TEST_F(UiTest, AccentsAreDrawnAsTheirOwnGlyphs) {
+    Text& t = label("JA", 60, 40, 200, 60);
+    Box plain = drawn(picture());
+    t.text = "JÁ";
+    Box accented = drawn(picture());
+    EXPECT_LT(accented.y0, plain.y0) << "the accent stands above the capitals";
+    t.text = "FUMACA";
+    Box c = drawn(picture());
+    t.text = "FUMAÇA";
+    EXPECT_GT(drawn(picture()).y1, c.y1) << "the cedilla hangs below the line";
+}
+
+struct AlignCase {
+    const char* name;
+    TextAlign align;
+    int column, row;  // third of the rect the text's middle falls in
+};
+void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
+
+class AlignTest : public UiTest, public ::testing::WithParamInterface<AlignCase> {};
+
+TEST_P(AlignTest, TextSitsWhereAligned) {
+    const AlignCase& c = GetParam();
+    label("ZAMBOREL", 10, 10, 300, 160, c.align).wrap = false;
+    Box b = drawn(picture());
+    ASSERT_GT(b.count, 0);
+    EXPECT_EQ(((b.x0 + b.x1) / 2 - 10) / 100, c.column);
+    EXPECT_EQ(((b.y0 + b.y1) / 2 - 10) * 3 / 160, c.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ui, AlignTest,
+                         ::testing::Values(AlignCase{"UpperLeft", TextAlign::UpperLeft, 0, 0},
+                                           AlignCase{"MiddleCenter", TextAlign::MiddleCenter, 1, 1},
+                                           AlignCase{"LowerRight", TextAlign::LowerRight, 2, 2},
+                                           AlignCase{"MiddleRight", TextAlign::MiddleRight, 2, 1}),
+                         caseName<AlignCase>);
+
+TEST_F(UiTest, WrappedTextBreaksIntoLines) {
+    Text& t = label("JÁ VIU ZAMBOREL?", 10, 10, 120, 160, TextAlign::UpperLeft);
+    t.wrap = false;
+    Box one = drawn(picture());
+    t.wrap = true;
+    Box wrapped = drawn(picture());
+    EXPECT_GT(one.width(), 120) << "one line is wider than the rect";
+    EXPECT_LE(wrapped.x1, 130);
+    EXPECT_GT(wrapped.height(), one.height() * 3 / 2);
+}
+
+TEST_F(UiTest, OutlineAndShadowSurroundTheGlyphs) {
+    Text& t = label("MÁXIMO", 20, 20, 280, 100);
+    t.color = Color::rgba8(kRed.r, kRed.g, kRed.b);
+    EXPECT_EQ(countOf(picture(), kNose), 0);
+    t.outlineColor = Color::rgba8(kNose.r, kNose.g, kNose.b);
+    t.outlineWidth = 2;
+    Image outlined = picture();
+    EXPECT_GT(countOf(outlined, kNose), 100);
+    EXPECT_GT(countOf(outlined, kRed), 50) << "the text itself stays on top";
+
+    t.outlineWidth = 0;
+    Box plain = drawn(picture());
+    t.shadow = true;
+    Box shadowed = drawn(picture());
+    EXPECT_GT(shadowed.x1, plain.x1);
+    EXPECT_GT(shadowed.y1, plain.y1);
+}
+
+TEST_F(UiTest, FocusedFieldShowsACaret) {
+    Object& box = panel("name", nullptr, 20, 20, 200, 40);
+    auto& field = box.add<InputField>();
+    Object& textObject = panel("text", &box, 0, 0, 200, 40);
+    Text& shown = textObject.add<Text>();
+    shown.align = TextAlign::MiddleLeft;
+    shown.fontSize = 24;
+    field.textComponent = &shown;
+    Image img = picture();
+    EXPECT_EQ(drawn(img).count, 0) << "empty and unfocused: nothing";
+
+    field.focused = true;
+    Box caret = drawn(picture());
+    ASSERT_GT(caret.count, 0);
+    EXPECT_LE(caret.width(), 3);
+    EXPECT_EQ(caret.x0, 20);
+
+    field.setText("Zé");
+    Box typed = drawn(picture());
+    EXPECT_GT(typed.x1 - typed.x0, 10);
+    field.focused = false;
+    Box unfocused = drawn(picture());
+    EXPECT_GT(typed.x1, unfocused.x1) << "the caret stands after the text";
+}
+
+TEST_F(UiTest, PlaceholderIsDimmed) {
+    Object& box = panel("name", nullptr, 20, 20, 200, 40);
+    auto& field = box.add<InputField>();
+    field.placeholder = "NOME";
+    Text& shown = panel("text", &box, 0, 0, 200, 40).add<Text>();
+    field.textComponent = &shown;
+    shown.text = "NOME";
+    int brightest = 0;
+    Image img = picture();
+    for (int y = 20; y < 60; ++y)
+        for (int x = 20; x < 220; ++x) brightest = std::max(brightest, at(img, x, y).r);
+    EXPECT_GT(brightest, 60);
+    EXPECT_LT(brightest, 160) << "half alpha over the background";
+}
+
+TEST(UiFonts, MissingFontSkipsTextAndSaysSoOnce) {
+    Log log;
+    log.setEcho(false);
+    ep::FontFiles none{"/nonexistent/regular.ttf", "/nonexistent/bold.ttf"};
+    Engine engine{quiet(), ep::makeHeadlessPlatform(160, 90, log, none)};
+    Object& root = engine.scene().create("Canvas");
+    root.add<Canvas>().referenceResolution = {160, 90};
+    Object& o = engine.scene().create("label", &root);
+    o.add<RectTransform>().stretch();
+    o.add<Text>().text = "FUMAÇA";
+    Object& p = engine.scene().create("panel", &root);
+    p.add<RectTransform>().sizeDelta = {20, 20};
+    p.add<UiImage>().color = {1, 0, 0, 1};
+    engine.platform().setPictureWanted(true);
+    engine.frames(3);
+    Image img;
+    ASSERT_TRUE(engine.platform().capture(img));
+    EXPECT_EQ(at(img, 80, 45), kRed) << "the rest of the UI still draws";
+    EXPECT_EQ(log.countContaining("cannot load"), 1);
 }
 
 // --- sound -----------------------------------------------------------------
