@@ -296,17 +296,18 @@ ZB_DESCRIBE(Graphic, Component) {
 }
 
 Color Graphic::drawColor() const {
-    Color c = color;
-    for (const Object* at = &object(); at; at = at == &object() ? at->parent() : nullptr) {
-        bool tinted = false;
+    // Only a button on this object or its parent can name this graphic as its target
+    // in the game's widgets; looking no further keeps drawing cheap.
+    auto tintFrom = [this](const Object* at) -> const Button* {
+        if (!at) return nullptr;
         for (auto& comp : at->components())
-            if (auto* b = dynamic_cast<Button*>(comp.get()); b && b->targetGraphic.get() == this) {
-                c = multiply(c, b->currentTint());
-                tinted = true;
-                break;
-            }
-        if (tinted) break;
-    }
+            if (auto* b = dynamic_cast<const Button*>(comp.get()); b && b->targetGraphic.get() == this) return b;
+        return nullptr;
+    };
+    Color c = color;
+    const Button* b = tintFrom(&object());
+    if (!b) b = tintFrom(object().parent());
+    if (b) c = multiply(c, b->currentTint());
     c.a *= effectiveAlpha(object());
     return c;
 }
@@ -484,7 +485,7 @@ void InputField::handleFrameInput() {
                 std::string shorter = text;
                 popCodePoint(shorter);
                 commit(std::move(shorter));
-            } else if (key == "Return" || key == "Enter" || key == "KeypadEnter") {
+            } else if (key == "Return") {
                 focused = false;
             }
         }
