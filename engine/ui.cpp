@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/camera.h"
 #include "engine/engine.h"
 
 namespace engine {
@@ -55,8 +56,25 @@ Frame screenFrame(const Engine& engine, float scale) {
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+// A world-space canvas's own frame: centred on its object, sized in world units.
+Frame worldFrame(const Canvas& canvas) {
+    Frame f;
+    Camera* camera = mainCamera(canvas.engine());
+    if (!camera) return f;
+    const Object& o = canvas.object();
+    Vec3 scale = o.transform().lossyScale();
+    float ppu = camera->pixelsPerUnit() * canvas.worldUnitsPerPixel;
+    f.unit = {ppu * scale.x, ppu * scale.y};
+    f.size = canvas.referenceResolution;
+    Vec3 centre = camera->worldToScreen(o.transform().position());
+    float w = std::fabs(f.size.x * f.unit.x), h = std::fabs(f.size.y * f.unit.y);
+    f.px = {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+    return f;
+}
+
 Frame frameOf(const Object& o, const Canvas* root) {
-    if (root && &root->object() == &o) return screenFrame(o.engine(), root->scaleFactor());
+    if (root && &root->object() == &o)
+        return root->worldSpace ? worldFrame(*root) : screenFrame(o.engine(), root->scaleFactor());
     Frame parent = o.parent() ? frameOf(*o.parent(), root) : screenFrame(o.engine(), 1.0f);
     auto* rt = o.get<RectTransform>();
     if (!rt) return parent;
@@ -218,6 +236,8 @@ E enumFrom(int v, E last) {
 ZB_DESCRIBE(Canvas, Component) {
     t.property("referenceResolution", &Canvas::referenceResolutionV, &Canvas::setReferenceResolutionV)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .field("worldSpace", &Canvas::worldSpace)
+        .field("worldUnitsPerPixel", &Canvas::worldUnitsPerPixel)
         .field("sortOrder", &Canvas::sortOrder)
         .property("scaleFactor", &Canvas::scaleFactor);
 }
@@ -232,9 +252,9 @@ float Canvas::scaleFactor() const {
     return std::isfinite(s) && s > 0 ? s : 1.0f;
 }
 
-Vec2 Canvas::size() const { return screenFrame(engine(), scaleFactor()).size; }
+Vec2 Canvas::size() const { return worldSpace ? referenceResolution : screenFrame(engine(), scaleFactor()).size; }
 
-Rect Canvas::screenRect() const { return screenFrame(engine(), 1.0f).px; }
+Rect Canvas::screenRect() const { return worldSpace ? worldFrame(*this).px : screenFrame(engine(), 1.0f).px; }
 
 // ---------------------------------------------------------------------------------
 // RectTransform

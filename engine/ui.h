@@ -53,6 +53,11 @@ public:
     float matchWidthOrHeight = 0.5f;
     // Higher draws later and is hit first.
     int sortOrder = 0;
+    // A world-space canvas hangs in the map at its object's position (a life bar over
+    // a unit): `referenceResolution` canvas units across, each `worldUnitsPerPixel`
+    // world units wide, scaled by the object's scale; it follows the main camera.
+    bool worldSpace = false;
+    float worldUnitsPerPixel = 0.01f;
 
     // Screen pixels per canvas unit: exp(lerp(log(sw/rw), log(sh/rh), match)).
     float scaleFactor() const;

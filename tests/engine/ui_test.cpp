@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 
@@ -631,6 +632,37 @@ TEST_F(UiTest, WidgetsAreKnownByTheirTypeNamesAndFields) {
     for (const char* name : {"Canvas", "RectTransform", "Image", "Text", "Button", "InputField", "Group",
                              "VerticalLayout", "HitTester"})
         EXPECT_NE(findType(name), nullptr) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// A life bar hangs over its unit: a world-space canvas follows its object and the camera.
+TEST(WorldCanvasTest, RectFollowsItsObjectThroughTheCamera) {
+    engine::EngineOptions o;
+    o.echoLog = false;
+    engine::Engine e(o);
+    engine::Object& cam = e.scene().create("Main Camera");
+    cam.add<engine::Camera>().orthographicSize = 4.5f;  // 80 px per unit at 1280x720
+    engine::Object& unit = e.scene().create("unit");
+    unit.transform().setPosition({2, 1, 0});
+    engine::Object& bar = e.scene().create("bar", &unit);
+    auto& canvas = bar.add<engine::Canvas>();
+    canvas.worldSpace = true;
+    canvas.referenceResolution = {50, 10};
+    canvas.worldUnitsPerPixel = 0.02f;  // 1 x 0.2 world units
+    bar.add<engine::RectTransform>().sizeDelta = {50, 10};
+    engine::Object& fill = e.scene().create("fill", &bar);
+    fill.add<engine::RectTransform>().stretch();
+
+    engine::Rect r = fill.get<engine::RectTransform>()->screenRect();
+    EXPECT_NEAR(r.w, 80.0f, 1e-3f);
+    EXPECT_NEAR(r.h, 16.0f, 1e-3f);
+    EXPECT_NEAR(r.centre().x, 640.0f + 2 * 80.0f, 1e-3f);
+    EXPECT_NEAR(r.centre().y, 360.0f - 1 * 80.0f, 1e-3f);
+    unit.transform().setPosition({-1, 0, 0});
+    EXPECT_NEAR(fill.get<engine::RectTransform>()->screenRect().centre().x, 640.0f - 80.0f, 1e-3f);
 }
 
 }  // namespace
