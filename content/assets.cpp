@@ -40,6 +40,31 @@ const int kSoldiers[] = {1, 2, 4, 6};
 const int kVehicles[] = {3, 5, 7};
 const char* const kWeapons[] = {"pistola", "uzi", "fumaca", "granada", "molotov", "ak47", "g3", "ponto50", "bazuca"};
 
+// The soft footprint under every enemy: two sizes, so the walk breathes a little.
+void addShadows(Library& lib) {
+    for (int f = 0; f < 2; ++f) {
+        const int w = 72, h = 40;
+        auto image = std::make_shared<engine::Image>();
+        image->width = w;
+        image->height = h;
+        image->rgba.assign(static_cast<std::size_t>(w * h * 4), 0);
+        float shrink = f == 0 ? 1.0f : 0.9f;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float dx = (static_cast<float>(x) + 0.5f - w * 0.5f) / (w * 0.5f * shrink);
+                float dy = (static_cast<float>(y) + 0.5f - h * 0.5f) / (h * 0.5f * shrink);
+                float d = dx * dx + dy * dy;
+                float a = d < 1.0f ? (1.0f - d) * (1.0f - d) * 0.45f : 0.0f;
+                image->rgba[static_cast<std::size_t>((y * w + x) * 4 + 3)] = static_cast<std::uint8_t>(a * 255.0f);
+            }
+        auto s = std::make_shared<Sprite>();
+        s->name = "enemy_shadow_" + std::to_string(f);
+        s->image = std::move(image);
+        s->pixelsPerUnit = 100.0f;
+        lib.sprites[s->name] = std::move(s);
+    }
+}
+
 void addControllers(Library& lib) {
     auto add = [&](std::string name, std::vector<AnimationClip> states) {
         auto c = std::make_shared<AnimationController>();
@@ -122,6 +147,7 @@ const Library& library() {
             clip->samples = std::move(pcm.samples);
             l.clips[clip->name] = std::move(clip);
         }
+        addShadows(l);
         addControllers(l);
         return l;
     }();

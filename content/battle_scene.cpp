@@ -1,0 +1,153 @@
+// A battle scene from its map data: the camera, the painted map, road and scenery
+// colliders, the routes, the spawner, the match state, and the HUD with its panels.
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "battle/enemy_generator.h"
+#include "battle/game_manager.h"
+#include "battle/rounds.h"
+#include "content/art.h"
+#include "content/assets.h"
+#include "content/scenes.h"
+#include "content/templates.h"
+#include "content/ui_build.h"
+#include "enemies/draw_path.h"
+#include "engine/camera.h"
+#include "engine/physics.h"
+#include "engine/sprite_renderer.h"
+#include "menu/audio_manager.h"
+
+namespace content {
+
+using namespace engine;
+using ui::at;
+using ui::fill;
+
+namespace {
+
+constexpr float kMapPixelsPerUnit = 96.0f;
+
+// The painted map of each battle, made once per process.
+std::shared_ptr<const Sprite> mapSprite(const MapData& map) {
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const Sprite>> cache;
+    std::lock_guard<std::mutex> guard(lock);
+    auto& slot = cache[map.file];
+    if (slot) return slot;
+    art::MapLook look;
+    look.worldWidth = map.worldWidth;
+    look.worldHeight = map.worldHeight;
+    look.pixelsPerUnit = kMapPixelsPerUnit;
+    look.roadWidth = map.roadWidth;
+    look.theme = map.theme;
+    look.seed = static_cast<std::uint32_t>(std::hash<std::string>{}(map.scene) & 0xffffu) + 1u;
+    for (auto& route : map.routes) {
+        std::vector<std::pair<float, float>> line;
+        line.emplace_back(map.spawner.x, map.spawner.y);
+        for (auto& n : route) line.emplace_back(n.x, n.y);
+        look.roads.push_back(std::move(line));
+    }
+    for (auto& o : map.obstacles) look.obstacles.push_back({o.kind, o.x, o.y, o.radius});
+    art::Bitmap b = art::paintMap(look);
+    auto image = std::make_shared<Image>();
+    image->width = b.width;
+    image->height = b.height;
+    image->rgba = std::move(b.rgba);
+    auto s = std::make_shared<Sprite>();
+    s->name = map.scene + " map";
+    s->image = std::move(image);
+    s->pixelsPerUnit = kMapPixelsPerUnit;
+    slot = s;
+    return slot;
+}
+
+// A static box under every leg of every route (and a disc at each bend), so a tower
+// can never be dropped onto the road.
+void buildRoads(Engine& e, const MapData& map) {
+    Object& roads = e.scene().create("Roads");
+    int n = 0;
+    auto segment = [&](MapPoint a, MapPoint b) {
+        float dx = b.x - a.x, dy = b.y - a.y;
+        float len = std::sqrt(dx * dx + dy * dy);
+        if (len <= 0.0f) return;
+        Object& s = e.scene().create("Road " + std::to_string(n++), &roads);
+        s.setTag("Road");
+        s.transform().setPosition({(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, 0});
+        s.transform().setEulerAngles({0, 0, std::atan2(dy, dx) * kRadToDeg});
+        s.add<BoxCollider>().size = {len, map.roadWidth};
+        Object& joint = e.scene().create("Road " + std::to_string(n++), &roads);
+        joint.setTag("Road");
+        joint.transform().setPosition({b.x, b.y, 0});
+        joint.add<CircleCollider>().radius = map.roadWidth * 0.5f;
+    };
+    for (auto& route : map.routes) {
+        MapPoint prev = map.spawner;
+        for (auto& node : route) {
+            segment(prev, node);
+            prev = node;
+        }
+    }
+    Object& scenery = e.scene().create("Scenery");
+    for (auto& o : map.obstacles) {
+        Object& s = e.scene().create(o.kind, &scenery);
+        s.setTag("Obstacle");
+        s.transform().setPosition({o.x, o.y, 0});
+        s.add<CircleCollider>().radius = o.radius;
+    }
+}
+
+std::vector<Ref<enemies::DrawPath>> buildRoutes(Engine& e, const MapData& map) {
+    std::vector<Ref<enemies::DrawPath>> paths;
+    for (std::size_t r = 0; r < map.routes.size(); ++r) {
+        Object& route = e.scene().create("Path " + std::to_string(r + 1));
+        auto& draw = route.add<enemies::DrawPath>();
+        for (std::size_t k = 0; k < map.routes[r].size(); ++k) {
+            Object& node = e.scene().create("Node " + std::to_string(k), &route);
+            node.transform().setPosition({map.routes[r][k].x, map.routes[r][k].y, 0});
+        }
+        draw.CollectNodes();
+        paths.emplace_back(draw);
+    }
+    return paths;
+}
+
+}  // namespace
+
+void buildBattle(Engine& e, const MapData& map) {
+    // Normally brought by the menu; a battle started on its own (--scene) makes its own.
+    if (!menu::AudioManager::instance) buildAudioManager(e);
+
+    Object& cam = e.scene().create("Main Camera");
+    Camera& camera = cam.add<Camera>();
+    camera.orthographicSize = map.worldHeight * 0.5f;
+    camera.background = map.theme == 0 ? Color::rgba8(70, 110, 50) : Color::rgba8(150, 120, 70);
+
+    Object& ground = e.scene().create("Map");
+    SpriteRenderer& groundSprite = ground.add<SpriteRenderer>();
+    groundSprite.sprite = mapSprite(map);
+    groundSprite.sortingOrder = -100;
+
+    buildRoads(e, map);
+    std::vector<Ref<enemies::DrawPath>> paths = buildRoutes(e, map);
+
+    // The match state and the round controller share one object.
+    Object& gmObject = e.scene().create("GameManager");
+    auto& gm = gmObject.add<battle::GameManager>();
+    gm.money = map.startMoney;
+    gm.lives = map.startLives;
+    gm.sceneName = map.scene;
+    auto& rounds = gmObject.add<battle::Rounds>();
+    for (auto& w : map.waves) rounds.roundValues.push_back({w.maxEnemyCount, w.maxGenerationRate});
+
+    Object& spawner = e.scene().create("EnemyGenerator");
+    spawner.setTag("EnemyGenerator");
+    spawner.transform().setPosition({map.spawner.x, map.spawner.y, 0});
+    auto& generator = spawner.add<battle::EnemyGenerator>();
+    generator.enemy = enemyTemplate();
+    generator.path = paths;
+
+    buildHud(e, map, gm, rounds);
+}
+
+}  // namespace content

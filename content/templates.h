@@ -1,0 +1,27 @@
+#pragma once
+// Templates: builders of fresh object trees copied at run time (enemies, towers,
+// projectiles), and the battle HUD.
+
+#include <string>
+
+#include "content/map_data.h"
+#include "engine/scene.h"
+
+namespace battle {
+class GameManager;
+class Rounds;
+}  // namespace battle
+
+namespace content {
+
+// The enemy: tagged "Enemy", its twelve children in their fixed order (seven class
+// visuals, blast, vehicle explosion, frozen effect, flames, molotov fire), then its
+// life bar; a kinematic body and a collider the towers find.
+engine::Template enemyTemplate();
+
+// A placeable tower of the named shop weapon, with its projectile.
+engine::Template towerTemplate(const std::string& weaponName);
+
+void buildHud(engine::Engine& e, const MapData& map, battle::GameManager& gm, battle::Rounds& rounds);
+
+}  // namespace content

@@ -1,0 +1,42 @@
+#pragma once
+// The nine weapons as data: price, looks and the tunable fields of the tower's and
+// the projectile's components, set by field name through the components' own
+// descriptions (the same names a scene editor would show).
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/map_data.h"
+#include "engine/object.h"
+#include "engine/reflect.h"
+
+namespace content {
+
+// Field values for the components of one type, by field name.
+struct ComponentValues {
+    std::string type;  // "Shoot", "Bullet", ...
+    std::vector<std::pair<std::string, engine::Value>> fields;
+};
+
+struct WeaponData {
+    std::string name;        // the shop object's name: "pistola", "uzi", ...
+    int price = 0;
+    std::string projectile;  // picture of the projectile
+    bool bomba = false, molotov = false, fumaca = false;
+    std::vector<ComponentValues> values;
+};
+
+// The shop's order.
+const std::vector<std::string>& weaponNames();
+
+// Parses and checks (every weapon of the shop present once, known sections only).
+std::vector<WeaponData> parseWeapons(const std::string& jsonText, const std::string& fileName);
+const std::vector<WeaponData>& weapons();  // data/weapons.json, loaded once
+const WeaponData& weapon(const std::string& name);
+
+// Sets the values on the first component of each named type in the object's
+// hierarchy; a missing component or field is a DataError naming `fileName`.
+void applyValues(engine::Object& root, const std::vector<ComponentValues>& values, const std::string& fileName);
+
+}  // namespace content
