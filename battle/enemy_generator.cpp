@@ -60,6 +60,7 @@ void EnemyGenerator::Release() {
     }
     timer = 0.0f;
     generatedEnemyCount = engine::wrapAdd(generatedEnemyCount, 1);
+    engine().counters().add("enemiesSpawned");
 }
 
 }  // namespace battle

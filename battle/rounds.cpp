@@ -170,6 +170,7 @@ void Rounds::onFrame() {
 }
 
 void Rounds::CloseRound() {
+    engine().counters().add("roundsClosed");
     GameManager* gm = GameManager::instance.get();
     if (EnemyGenerator* gen = enemyGenerator.get()) {
         gen->generatedEnemyCount = 0;

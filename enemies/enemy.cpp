@@ -187,6 +187,11 @@ void Enemy::onFrame() {
 }
 
 void Enemy::DeathStep() {
+    // A soldier's death step repeats until removal; it is one kill.
+    if (!killCounted) {
+        killCounted = true;
+        engine().counters().add("enemiesKilled");
+    }
     battle::GameManager* gm = battle::GameManager::instance.get();
     if (gm) {
         gm->money = engine::wrapAdd(gm->money, 1);

@@ -94,6 +94,7 @@ private:
     float oSpeed = 0.0f;
     bool CarExplosion = false;
     float CarOrSoldier = 0.5f;
+    bool killCounted = false;
 };
 
 }  // namespace enemies

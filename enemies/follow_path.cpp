@@ -92,6 +92,7 @@ void FollowPath::onFrame() {
     if (route && nodeID == route->NodeCount() - 1) {
         if (battle::GameManager* gm = battle::GameManager::instance.get())
             gm->lives = engine::wrapSub(gm->lives, LivesCost(c));
+        engine().counters().add("enemiesEscaped");
         scene().destroy(object());
     }
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "engine/ads.h"
+#include "engine/counters.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/platform.h"
@@ -63,6 +64,7 @@ public:
     Platform& platform() { return *platform_; }
     AudioDevice& audio() { return platform_->audio(); }
     Ads& ads() { return *ads_; }
+    Counters& counters() { return counters_; }
     void setAds(std::unique_ptr<Ads> ads) { ads_ = std::move(ads); }
 
     float timeScale() const { return time_.timeScale; }
@@ -102,6 +104,7 @@ private:
     Random random_;
     Resources resources_;
     Time time_;
+    Counters counters_;
     Input input_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<UiSystem> ui_;
