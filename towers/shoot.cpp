@@ -1,0 +1,129 @@
+#include "towers/shoot.h"
+
+#include <cmath>
+
+#include "enemies/enemy.h"
+#include "enemies/follow_path.h"
+#include "engine/animator.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "menu/audio_manager.h"
+#include "towers/bullet.h"
+#include "towers/explosive_bullet.h"
+#include "towers/tags.h"
+
+namespace towers {
+
+ZB_DESCRIBE(Shoot, engine::Component) {
+    t.field("fireRate", &Shoot::fireRate)
+        .field("fireRange", &Shoot::fireRange)
+        .field("fireDano", &Shoot::fireDano)
+        .field("firePente", &Shoot::firePente)
+        .field("carregando", &Shoot::carregando)
+        .field("firePoint", &Shoot::firePoint)
+        .field("CanonRangeCircle", &Shoot::CanonRangeCircle)
+        .field("startShooting", &Shoot::startShooting)
+        .field("bomba", &Shoot::bomba)
+        .field("molotov", &Shoot::molotov)
+        .field("fumaca", &Shoot::fumaca);
+}
+
+engine::Routine Shoot::Carregar() {
+    carregando = true;
+    co_await engine::wait(1.5f);
+    firePente = 7;
+    carregando = false;
+    timer += engine().time().deltaTime;
+}
+
+void Shoot::onFrame() {
+    if (!startShooting) return;
+    const float dt = engine().time().deltaTime;
+
+    if (CanonRangeCircle) CanonRangeCircle->transform().setLocalScale({fireRange, fireRange, 1.0f});
+
+    enemyInRange.clear();
+    for (engine::Collider* hit : engine().physics().overlapCircleAll(transform().position().xy(), fireRange)) {
+        engine::Object& o = hit->object();
+        if (!o.hasTag(EnemyTag())) continue;
+        auto* enemy = o.get<enemies::Enemy>();
+        if (enemy && enemy->enemyLifeCount > 0) enemyInRange.emplace_back(o);
+    }
+
+    if (firePente <= 0) {
+        if (carregando) timer += dt;
+        else startRoutine(Carregar());
+        return;
+    }
+    if (enemyInRange.empty()) {
+        timer += dt;
+        return;
+    }
+
+    // Furthest along its route wins; ties keep the first the query returned. An enemy
+    // still walking to its first node never becomes a new target, so the previous
+    // target (deliberately never cleared) may stay, even out of the circle.
+    int best = 0;
+    for (auto& candidate : enemyInRange) {
+        auto* path = candidate ? candidate->get<enemies::FollowPath>() : nullptr;
+        if (path && path->nodeID > best) {
+            best = path->nodeID;
+            targetEnemy = candidate;
+        }
+    }
+
+    timer += dt;
+    if (timer <= fireRate) return;
+    if (!targetEnemy) return;
+    Fire();
+}
+
+void Shoot::Fire() {
+    const engine::Vec3 d = targetEnemy->transform().position() - transform().position();
+    const float angle = std::atan2(d.y, d.x) * engine::kRadToDeg;
+    const engine::Quat shot = engine::Quat::euler(0.0f, 0.0f, angle);
+
+    engine::Object* figure = object().child(1);
+    engine::Animator* animator = figure ? figure->get<engine::Animator>() : nullptr;
+    if (figure) {
+        // Exactly level with or exactly above/below the tower: the figure keeps its turn.
+        float yaw = 0.0f;
+        bool turn = true;
+        if (d.x < 0 && d.y < 0) yaw = -145.0f;
+        else if (d.x < 0 && d.y > 0) yaw = -60.0f;
+        else if (d.x > 0 && d.y > 0) yaw = 45.0f;
+        else if (d.x > 0 && d.y < 0) yaw = 135.0f;
+        else turn = false;
+        if (turn) figure->transform().setRotation(engine::Quat::euler(0.0f, yaw, 0.0f));
+    }
+    if (animator) {
+        animator->speed = 1.0f;
+        animator->play("fire");
+    }
+
+    const engine::Vec3 at = firePoint ? firePoint->transform().position() : transform().position();
+    engine::Object& copy = scene().instantiate(bullet, at, shot);
+    auto* b = copy.get<Bullet>();
+    if (b) b->fireDano = fireDano;
+    if (bomba || molotov) {
+        if (auto* e = copy.get<ExplosiveBullet>()) {
+            e->fireDano = fireDano;
+            e->molotov = molotov;
+        }
+    } else if (!fumaca) {
+        if (auto& audio = menu::AudioManager::instance) audio->Play("Fire");
+    }
+    if (b) {
+        b->bomba = bomba;
+        b->bulletRange = fireRange;
+    }
+
+    timer = 0.0f;
+    firePente -= 1;  // above 0 here: no overflow
+    if (firePente <= 0 && animator) {
+        animator->speed = 1.5f;
+        animator->play("reload");
+    }
+}
+
+}  // namespace towers
