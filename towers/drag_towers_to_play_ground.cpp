@@ -1,0 +1,96 @@
+#include "towers/drag_towers_to_play_ground.h"
+
+#include "battle/game_manager.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/sprite_renderer.h"
+#include "towers/shoot.h"
+#include "towers/upgrade_tower.h"
+
+namespace towers {
+
+ZB_DESCRIBE(DragTowersToPlayGround, engine::Component) {
+    t.field("towerPrice", &DragTowersToPlayGround::towerPrice).field("offset", &DragTowersToPlayGround::offset);
+}
+
+namespace {
+int money() {
+    auto& gm = battle::GameManager::instance;
+    return gm ? gm->money : 0;
+}
+}  // namespace
+
+void DragTowersToPlayGround::onStart() { graphicRaycaster = scene().findFirst<engine::HitTester>(); }
+
+void DragTowersToPlayGround::onFrame() {
+    if (auto* image = get<engine::UiImage>())
+        image->color = money() >= towerPrice ? engine::Color::rgba8(238, 238, 238, 255)
+                                             : engine::Color::rgba8(119, 119, 119, 255);
+}
+
+void DragTowersToPlayGround::onBeginDrag(const engine::PointerEventData&) {
+    thereIsEnoughMoney = towerPrice <= money();
+    if (!thereIsEnoughMoney) return;
+    // The copy's onCreate runs here: every drag, even one thrown away, wires a tower
+    // to the upgrade panel and writes its stat texts.
+    engine::Object& copy = scene().instantiate(tower, transform().position(), engine::Quat::identity());
+    towerTodrag = copy;
+    if (auto* shoot = copy.get<Shoot>()) shoot->startShooting = false;
+    if (auto* upgrade = copy.get<UpgradeTower>()) upgrade->towerPrice = towerPrice;
+}
+
+engine::Object* DragTowersToPlayGround::RangeCircle() const {
+    // The template promises at least two renderers; with fewer there is no circle.
+    if (sp.size() < 2 || !sp[1]) return nullptr;
+    return &sp[1]->object();
+}
+
+void DragTowersToPlayGround::onDrag(const engine::PointerEventData& event) {
+    if (!thereIsEnoughMoney || !towerTodrag) return;
+    engine::Camera* camera = engine::mainCamera(engine());
+    if (!camera) return;
+    engine::Vec3 w = camera->screenToWorld({event.position.x, event.position.y, 0.0f});
+    towerTodrag->transform().setPosition({w.x + offset.x, w.y + offset.y, 0.0f});
+
+    sp.clear();
+    for (engine::SpriteRenderer* r : towerTodrag->getAllInChildren<engine::SpriteRenderer>()) sp.emplace_back(r);
+    engine::Object* circle = RangeCircle();
+    if (!circle) return;
+    if (auto* shoot = circle->getInParent<Shoot>()) {
+        float r = shoot->fireRange;
+        circle->transform().setLocalScale({r, r, 1.0f});
+    }
+    const bool valid = CreatTower();
+    const std::size_t look = valid ? 0 : 1;
+    if (look < canon_rangeSprite.size()) sp[1]->sprite = canon_rangeSprite[look];
+}
+
+bool DragTowersToPlayGround::CreatTower() {
+    engine::Camera* camera = engine::mainCamera(engine());
+    if (!camera) return false;
+    const engine::Vec2 pointer = engine().input().pointerPosition();
+    engine::Vec3 p = camera->screenToWorld({pointer.x, pointer.y, 0.0f});
+    engine::Vec3 s = camera->worldToScreen(p + offset);
+    const bool overUi = graphicRaycaster && !graphicRaycaster->raycast({s.x, s.y}).empty();
+    engine::Vec3 q = camera->screenToWorld({s.x, s.y, 0.0f});
+    // The carried tower stands at q, so its own root collider is always one of these.
+    const auto colliders = engine().physics().overlapPointAll(q.xy());
+    return !overUi && colliders.size() < 2;
+}
+
+void DragTowersToPlayGround::onEndDrag(const engine::PointerEventData&) {
+    if (!thereIsEnoughMoney) return;
+    if (!CreatTower()) {
+        scene().destroy(towerTodrag.get());
+        return;
+    }
+    if (!towerTodrag) return;
+    if (auto* shoot = towerTodrag->get<Shoot>()) shoot->startShooting = true;
+    if (auto* upgrade = towerTodrag->get<UpgradeTower>()) upgrade->HidePanel();
+    if (auto& gm = battle::GameManager::instance) gm->money = engine::wrapSub(gm->money, towerPrice);
+    // `sp` is from the last drag move (the renderers of this drag's copy).
+    if (engine::Object* circle = RangeCircle()) circle->setActive(false);
+}
+
+}  // namespace towers

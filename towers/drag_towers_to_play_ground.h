@@ -1,0 +1,57 @@
+#pragma once
+// One weapon of the shop bar. Dragging from the button makes a copy of `tower` that
+// follows the pointer with its range circle showing whether the spot is free; the
+// drop either places it (shooting on, price charged) or throws it away. The money is
+// tested once, at drag begin; a drag that began too poor stays inert to its end. Every
+// frame the button is tinted light when the tower is affordable, dark when not.
+//
+// The tower template needs Shoot and UpgradeTower on its root, a root collider tagged
+// "Canon" covering its own position, and at least two active sprite renderers in
+// hierarchy order, the second being the range circle (child "canon_range").
+
+#include <memory>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/scene.h"
+#include "engine/sprite.h"
+#include "engine/ui.h"
+
+namespace engine {
+class SpriteRenderer;
+}
+
+namespace towers {
+
+class DragTowersToPlayGround final : public engine::Component, public engine::DragHandler {
+    ZB_COMPONENT(DragTowersToPlayGround)
+public:
+    engine::Template tower;
+    int towerPrice = 0;
+    engine::Vec3 offset;  // world offset from the pointer to the carried tower
+    // 0: range-circle look on a free spot; 1: on a blocked spot.
+    std::vector<std::shared_ptr<const engine::Sprite>> canon_rangeSprite;
+
+    // The placement test at the pointer's current position; creates nothing despite
+    // its name. True when no UI element of the shop's canvas lies over the spot and no
+    // collider other than the carried tower's own covers it.
+    bool CreatTower();
+
+    void onBeginDrag(const engine::PointerEventData& event) override;
+    void onDrag(const engine::PointerEventData& event) override;
+    void onEndDrag(const engine::PointerEventData& event) override;
+
+private:
+    void onStart() override;
+    void onFrame() override;
+    engine::Object* RangeCircle() const;
+
+    engine::Ref<engine::Object> towerTodrag;  // the last copy made; kept after the drop
+    engine::Vec3 DragStartPos;                // kept from the design; nothing reads it
+    bool thereIsEnoughMoney = false;
+    engine::Ref<engine::HitTester> graphicRaycaster;
+    std::vector<engine::Ref<engine::SpriteRenderer>> sp;  // fetched anew at every drag move
+};
+
+}  // namespace towers

@@ -1,0 +1,95 @@
+#pragma once
+// Selection, upgrades and sale of one tower through the scene's shared panel
+// "UpgradeTowerPanel". Each tower adds its own operations to the panel's buttons when
+// it is created, so a press reaches every tower and each acts only while it is the
+// selected one. A tap on a tower selects it (and, in the same frame, every other
+// tower deselects itself); the panel then shows its stats, upgrade prices and sell
+// price. Each of the four stats can be bought once, replacing it by the template's
+// upgraded value. A sale pays back 70 % of what was spent, rounded up, with the
+// fire-rate upgrade counted twice.
+
+#include <memory>
+#include <string>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/sprite.h"
+
+namespace engine {
+class Button;
+}
+
+namespace towers {
+
+class Shoot;
+
+class UpgradeTower final : public engine::Component {
+    ZB_COMPONENT(UpgradeTower)
+public:
+    // Refund for what was spent: ⌈S × 0.7⌉ on 32-bit floats, S the tower price plus
+    // each bought upgrade's price (the fire-rate one twice), summed with 32-bit wrap.
+    static int SellPriceFor(int towerPrice, int rangePrice, int ratePrice, int danoPrice, int pentePrice,
+                            int rangeBought, int rateBought, int danoBought, int penteBought);
+    // The "Speed" text for a fire interval: ⌈(1 / interval) × 10⌉. An interval of 0
+    // shows the largest int, the value that rounding the infinite rate saturates to.
+    static int ShownRate(float fireInterval);
+
+    std::string towerName;
+    std::shared_ptr<const engine::Sprite> imgArmaSelect;
+    float fireRateUpgrade = 0.0f;
+    float fireRangeUpgrade = 0.0f;
+    int fireDanoUpgrade = 0;
+    int firePenteUpgrade = 0;
+    int towerUpgradeRatePrice = 200;
+    int towerUpgradeRangePrice = 100;
+    int towerUpgradeDanoPrice = 300;
+    int towerUpgradePentePrice = 400;
+    int towerPrice = 0;  // set by the shop button when the copy is made
+    bool creatTower = false;  // kept from the design; nothing reads it
+
+    void UpgradeFireRate();
+    void UpgradeFireRange();
+    void UpgradeFireDano();
+    void UpgradeFirePente();
+    void HidePanel();
+    void SellTower();
+    void ShowPanel();
+
+private:
+    void onCreate() override;
+    void onFrame() override;
+    void SetUpgradeButtonColorAndTexts();
+    void Select(engine::Object& tapped);
+    void WritePanelTexts(int danoShown, int penteShown);
+    void HideRangeCircle();
+
+    float towerShootSpeed = 0.0f;
+    float towerRange = 0.0f;
+    int towerDano = 0;
+    int towerPente = 0;
+    engine::Ref<engine::Object> upgradePanel;
+    engine::Ref<engine::Object> canonRange;
+    engine::Ref<Shoot> towerShoot;
+    engine::Ref<engine::Button> upgradeFireRateBTN;
+    engine::Ref<engine::Button> upgradeFireRangeBTN;
+    engine::Ref<engine::Button> upgradeFireDanoBTN;
+    engine::Ref<engine::Button> upgradeFirePenteBTN;
+    engine::Ref<engine::Button> sellBTN;
+    engine::Ref<engine::Button> closeUPP;
+    engine::Color fireRatecolor{1, 0, 0, 1};
+    engine::Color fireRangecolor{1, 0, 0, 1};
+    engine::Color fireDanocolor{1, 0, 0, 1};
+    engine::Color firePentecolor{1, 0, 0, 1};
+    bool isTowerSelected = false;
+    int isTowerRateUpdated = 0;
+    int IsTowerRangeUpdated = 0;
+    int isTowerDanoUpdated = 0;
+    int isTowerPenteUpdated = 0;
+    int sellPrice = 0;
+    bool canFireRangeUpgraded = true;
+    bool canFireRateUpgraded = true;
+    bool canFireDanoUpgraded = true;
+    bool canFirePenteUpgraded = true;
+};
+
+}  // namespace towers
