@@ -44,7 +44,16 @@ ZB_DESCRIBE(GameManager, engine::Component) {
         .op("SoundOff", &GameManager::SoundOff)
         .op("MusicOff", &GameManager::MusicOff)
         .op("OpenLink", &GameManager::OpenLink)
-        .op("HideVideo", &GameManager::HideVideo);
+        .op("HideVideo", &GameManager::HideVideo)
+        .op("SetTextOfPistola", &GameManager::SetTextOfPistola)
+        .op("SetTextOfUzi", &GameManager::SetTextOfUzi)
+        .op("SetTextOfFumaca", &GameManager::SetTextOfFumaca)
+        .op("SetTextOfGranada", &GameManager::SetTextOfGranada)
+        .op("SetTextOfMolotov", &GameManager::SetTextOfMolotov)
+        .op("SetTextOfAk47", &GameManager::SetTextOfAk47)
+        .op("SetTextOfG3", &GameManager::SetTextOfG3)
+        .op("SetTextOfPonto50", &GameManager::SetTextOfPonto50)
+        .op("SetTextOfBazuca", &GameManager::SetTextOfBazuca);
 }
 
 namespace {
