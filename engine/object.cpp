@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "engine/engine.h"
+#include "engine/physics.h"
 #include "engine/scene.h"
 
 namespace engine {
@@ -116,7 +118,17 @@ void Object::setTag(Tag tag) {
     scene_.onTagChanged(*this, old, tag);
 }
 
-void Object::touchTransforms() { ++transform_.version_; }
+void Object::touchTransforms() {
+    ++transform_.version_;
+    if (physicsBelow_) markPhysicsMoved();
+}
+
+// A move carries every body and collider below along.
+void Object::markPhysicsMoved() {
+    if (physicsHere_ && !physicsQueued_) engine().physics().objectMoved(*this);
+    for (Object* c : children_)
+        if (c->physicsBelow_) c->markPhysicsMoved();
+}
 
 void Object::setActive(bool active) {
     if (activeSelf_ == active) return;
@@ -152,8 +164,10 @@ void Object::setParent(Object* parent, bool keepWorld) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
+    for (Object* p = parent_; p; p = p->parent_) p->physicsBelow_ -= physicsBelow_;
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    for (Object* p = parent_; p; p = p->parent_) p->physicsBelow_ += physicsBelow_;
     if (keepWorld) {
         transform_.setPosition(pos);
         transform_.setRotation(rot);

@@ -156,9 +156,11 @@ public:
 private:
     friend class Scene;
     friend class Transform;
+    friend class PhysicsWorld;
     void attach(std::unique_ptr<Component> component);
     void refreshActive(bool parentActive);
     void touchTransforms();
+    void markPhysicsMoved();
 
     Scene& scene_;
     std::string name_;
@@ -174,6 +176,12 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     detail::Life* life_;
     std::uint64_t serial_ = 0;
+    // Kept by PhysicsWorld: bodies and colliders on this object, and on it or below
+    // it, so moving an object with nothing physical below costs one test; queued
+    // while it waits in the world's list of moved objects.
+    std::uint32_t physicsHere_ = 0;
+    std::uint32_t physicsBelow_ = 0;
+    bool physicsQueued_ = false;
 };
 
 }  // namespace engine
