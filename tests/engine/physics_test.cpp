@@ -1,0 +1,708 @@
+// Physics as the game leans on it: trigger contacts after the step, the three
+// overlap queries, forces with damping, kinematic and static bodies following their
+// transforms, and the same answers for the same setup.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/physics.h"
+
+using namespace engine;
+
+namespace {
+
+EngineOptions quiet() {
+    EngineOptions o;
+    o.echoLog = false;
+    return o;
+}
+
+// Writes "<own object>:<other object>" for each trigger contact it is told about.
+class TriggerLog final : public Component {
+public:
+    std::vector<std::string>* journal = nullptr;
+    std::function<void(TriggerLog&, Collider&)> onHit;
+    int hits = 0;
+
+private:
+    void onTriggerEnter(Collider& other) override {
+        ++hits;
+        if (journal) journal->push_back(object().name() + ":" + other.object().name());
+        if (onHit) onHit(*this, other);
+    }
+};
+
+// Runs a function in its frame step (a tower querying, an enemy walking).
+class Runner final : public Component {
+public:
+    std::function<void(Runner&)> run;
+
+private:
+    void onFrame() override {
+        if (run) run(*this);
+    }
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    std::vector<std::string> journal;  // outlives the engine
+    Engine engine{quiet()};
+    Scene& scene = engine.scene();
+    PhysicsWorld& physics = engine.physics();
+
+    Object& make(const std::string& name, Vec3 at) {
+        Object& o = scene.create(name);
+        o.transform().setPosition(at);
+        return o;
+    }
+    template <class C = CircleCollider>
+    C& collide(Object& o, bool trigger = false) {
+        C& c = o.add<C>();
+        c.isTrigger = trigger;
+        return c;
+    }
+    RigidBody& body(Object& o, BodyType type) {
+        RigidBody& rb = o.add<RigidBody>();
+        rb.bodyType = type;
+        return rb;
+    }
+    TriggerLog& logOn(Object& o) {
+        TriggerLog& l = o.add<TriggerLog>();
+        l.journal = &journal;
+        return l;
+    }
+    // A dynamic trigger ("shot") and a static wall overlapping it at the origin.
+    Object& shotAt(Vec3 at, const std::string& name = "shot") {
+        Object& s = make(name, at);
+        body(s, BodyType::Dynamic);
+        collide(s, true).radius = 0.25f;
+        return s;
+    }
+
+    static std::vector<std::string> names(const std::vector<Collider*>& cs) {
+        std::vector<std::string> out;
+        for (Collider* c : cs) out.push_back(c->object().name());
+        return out;
+    }
+    static std::vector<std::string> sorted(std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+// ---- Trigger contacts -----------------------------------------------------------
+
+using TriggerContacts = PhysicsTest;
+
+TEST_F(TriggerContacts, DeliveredAfterTheStepToBothSidesOncePerBegin) {
+    Object& shot = shotAt({0, 0, 0});
+    shot.get<RigidBody>()->setVelocity({3.0f, 0.0f});
+    Object& wall = make("wall", {0, 0, 0});
+    collide<BoxCollider>(wall).size = {4.0f, 4.0f};
+    TriggerLog& shotLog = logOn(shot);
+    logOn(wall);
+    float shotXSeenByHandler = -1.0f;
+    shotLog.onHit = [&](TriggerLog& self, Collider&) { shotXSeenByHandler = self.transform().position().x; };
+    EXPECT_TRUE(journal.empty());
+
+    engine.frame();
+    EXPECT_EQ(sorted(journal), (std::vector<std::string>{"shot:wall", "wall:shot"}));
+    // The handler ran after Box2D stepped and the shot wrote its pose back.
+    EXPECT_NEAR(shotXSeenByHandler, 3.0f / 60.0f, 1e-4f);
+
+    engine.frames(10);  // still overlapping: no new begin
+    EXPECT_EQ(journal.size(), 2u);
+
+    // Apart and together again is a second begin.
+    wall.transform().setPosition({50, 0, 0});
+    engine.frame();
+    wall.transform().setPosition(shot.transform().position());
+    engine.frame();
+    EXPECT_EQ(sorted(journal), (std::vector<std::string>{"shot:wall", "shot:wall", "wall:shot", "wall:shot"}));
+}
+
+TEST_F(TriggerContacts, EveryEnabledComponentOfEachSideHearsIt) {
+    Object& shot = shotAt({0, 0, 0});
+    Object& wall = make("wall", {0, 0, 0});
+    collide(wall);
+    TriggerLog& first = logOn(shot);
+    TriggerLog& off = logOn(shot);
+    TriggerLog& second = logOn(shot);
+    off.setEnabled(false);
+    TriggerLog& wallLog = logOn(wall);
+    engine.frame();
+    EXPECT_EQ(first.hits, 1);
+    EXPECT_EQ(off.hits, 0);
+    EXPECT_EQ(second.hits, 1);
+    EXPECT_EQ(wallLog.hits, 1);
+}
+
+TEST_F(TriggerContacts, NeedsATriggerOnOneSide) {
+    Object& a = make("a", {0, 0, 0});
+    body(a, BodyType::Dynamic);
+    collide(a);
+    Object& b = make("b", {0.1f, 0, 0});
+    collide(b);
+    logOn(a);
+    logOn(b);
+    engine.frames(3);
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(TriggerContacts, ObjectDestroyedEarlierInTheFrameStillHearsIt) {
+    Object& shot = shotAt({0, 0, 0});
+    Ref<Object> shotRef = shot;
+    Object& wall = make("wall", {0, 0, 0});
+    collide(wall);
+    logOn(shot);
+    logOn(wall);
+    engine.addInputHook([&](Engine& e) {
+        if (shotRef) e.scene().destroy(*shotRef);
+    });
+    engine.frame();
+    EXPECT_EQ(sorted(journal), (std::vector<std::string>{"shot:wall", "wall:shot"}));
+    EXPECT_EQ(shotRef, nullptr);
+    engine.frames(2);
+    EXPECT_EQ(journal.size(), 2u);
+}
+
+TEST_F(TriggerContacts, ColliderDisabledByAnEarlierHandlerHearsNoMore) {
+    // One shot overlapping two enemies in the same step; the shot spends itself on
+    // the first contact it hears about.
+    Object& shot = shotAt({0, 0, 0});
+    Object& a = make("a", {-0.2f, 0, 0});
+    Object& b = make("b", {0.2f, 0, 0});
+    collide(a);
+    collide(b);
+    TriggerLog& shotLog = logOn(shot);
+    TriggerLog& shotLater = logOn(shot);  // same object, after the one that spends it
+    TriggerLog& aLog = logOn(a);
+    TriggerLog& bLog = logOn(b);
+    shotLog.onHit = [](TriggerLog& self, Collider&) { self.get<CircleCollider>()->setEnabled(false); };
+    engine.frame();
+    EXPECT_EQ(shotLog.hits, 1);
+    EXPECT_EQ(shotLater.hits, 0);
+    // At most the enemy of that same contact heard it (if it came first); the other never.
+    EXPECT_LE(aLog.hits + bLog.hits, 1);
+    std::string hitName = journal.front().substr(journal.front().find(':') + 1);
+    TriggerLog& other = hitName == "a" ? bLog : aLog;
+    EXPECT_EQ(other.hits, 0);
+}
+
+TEST_F(TriggerContacts, ReceiverDeactivatedByAnEarlierHandlerHearsNothing) {
+    Object& shot = shotAt({0, 0, 0});
+    Object& wall = make("wall", {0, 0, 0});
+    collide(wall);
+    TriggerLog& shotLog = logOn(shot);
+    TriggerLog& wallLog = logOn(wall);
+    // Whichever side hears first switches the other side's object off.
+    shotLog.onHit = [&](TriggerLog&, Collider&) { wall.setActive(false); };
+    wallLog.onHit = [&](TriggerLog&, Collider&) { shot.setActive(false); };
+    engine.frame();
+    EXPECT_EQ(shotLog.hits + wallLog.hits, 1);
+}
+
+TEST_F(TriggerContacts, SceneUnloadedByAHandlerEndsDelivery) {
+    engine.registerScene("empty", [](Engine&) {});
+    Object& shot = shotAt({0, 0, 0});
+    for (const char* n : {"a", "b", "c"}) collide(make(n, {0, 0, 0}));
+    int calls = 0;
+    logOn(shot).onHit = [&](TriggerLog& self, Collider&) {
+        ++calls;
+        self.engine().loadSceneNow("empty");
+    };
+    engine.frame();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(scene.objectCount(), 0u);
+    EXPECT_TRUE(physics.overlapPointAll({0, 0}).empty());
+}
+
+TEST_F(TriggerContacts, InactiveTriggerWaitsAndReportsOnReactivation) {
+    Object& shot = shotAt({0, 0, 0});
+    shot.setActive(false);
+    Object& wall = make("wall", {0, 0, 0});
+    collide(wall);
+    logOn(shot);
+    engine.frames(3);
+    EXPECT_TRUE(journal.empty());
+    shot.setActive(true);
+    engine.frame();
+    EXPECT_EQ(journal, (std::vector<std::string>{"shot:wall"}));
+}
+
+TEST_F(TriggerContacts, KinematicEnemyWalkingIntoAShotIsReported) {
+    shotAt({3, 0, 0});
+    Object& enemy = make("enemy", {0, 0, 0});
+    body(enemy, BodyType::Kinematic);
+    collide(enemy).radius = 0.25f;
+    TriggerLog& enemyLog = logOn(enemy);
+    Runner& walk = enemy.add<Runner>();
+    walk.run = [](Runner& self) {
+        Vec3 p = self.transform().position();
+        self.transform().setPosition({p.x + 0.1f, p.y, p.z});
+    };
+    int frame = 0;
+    while (enemyLog.hits == 0 && frame < 100) {
+        engine.frame();
+        ++frame;
+    }
+    ASSERT_EQ(enemyLog.hits, 1);
+    // Overlap starts once the centres are 0.5 apart: x >= 2.5 after 25 walks.
+    EXPECT_NEAR(static_cast<float>(frame), 26.0f, 1.0f);
+    // The world never moved the kinematic body on its own.
+    EXPECT_NEAR(enemy.transform().position().x, 0.1f * static_cast<float>(frame), 1e-3f);
+}
+
+// ---- Queries ------------------------------------------------------------------
+
+using Queries = PhysicsTest;
+
+TEST_F(Queries, PointFindsEveryColliderContainingItAndMissesOutside) {
+    collide<BoxCollider>(make("box", {0, 0, 0})).size = {2.0f, 2.0f};  // [-1, 1]^2
+    collide(make("circle", {1.0f, 0, 0})).radius = 0.5f;              // overlaps the box's right edge
+    Object& tri = make("triangle", {-3.0f, 0, 0});
+    collide<PolygonCollider>(tri).points = {{0, 0}, {1, 0}, {0, 1}};
+    collide(make("trigger", {0, 0, 0}), true).radius = 0.2f;
+    struct Case {
+        Vec2 point;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f}, {"box", "trigger"}},
+        {{0.9f, 0.9f}, {"box"}},
+        {{1.2f, 0.0f}, {"circle"}},
+        {{0.8f, 0.0f}, {"box", "circle"}},
+        {{0.99f, 0.6f}, {"box"}},  // just inside the box's edge, above the circle
+        {{1.4f, 0.4f}, {}},
+        {{-2.8f, 0.2f}, {"triangle"}},
+        {{-2.4f, 0.6f}, {}},  // beyond the hypotenuse
+        {{5.0f, 5.0f}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.point.x) + "," + std::to_string(c.point.y));
+        std::vector<Collider*> all = physics.overlapPointAll(c.point);
+        EXPECT_EQ(sorted(names(all)), sorted(c.expected));
+        Collider* first = physics.overlapPoint(c.point);
+        EXPECT_EQ(first, all.empty() ? nullptr : all.front());
+    }
+}
+
+TEST_F(Queries, CircleIsExactNearABoxCorner) {
+    // Box [-0.5, 0.5]^2. Near the corner the circle's box overlaps the collider's
+    // box (even unfattened) while the shapes themselves may not touch.
+    collide<BoxCollider>(make("box", {0, 0, 0}));
+    collide(make("round", {5, 0, 0})).radius = 0.5f;
+    struct Case {
+        Vec2 centre;
+        float radius;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{0.6f, 0.6f}, 0.10f, {}},           // corner 0.1414 away
+        {{0.6f, 0.6f}, 0.13f, {}},           // still short of the corner
+        {{0.6f, 0.6f}, 0.15f, {"box"}},      // reaches the corner
+        {{0.62f, 0.0f}, 0.10f, {}},          // beside an edge, 0.12 away
+        {{0.58f, 0.0f}, 0.10f, {"box"}},     // beside an edge, 0.08 away
+        {{0.0f, 0.0f}, 0.01f, {"box"}},      // wholly inside
+        {{5.0f, 0.71f}, 0.2f, {}},           // circle to circle: 0.71 > 0.5 + 0.2
+        {{5.0f, 0.69f}, 0.2f, {"round"}},    // 0.69 < 0.7
+        {{2.5f, 0.0f}, 2.1f, {"box", "round"}},
+        {{9.0f, 9.0f}, 1.0f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.centre.x) + "," + std::to_string(c.centre.y) + " r " + std::to_string(c.radius));
+        EXPECT_EQ(sorted(names(physics.overlapCircleAll(c.centre, c.radius))), sorted(c.expected));
+    }
+    EXPECT_TRUE(physics.overlapCircleAll({0, 0}, -1.0f).empty());
+}
+
+TEST_F(Queries, EachColliderOnceEvenWithSeveralOnOneObject) {
+    Object& tower = make("tower", {0, 0, 0});
+    collide(tower).radius = 1.0f;
+    collide<BoxCollider>(tower);
+    std::vector<Collider*> hits = physics.overlapCircleAll({0, 0}, 0.5f);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_NE(hits[0], hits[1]);
+}
+
+TEST_F(Queries, SeeATransformSetEarlierInTheSameFrame) {
+    // Static scenery, a kinematic enemy and a child collider riding on its parent.
+    Object& tower = make("tower", {0, 0, 0});
+    collide(tower);
+    Object& enemy = make("enemy", {0, 0, 0});
+    body(enemy, BodyType::Kinematic);
+    collide(enemy);
+    Object& carrier = make("carrier", {0, 0, 0});
+    Object& rider = scene.create("rider", &carrier);
+    rider.transform().setLocalPosition({1, 0, 0});
+    collide(rider).radius = 0.25f;
+
+    tower.transform().setPosition({10, 0, 0});
+    enemy.transform().setPosition({0, 10, 0});
+    carrier.transform().setPosition({-10, 0, 0});
+    EXPECT_EQ(names(physics.overlapPointAll({10, 0})), (std::vector<std::string>{"tower"}));
+    EXPECT_EQ(names(physics.overlapPointAll({0, 10})), (std::vector<std::string>{"enemy"}));
+    EXPECT_EQ(names(physics.overlapPointAll({-9, 0})), (std::vector<std::string>{"rider"}));
+    EXPECT_TRUE(physics.overlapPointAll({0, 0}).empty());
+
+    // Turning the carrier swings the rider round with it.
+    carrier.transform().setEulerAngles({0, 0, 90});
+    EXPECT_EQ(names(physics.overlapPointAll({-10, 1})), (std::vector<std::string>{"rider"}));
+    EXPECT_TRUE(physics.overlapPointAll({-9, 0}).empty());
+}
+
+TEST_F(Queries, SeeAMoveMadeByAnotherComponentInTheFrameEvenAtTimeScaleZero) {
+    engine.setTimeScale(0.0f);  // no physics step at all
+    Object& dragged = make("dragged", {0, 0, 0});
+    collide<BoxCollider>(dragged);
+    Runner& drag = dragged.add<Runner>();
+    drag.run = [](Runner& self) { self.transform().setPosition({4, 4, 0}); };
+    std::vector<std::string> seen;
+    make("placer", {0, 0, 0}).add<Runner>().run = [&](Runner&) { seen = names(physics.overlapPointAll({4, 4})); };
+    engine.frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"dragged"}));
+}
+
+TEST_F(Queries, InactiveOrDisabledCollidersAreNotFoundUntilBack) {
+    Object& a = make("a", {0, 0, 0});
+    CircleCollider& ca = collide(a);
+    Object& parent = make("parent", {0, 0, 0});
+    Object& child = scene.create("child", &parent);
+    collide(child);
+    Object& moving = make("moving", {0, 0, 0});
+    RigidBody& rb = body(moving, BodyType::Kinematic);
+    collide(moving);
+    EXPECT_EQ(physics.overlapPointAll({0, 0}).size(), 3u);
+
+    ca.setEnabled(false);
+    parent.setActive(false);
+    rb.setEnabled(false);  // a body switched off takes its colliders out with it
+    EXPECT_TRUE(physics.overlapPointAll({0, 0}).empty());
+    EXPECT_EQ(physics.overlapPoint({0, 0}), nullptr);
+    EXPECT_TRUE(physics.overlapCircleAll({0, 0}, 3.0f).empty());
+
+    // Moved while away: back where its transform now is.
+    child.transform().setPosition({2, 0, 0});
+    ca.setEnabled(true);
+    parent.setActive(true);
+    rb.setEnabled(true);
+    EXPECT_EQ(sorted(names(physics.overlapPointAll({0, 0}))), (std::vector<std::string>{"a", "moving"}));
+    EXPECT_EQ(names(physics.overlapPointAll({2, 0})), (std::vector<std::string>{"child"}));
+}
+
+TEST_F(Queries, DyingObjectIsFoundUntilTheEndOfTheFrame) {
+    Object& shell = make("shell", {0, 0, 0});
+    collide(shell);
+    Object& enemy = make("enemy", {0.5f, 0, 0});
+    collide(enemy);
+    // Both go in the same pass; whichever onDestroy runs last still sees both.
+    struct Blast final : Component {
+        std::vector<std::string>* seen = nullptr;
+        void onDestroy() override {
+            for (Collider* c : engine().physics().overlapCircleAll({0, 0}, 1.0f)) seen->push_back(c->object().name());
+        }
+    };
+    std::vector<std::string> seen;
+    enemy.add<Blast>().seen = &seen;
+    shell.add<Blast>().seen = &seen;
+    scene.destroy(shell);
+    scene.destroy(enemy);
+    engine.frame();
+    EXPECT_EQ(sorted(seen), (std::vector<std::string>{"enemy", "enemy", "shell", "shell"}));
+    EXPECT_TRUE(physics.overlapCircleAll({0, 0}, 1.0f).empty());
+}
+
+// ---- Shapes and scale -----------------------------------------------------------
+
+using Shapes = PhysicsTest;
+
+TEST_F(Shapes, StaticColliderScalesWithItsObject) {
+    struct Case {
+        const char* what;
+        Vec3 scale;
+        Vec3 parentScale;
+        bool box;
+        Vec2 inside;
+        Vec2 outside;
+    };
+    const Case cases[] = {
+        {"box stretched", {2, 3, 1}, {1, 1, 1}, true, {0.95f, 1.45f}, {1.05f, 0.0f}},
+        {"box by parent", {1, 1, 1}, {2, 3, 1}, true, {0.95f, 1.45f}, {0.0f, 1.55f}},
+        {"box mirrored", {-2, 1, 1}, {1, 1, 1}, true, {-0.95f, 0.45f}, {1.05f, 0.0f}},
+        {"circle by larger axis", {2, 1, 1}, {1, 1, 1}, false, {0.0f, 0.95f}, {0.0f, 1.05f}},
+        {"circle by both", {1, 1, 1}, {0.5f, 3, 1}, false, {0.0f, 1.45f}, {1.55f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object& parent = make(std::string("p ") + c.what, {0, 0, 0});
+        parent.transform().setLocalScale(c.parentScale);
+        Object& o = scene.create(c.what, &parent);
+        o.transform().setLocalScale(c.scale);
+        if (c.box) collide<BoxCollider>(o);  // 1 x 1
+        else collide(o);                     // radius 0.5
+        EXPECT_EQ(names(physics.overlapPointAll(c.inside)), (std::vector<std::string>{c.what}));
+        EXPECT_TRUE(physics.overlapPointAll(c.outside).empty());
+        parent.setActive(false);
+    }
+}
+
+TEST_F(Shapes, ScaleAndFieldEditsAfterCreationTakeEffect) {
+    Object& o = make("o", {0, 0, 0});
+    CircleCollider& c = collide(o);
+    o.transform().setLocalScale({4, 4, 1});  // radius 2, at once
+    EXPECT_EQ(physics.overlapPoint({1.9f, 0}), &c);
+    c.radius = 0.25f;  // field edits land with the next step
+    c.offset = {3, 0};
+    engine.frame();
+    EXPECT_EQ(physics.overlapPoint({1.9f, 0}), nullptr);
+    EXPECT_EQ(physics.overlapPoint({12.9f, 0}), &c);  // offset scaled too: 3 * 4
+}
+
+TEST_F(Shapes, GrowingTriggerDoesNotReportAgain) {
+    Object& shot = shotAt({0, 0, 0});
+    Object& wall = make("wall", {0, 0, 0});
+    collide(wall);
+    TriggerLog& l = logOn(shot);
+    engine.frame();
+    ASSERT_EQ(l.hits, 1);
+    for (int i = 0; i < 5; ++i) {
+        shot.transform().setLocalScale({1.0f + 0.1f * static_cast<float>(i), 1.0f, 1.0f});
+        engine.frame();
+    }
+    EXPECT_EQ(l.hits, 1);
+}
+
+TEST_F(Shapes, PolygonWithOffsetAndBadPolygonsTakeNoPart) {
+    Object& o = make("poly", {1, 1, 0});
+    PolygonCollider& p = collide<PolygonCollider>(o);
+    p.points = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, 0}};  // an inner point: hull is the square
+    p.offset = {2, 0};
+    Object& flat = make("flat", {0, 0, 0});
+    collide<PolygonCollider>(flat).points = {{0, 0}, {1, 0}, {2, 0}};
+    Object& few = make("few", {0, 0, 0});
+    collide<PolygonCollider>(few).points = {{0, 0}, {1, 0}};
+    EXPECT_EQ(names(physics.overlapPointAll({3.9f, 1.9f})), (std::vector<std::string>{"poly"}));
+    EXPECT_TRUE(physics.overlapPointAll({0.5f, 1.0f}).empty());
+    EXPECT_TRUE(physics.overlapCircleAll({0.5f, 0.0f}, 0.3f).empty());
+    engine.frames(2);  // the step tells about bad data, once
+    EXPECT_EQ(engine.log().countContaining("'few'"), 1);
+    EXPECT_EQ(engine.log().countContaining("'flat'"), 0);  // degenerate, but not bad data
+}
+
+// ---- Bodies ---------------------------------------------------------------------
+
+using Bodies = PhysicsTest;
+
+TEST_F(Bodies, SteadyRelativeForceBuildsSpeedThatLevelsOffAtForceOverMassTimesDamping) {
+    struct Case {
+        float mass, damping, force;
+    };
+    const Case cases[] = {{1.0f, 1.0f, 5.0f}, {2.0f, 1.0f, 10.0f}, {0.5f, 4.0f, 6.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("m " + std::to_string(c.mass) + " c " + std::to_string(c.damping));
+        Object& o = make("shot", {0, 0, 0});
+        RigidBody& rb = body(o, BodyType::Dynamic);
+        rb.mass = c.mass;
+        rb.linearDamping = c.damping;
+        collide(o, true).radius = 0.1f;
+        o.add<Runner>().run = [&](Runner&) { rb.addRelativeForce({c.force, 0.0f}); };
+        float plateau = c.force / (c.mass * c.damping);
+        float last = 0.0f;
+        float lastX = 0.0f;
+        bool rising = true;
+        for (int i = 0; i < 600; ++i) {
+            engine.frame();
+            float v = rb.velocity().length();
+            float x = o.transform().position().x;
+            // Never slowing down, never going back (rounding aside, at the plateau).
+            if (!(v >= last - 1e-6f * plateau) || !(x >= lastX)) rising = false;
+            last = v;
+            lastX = x;
+            if (i == 10) {
+                EXPECT_LT(v, 0.5f * plateau);  // still building up
+            }
+        }
+        EXPECT_TRUE(rising);
+        EXPECT_NEAR(last, plateau, 0.01f * plateau);
+        EXPECT_NEAR(rb.velocity().y, 0.0f, 1e-4f);
+        o.setActive(false);
+    }
+}
+
+TEST_F(Bodies, RelativeForceTurnsWithTheBodyWorldForceDoesNot) {
+    struct Case {
+        const char* what;
+        float turn;
+        bool relative;
+        Vec2 direction;
+    };
+    const Case cases[] = {
+        {"relative, unturned", 0.0f, true, {1, 0}},
+        {"relative, turned 90", 90.0f, true, {0, 1}},
+        {"relative, turned 180", 180.0f, true, {-1, 0}},
+        {"world, turned 90", 90.0f, false, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object& o = make(c.what, {0, 0, 0});
+        o.transform().setEulerAngles({0, 0, c.turn});
+        RigidBody& rb = body(o, BodyType::Dynamic);
+        rb.linearDamping = 1.0f;
+        collide(o, true).radius = 0.1f;
+        for (int i = 0; i < 30; ++i) {
+            if (c.relative) rb.addRelativeForce({2.0f, 0.0f});
+            else rb.addForce({2.0f, 0.0f});
+            engine.frame();
+        }
+        Vec2 v = rb.velocity();
+        float speed = v.length();
+        ASSERT_GT(speed, 0.1f);
+        EXPECT_NEAR(v.x / speed, c.direction.x, 1e-3f);
+        EXPECT_NEAR(v.y / speed, c.direction.y, 1e-3f);
+        Vec3 p = o.transform().position();
+        EXPECT_NEAR(p.x * c.direction.y - p.y * c.direction.x, 0.0f, 1e-3f);  // moved along it
+        EXPECT_NEAR(o.transform().eulerAngles().z, c.turn, 1e-3f);  // pushed, not spun
+        o.setActive(false);
+    }
+}
+
+TEST_F(Bodies, ForcesApplyOnceAndDynamicBodiesKeepTheirDepth) {
+    Object& o = make("shot", {0, 0, 7.5f});
+    RigidBody& rb = body(o, BodyType::Dynamic);
+    collide(o, true);
+    rb.addForce({60.0f, 0.0f});  // one frame of 60 N on 1 kg: 1 m/s
+    engine.frames(60);
+    EXPECT_NEAR(rb.velocity().x, 1.0f, 1e-4f);
+    Vec3 p = o.transform().position();
+    EXPECT_NEAR(p.x, 1.0f, 0.02f);
+    EXPECT_EQ(p.z, 7.5f);
+}
+
+TEST_F(Bodies, ColliderJoinsTheNearestBodyWhateverTheOrderTheyAreAdded) {
+    engine.registerScene("empty", [](Engine&) {});
+    for (bool bodyFirst : {true, false}) {
+        SCOPED_TRACE(bodyFirst ? "body first" : "collider first");
+        engine.loadSceneNow("empty");
+        Template shotTemplate{"shot", [&](Object& root) {
+                                  if (bodyFirst) root.add<RigidBody>();
+                                  root.add<CircleCollider>().radius = 0.1f;
+                                  if (!bodyFirst) root.add<RigidBody>();
+                                  Object& tip = scene.create("tip", &root);
+                                  tip.transform().setLocalPosition({1, 0, 0});
+                                  tip.add<CircleCollider>().radius = 0.1f;
+                              }};
+        Object& shot = scene.instantiate(shotTemplate, {0, 0, 0});
+        RigidBody* rb = shot.get<RigidBody>();
+        EXPECT_EQ(shot.get<CircleCollider>()->attachedRigidBody(), rb);
+        EXPECT_EQ(shot.child(0)->get<CircleCollider>()->attachedRigidBody(), rb);
+        rb->setVelocity({0, 1});
+        engine.frames(60);  // one metre up, the tip riding along
+        EXPECT_EQ(names(physics.overlapPointAll({0, 1})), (std::vector<std::string>{"shot"}));
+        EXPECT_EQ(names(physics.overlapPointAll({1, 1})), (std::vector<std::string>{"tip"}));
+        EXPECT_NEAR(shot.child(0)->transform().position().y, 1.0f, 0.01f);
+    }
+}
+
+TEST_F(Bodies, ReparentedColliderChangesBody) {
+    Object& carrier = make("carrier", {0, 0, 0});
+    RigidBody& rb = body(carrier, BodyType::Dynamic);
+    Object& crate = make("crate", {2, 0, 0});
+    CircleCollider& c = collide(crate);
+    EXPECT_EQ(c.attachedRigidBody(), nullptr);
+    crate.setParent(&carrier);
+    EXPECT_EQ(physics.overlapPoint({2, 0}), &c);
+    EXPECT_EQ(c.attachedRigidBody(), &rb);
+    rb.setVelocity({0, -1});
+    engine.frames(60);
+    EXPECT_EQ(physics.overlapPoint({2, -1}), &c);
+    crate.setParent(nullptr);
+    EXPECT_EQ(physics.overlapPoint({2, -1}), &c);
+    EXPECT_EQ(c.attachedRigidBody(), nullptr);
+    engine.frames(30);
+    EXPECT_EQ(physics.overlapPoint({2, -1}), &c);  // left behind, static again
+}
+
+TEST_F(Bodies, FieldsAreReachableByName) {
+    Object& o = make("o", {0, 0, 0});
+    RigidBody& rb = o.add<RigidBody>();
+    BoxCollider& box = o.add<BoxCollider>();
+    EXPECT_EQ(setField(rb, "bodyType", std::string("Kinematic")), "");
+    EXPECT_EQ(rb.bodyType, BodyType::Kinematic);
+    EXPECT_EQ(setField(rb, "linearDamping", 2.5f), "");
+    EXPECT_EQ(rb.linearDamping, 2.5f);
+    EXPECT_EQ(setField(box, "size", Vec3{2, 3, 0}), "");
+    EXPECT_EQ(box.size, (Vec2{2, 3}));
+    EXPECT_EQ(setField(box, "isTrigger", true), "");
+    EXPECT_TRUE(box.isTrigger);
+    EXPECT_EQ(setField(box, "offset", Vec3{1, 0, 0}), "");
+    EXPECT_EQ(box.offset, (Vec2{1, 0}));
+    rb.bodyType = BodyType::Dynamic;
+    engine.frame();
+    EXPECT_EQ(setField(rb, "velocity", Vec3{1, 2, 0}), "");
+    EXPECT_EQ(std::get<Vec3>(*getField(rb, "velocity")), (Vec3{1, 2, 0}));
+}
+
+// ---- Determinism ----------------------------------------------------------------
+
+// A small battle: shots under force flying through a crowd of enemies walking past
+// towers; returns every query answer and final position in order.
+std::vector<std::string> playSkirmish() {
+    std::vector<std::string> out;  // outlives the engine
+    Engine e(quiet());
+    Scene& s = e.scene();
+    for (int i = 0; i < 12; ++i) {
+        Object& enemy = s.create("enemy" + std::to_string(i));
+        enemy.transform().setPosition({-6.0f + 0.37f * static_cast<float>(i), 0.2f * static_cast<float>(i % 3), 0});
+        enemy.add<RigidBody>().bodyType = BodyType::Kinematic;
+        enemy.add<CircleCollider>().radius = 0.3f;
+        enemy.add<Runner>().run = [](Runner& self) {
+            Vec3 p = self.transform().position();
+            self.transform().setPosition({p.x + 0.05f, p.y, p.z});
+        };
+    }
+    for (int i = 0; i < 4; ++i) {
+        Object& shot = s.create("shot" + std::to_string(i));
+        shot.transform().setPosition({static_cast<float>(i), -3.0f, 0});
+        shot.transform().setEulerAngles({0, 0, 80.0f + 5.0f * static_cast<float>(i)});
+        RigidBody& rb = shot.add<RigidBody>();
+        rb.linearDamping = 0.5f;
+        shot.add<CircleCollider>().isTrigger = true;
+        shot.add<TriggerLog>().onHit = [&out](TriggerLog& self, Collider& other) {
+            out.push_back(self.object().name() + ">" + other.object().name());
+        };
+        RigidBody* thrust = &rb;
+        shot.add<Runner>().run = [thrust](Runner&) { thrust->addRelativeForce({4.0f, 0.0f}); };
+    }
+    Object& tower = s.create("tower");
+    tower.add<BoxCollider>().size = {0.5f, 0.5f};
+    tower.add<Runner>().run = [&out, &e](Runner&) {
+        for (Collider* c : e.physics().overlapCircleAll({0, 0}, 2.5f)) out.push_back(c->object().name());
+        out.push_back("|");
+    };
+    e.frames(90);
+    char buf[64];
+    for (auto& o : s.objects()) {
+        Vec3 p = o->transform().position();
+        std::snprintf(buf, sizeof buf, "%s %.6f %.6f", o->name().c_str(), static_cast<double>(p.x),
+                      static_cast<double>(p.y));
+        out.emplace_back(buf);
+    }
+    return out;
+}
+
+TEST(PhysicsDeterminism, SameSetupGivesTheSameQueriesContactsAndPositions) {
+    std::vector<std::string> first = playSkirmish();
+    std::vector<std::string> second = playSkirmish();
+    EXPECT_GT(std::count_if(first.begin(), first.end(),
+                            [](const std::string& l) { return l.find('>') != std::string::npos; }),
+              0);
+    EXPECT_EQ(first, second);
+}
+
+}  // namespace
