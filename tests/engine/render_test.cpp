@@ -934,6 +934,21 @@ TEST_F(WindowTest, KeysTextAndQuit) {
     EXPECT_TRUE(platform->quitRequested());
 }
 
+TEST_F(WindowTest, ResizeChangesTheScreenSize) {
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 64 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, 320, 200);
+    engine->frame();
+    EXPECT_EQ(platform->screenWidth(), 320);
+    EXPECT_EQ(platform->screenHeight(), 200);
+    platform->setPictureWanted(true);
+    engine->frame();
+    Image img;
+    ASSERT_TRUE(platform->capture(img));
+    EXPECT_EQ(img.width, 320);
+}
+
 TEST_F(WindowTest, KeepScreenOnAndUrls) {
     platform->keepScreenOn(true);
     EXPECT_TRUE(platform->screenKeptOn());

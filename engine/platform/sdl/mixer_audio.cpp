@@ -52,6 +52,9 @@ public:
         chunks_.clear();
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // The last one out shuts SDL down whole, releasing what subsystems keep
+        // process-wide (the desktop bus connection among them).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
 
     int play(const std::shared_ptr<const AudioClip>& clip, float volume, float pitch, bool loop) override {

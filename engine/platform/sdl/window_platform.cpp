@@ -55,6 +55,9 @@ public:
         SDL_DestroyRenderer(sdl_);
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The last one out shuts SDL down whole, releasing what subsystems keep
+        // process-wide (the desktop bus connection among them).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
 
     void pollEvents(Input& input) override {
