@@ -27,7 +27,7 @@ void declareOptions(CLI::App& cli, AppOptions& o) {
     cli.add_flag("--realtime", o.realtime, "Pace headless frames at 60 per second, as in the window");
     auto* frames = cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::Range(1, 1 << 30));
     cli.add_option("--scene", o.scene, "Start scene")->capture_default_str();
-    cli.add_option("--seed", o.seed, "Random seed")->capture_default_str();
+    cli.add_option("--seed", o.seed, "Random seed")->check(CLI::NonNegativeNumber)->capture_default_str();
     cli.add_option("--data-dir", o.dataDir, "Folder of the player's data (settings.json)");
     cli.add_option("--report", o.reportFile, "Write a JSON report of the run to FILE at exit");
     cli.add_option("--script", o.scriptFile, "Run a scenario script (implies --headless)")

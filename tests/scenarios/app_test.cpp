@@ -1,0 +1,303 @@
+// The program's own pieces, below the executable: the command line, the config file
+// and its secret overrides, the frame pacing, and a headless run end to end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "app/options.h"
+
+using namespace app;
+namespace fs = std::filesystem;
+
+namespace {
+
+ParseOutcome parse(std::vector<std::string> words, AppOptions& o) {
+    std::vector<const char*> argv{"zamborel"};
+    for (auto& w : words) argv.push_back(w.c_str());
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data(), o);
+}
+
+// A folder of its own per test, removed afterwards.
+class TempDir : public ::testing::Test {
+protected:
+    TempDir() {
+        static int counter = 0;
+        dir = fs::temp_directory_path() / ("zb_app_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::create_directories(dir);
+    }
+    ~TempDir() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+    fs::path dir;
+};
+
+TEST(CommandLine, DefaultsOpenTheMenuInAWindow) {
+    AppOptions o;
+    ParseOutcome r = parse({}, o);
+    EXPECT_TRUE(r.proceed);
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(o.scene, "Menu");
+    EXPECT_EQ(o.seed, 1u);
+    EXPECT_EQ(o.frames, 0);
+    EXPECT_EQ(o.windowWidth, 1280);
+    EXPECT_EQ(o.windowHeight, 720);
+}
+
+TEST(CommandLine, ReadsEveryOption) {
+    AppOptions o;
+    ParseOutcome r = parse({"--headless", "--realtime", "--frames", "9", "--scene", "Scene02", "--seed",
+                            "18446744073709551615", "--data-dir", "/d", "--report", "r.json", "--screenshot",
+                            "s.png", "--config", "c.json", "--window", "800x600"},
+                           o);
+    ASSERT_TRUE(r.proceed) << r.message;
+    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.realtime);
+    EXPECT_EQ(o.frames, 9);
+    EXPECT_EQ(o.scene, "Scene02");
+    EXPECT_EQ(o.seed, 18446744073709551615u);
+    EXPECT_EQ(o.dataDir, "/d");
+    EXPECT_EQ(o.reportFile, "r.json");
+    EXPECT_EQ(o.screenshotFile, "s.png");
+    EXPECT_EQ(o.configFile, "c.json");
+    EXPECT_EQ(o.windowWidth, 800);
+    EXPECT_EQ(o.windowHeight, 600);
+}
+
+TEST_F(TempDir, ScriptImpliesHeadless) {
+    AppOptions o;
+    ParseOutcome r = parse({"--script", write("a.zbs", "frames 1\n")}, o);
+    ASSERT_TRUE(r.proceed) << r.message;
+    EXPECT_TRUE(o.headless);
+}
+
+TEST(CommandLine, BadCommandLinesExitWithTwoAndOneLine) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},          {"--frames"},          {"--frames", "x"},     {"--frames", "0"},
+        {"--seed", "-1"},     {"--window", "800"},   {"--window", "x600"},  {"--window", "800x"},
+        {"--window", "0x1"},  {"--window", "1x-1"},  {"--window", "8x8x8"}, {"--window", "99999x10"},
+        {"--script", "/nonexistent/x.zbs"},          {"stray"},
+    };
+    for (auto& words : cases) {
+        AppOptions o;
+        ParseOutcome r = parse(words, o);
+        std::string shown = words[0] + (words.size() > 1 ? " " + words[1] : "");
+        EXPECT_FALSE(r.proceed) << shown;
+        EXPECT_EQ(r.exitCode, 2) << shown;
+        EXPECT_EQ(r.message.find('\n'), std::string::npos) << shown << ": " << r.message;
+        EXPECT_EQ(r.message.rfind("zamborel: ", 0), 0u) << r.message;
+    }
+}
+
+TEST(CommandLine, HelpExitsWithZero) {
+    AppOptions o;
+    ParseOutcome r = parse({"--help"}, o);
+    EXPECT_FALSE(r.proceed);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.message.find("--script"), std::string::npos);
+}
+
+TEST(WindowSize, AcceptsWidthByHeightOnly) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int w, h;
+    } cases[] = {
+        {"1280x720", true, 1280, 720}, {"1x1", true, 1, 1},     {"16384x16384", true, 16384, 16384},
+        {"16385x10", false, 0, 0},     {"1280X720", false, 0, 0}, {" 1280x720", false, 0, 0},
+        {"1280x720 ", false, 0, 0},    {"+5x5", false, 0, 0},     {"", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int w = -1, h = -1;
+        EXPECT_EQ(parseWindowSize(c.text, w, h), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(w, c.w);
+            EXPECT_EQ(h, c.h);
+        } else {
+            EXPECT_EQ(w, -1) << "left untouched: " << c.text;
+        }
+    }
+}
+
+// ---- config ---------------------------------------------------------------------------
+
+TEST_F(TempDir, ConfigReadsEveryKey) {
+    std::string path = write("c.json", R"({"rankingDatabaseUrl": "https://db", "rankingDatabaseSecret": "s",
+        "leaderboardServiceUrl": "https://lb", "leaderboardApiKey": "k", "leaderboardBoardId": "b",
+        "shareStoreLink": "https://store"})");
+    Config c;
+    std::string warning;
+    EXPECT_EQ(loadConfig(path, c, warning), "");
+    EXPECT_EQ(warning, "");
+    EXPECT_EQ(c.rankingDatabaseUrl, "https://db");
+    EXPECT_EQ(c.rankingDatabaseSecret, "s");
+    EXPECT_EQ(c.leaderboardServiceUrl, "https://lb");
+    EXPECT_EQ(c.leaderboardApiKey, "k");
+    EXPECT_EQ(c.leaderboardBoardId, "b");
+    EXPECT_EQ(c.shareStoreLink, "https://store");
+}
+
+TEST_F(TempDir, BadConfigNamesFileAndFaultButNoValue) {
+    struct Case {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"{", "not valid JSON"},
+        {"", "not valid JSON"},
+        {"\"just text\"", "must be a JSON object"},
+        {R"({"leaderboardApiKey": ["secret-in-a-list"]})", "'leaderboardApiKey' must be a string"},
+        {R"({"rankingDatabaseSecret": 1234567})", "'rankingDatabaseSecret' must be a string"},
+    };
+    for (const Case& c : cases) {
+        std::string path = write("bad.json", c.text);
+        Config config;
+        config.shareStoreLink = "kept";
+        std::string warning;
+        std::string err = loadConfig(path, config, warning);
+        EXPECT_EQ(err.rfind(path + ": ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(err.find("secret-in-a-list"), std::string::npos) << err;
+        EXPECT_EQ(err.find("1234567"), std::string::npos) << err;
+        EXPECT_EQ(config.shareStoreLink, "kept") << "a bad file changes nothing";
+    }
+    Config config;
+    std::string warning;
+    EXPECT_NE(loadConfig((dir / "absent.json").string(), config, warning).find("cannot open"), std::string::npos);
+}
+
+TEST_F(TempDir, UnknownConfigKeysAreAWarning) {
+    std::string path = write("c.json", R"({"shareStoreLink": "x", "rankingDatabaseURL": "typo", "extra": 1})");
+    Config c;
+    std::string warning;
+    EXPECT_EQ(loadConfig(path, c, warning), "");
+    EXPECT_EQ(c.shareStoreLink, "x");
+    EXPECT_NE(warning.find("rankingDatabaseURL"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("extra"), std::string::npos) << warning;
+    EXPECT_EQ(warning.find("typo"), std::string::npos) << "values are never shown: " << warning;
+}
+
+TEST(Config, EnvironmentOverridesOnlyTheSecrets) {
+    std::map<std::string, const char*> env = {{"ZB_RANKING_DATABASE_SECRET", "from-env"},
+                                              {"ZB_LEADERBOARD_API_KEY", ""},
+                                              {"ZB_SHARE_STORE_LINK", "ignored"}};
+    Config c;
+    c.rankingDatabaseSecret = "file";
+    c.leaderboardApiKey = "file";
+    c.shareStoreLink = "file";
+    applyEnvironment(c, [&](const char* name) -> const char* {
+        auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second;
+    });
+    EXPECT_EQ(c.rankingDatabaseSecret, "from-env");
+    EXPECT_EQ(c.leaderboardApiKey, "") << "set, even empty, replaces the file's";
+    EXPECT_EQ(c.shareStoreLink, "file");
+
+    Config untouched;
+    untouched.leaderboardApiKey = "file";
+    applyEnvironment(untouched, [](const char*) -> const char* { return nullptr; });
+    EXPECT_EQ(untouched.leaderboardApiKey, "file");
+}
+
+// ---- pacing ---------------------------------------------------------------------------
+
+TEST(FramePacer, OneFramePerSixtiethOfASecond) {
+    FramePacer p(0.25);  // exact in binary, so the steps below are exact
+    EXPECT_EQ(p.due(10.0), 1);  // the first call starts the clock with a frame
+    EXPECT_EQ(p.due(10.1), 0);
+    EXPECT_EQ(p.due(10.25), 1);
+    EXPECT_EQ(p.due(10.3), 0);
+    EXPECT_EQ(p.due(10.75), 2);  // a late call catches up
+    EXPECT_DOUBLE_EQ(p.nextFrameAt(), 11.0);
+}
+
+TEST(FramePacer, CatchesUpAtMostFourFramesThenDropsTheStall) {
+    FramePacer p(0.25);
+    EXPECT_EQ(p.due(0.0), 1);
+    EXPECT_EQ(p.due(5.0), FramePacer::kMaxCatchUp);  // 20 frames late
+    // The rest is forgotten: the next frame comes one step after the stall ended.
+    EXPECT_DOUBLE_EQ(p.nextFrameAt(), 5.25);
+    EXPECT_EQ(p.due(5.1), 0);
+    EXPECT_EQ(p.due(5.25), 1);
+}
+
+TEST(FramePacer, ExactlyFourBehindIsCaughtUpWithoutDropping) {
+    FramePacer p(0.25);
+    EXPECT_EQ(p.due(0.0), 1);
+    EXPECT_EQ(p.due(1.0), 4);  // frames due at 0.25, 0.5, 0.75, 1.0
+    EXPECT_DOUBLE_EQ(p.nextFrameAt(), 1.25);
+}
+
+// ---- a whole run ----------------------------------------------------------------------
+
+TEST_F(TempDir, HeadlessRunStopsAtTheFrameLimitAndReports) {
+    AppOptions o;
+    o.headless = true;
+    o.frames = 5;
+    o.dataDir = (dir / "data").string();
+    o.reportFile = (dir / "r.json").string();
+    App game(o);
+    ASSERT_EQ(game.start(), 0);
+    int ticks = 0;
+    while (game.tick(0.0)) ++ticks;  // unpaced: one frame a tick, whatever the clock says
+    EXPECT_EQ(ticks, 4);
+    EXPECT_EQ(game.engine().time().frameCount, 5u);
+    EXPECT_FALSE(game.tick(0.0)) << "over stays over";
+    EXPECT_EQ(game.finish(), 0);
+    std::ifstream in(o.reportFile);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\"scene\": \"Menu\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"frames\": 5"), std::string::npos) << text;
+    EXPECT_EQ(game.engine().settings().file(), dir / "data" / "settings.json");
+}
+
+TEST_F(TempDir, RealtimeRunIsPacedByTheClockGiven) {
+    AppOptions o;
+    o.headless = true;
+    o.realtime = true;
+    o.frames = 10;
+    o.dataDir = (dir / "data").string();
+    App game(o);
+    ASSERT_EQ(game.start(), 0);
+    EXPECT_TRUE(game.tick(0.0));
+    EXPECT_EQ(game.engine().time().frameCount, 1u);
+    EXPECT_TRUE(game.tick(0.001));
+    EXPECT_EQ(game.engine().time().frameCount, 1u);
+    EXPECT_TRUE(game.tick(2.0 / 60.0 + 1e-9));
+    EXPECT_EQ(game.engine().time().frameCount, 3u);
+    EXPECT_TRUE(game.tick(100.0));  // a stall: four frames, no more
+    EXPECT_EQ(game.engine().time().frameCount, 7u);
+    EXPECT_FALSE(game.tick(200.0));  // the limit stops the catch-up
+    EXPECT_EQ(game.engine().time().frameCount, 10u);
+}
+
+TEST_F(TempDir, UnknownStartSceneIsRefused) {
+    AppOptions o;
+    o.headless = true;
+    o.scene = "Nowhere";
+    o.dataDir = (dir / "data").string();
+    App game(o);
+    EXPECT_EQ(game.start(), 2);
+}
+
+TEST_F(TempDir, ScriptRunsWholeInOneTickAndGivesItsExitCode) {
+    AppOptions o;
+    o.headless = true;
+    o.scriptFile = write("s.zbs", "frames 4\nexpect time.frame == 99\n");
+    o.dataDir = (dir / "data").string();
+    App game(o);
+    ASSERT_EQ(game.start(), 0);
+    EXPECT_FALSE(game.tick(0.0));
+    EXPECT_EQ(game.engine().time().frameCount, 5u);
+    EXPECT_EQ(game.finish(), 1);
+}
+
+}  // namespace
