@@ -16,6 +16,9 @@ using namespace engine;
 using ui::at;
 using ui::fill;
 
+void buildShop(Object& root, battle::GameManager& gm);
+void buildPanels(Object& root, battle::GameManager& gm);
+
 namespace {
 
 const Color kGold = Color::rgba8(255, 214, 90);
@@ -35,9 +38,6 @@ Button& roundButton(Object& parent, const std::string& name, float x, const std:
     ui::icon(b.object(), "Icon", iconName, 34);
     return b;
 }
-
-void buildShop(Object& root, battle::GameManager& gm);
-void buildPanels(Object& root, battle::GameManager& gm);
 
 ui::Place centred(float w, float h, float y = 0) { return at(0.5f, 0.5f, 0, y, w, h); }
 
@@ -165,9 +165,10 @@ void buildShop(Object& root, battle::GameManager& gm) {
     gm.imgPonto50 = pictures[7];
     gm.imgBazuca = pictures[8];
 
-    Object& hint = ui::image(root, "Arrasta", at(0.5f, 0, 0, 140, 560, 52), "ui_panel_light").object();
+    Object& hint = ui::image(root, "Arrasta", at(0.5f, 0, 0, 138, 620, 48), "ui_panel").object();
     hint.get<UiImage>()->raycastTarget = false;
-    ui::label(hint, "Text", fill(10, 4, 10, 4), "ARRASTE UMA ARMA DA BARRA PARA O CAMPO", 22);
+    ui::label(hint, "Text", fill(12, 4, 12, 4), "ARRASTE UMA ARMA DA BARRA PARA O CAMPO", 21, TextAlign::MiddleCenter,
+              true, kGold);
     hint.add<DragHint>();
     gm.arrasta = hint;
 }

@@ -1,6 +1,7 @@
 #include "content/assets.h"
 #include "content/scenes.h"
 #include "content/ui_build.h"
+#include "engine/camera.h"
 #include "menu/audio_manager.h"
 
 namespace content {

@@ -77,7 +77,7 @@ Template projectileTemplate(const WeaponData& w) {
                 SpriteRenderer& r = sprite(root, w.projectile, kLayerProjectiles);
                 (void)r;
                 RigidBody& body = root.add<RigidBody>();
-                body.type = BodyType::Dynamic;
+                body.bodyType = BodyType::Dynamic;
                 CircleCollider& c = root.add<CircleCollider>();
                 c.radius = 0.1f;
                 c.isTrigger = true;
@@ -104,7 +104,7 @@ Template enemyTemplate() {
                 auto& follow = root.add<enemies::FollowPath>();
                 follow.movementSpeed = 1.1f;
                 RigidBody& body = root.add<RigidBody>();
-                body.type = BodyType::Kinematic;
+                body.bodyType = BodyType::Kinematic;
                 root.add<CircleCollider>().radius = 0.32f;
 
                 // Children 0..6: one visual per class.
@@ -115,6 +115,10 @@ Template enemyTemplate() {
                     SpriteRenderer& r = v.add<SpriteRenderer>();
                     r.figure = true;
                     r.sortingOrder = kLayerUnits;
+                    // Soldiers drawn a little larger and vehicles smaller than their
+                    // pictures, so all of them read well against a road one unit wide.
+                    float scale = vehicle ? 0.8f : 1.3f;
+                    v.transform().setLocalScale({scale, scale, 1});
                     animate(v, "corre", skin);
                     v.setActive(false);
                 }
@@ -126,7 +130,7 @@ Template enemyTemplate() {
 
                 // 12: the life bar, a small world-space canvas over the unit.
                 Object& barRoot = child(root, "life bar");
-                barRoot.transform().setLocalPosition({0, 0.62f, 0});
+                barRoot.transform().setLocalPosition({0, 0.55f, 0});
                 Canvas& canvas = barRoot.add<Canvas>();
                 canvas.worldSpace = true;
                 canvas.referenceResolution = {64, 9};
@@ -175,7 +179,8 @@ Template towerTemplate(const std::string& weaponName) {
                 sr.sortingOrder = kLayerTowerBase + 1;
                 animate(shooter, "atirador", w.name);
                 Object& firePoint = child(root, "firePoint");
-                firePoint.transform().setLocalPosition({0, 0.12f, 0});
+                // Outside the root collider, so a tap on the tower never lands on a fresh shot.
+                firePoint.transform().setLocalPosition({0, 0.45f, 0});
 
                 auto& shoot = root.add<towers::Shoot>();
                 shoot.bullet = bullet;

@@ -1,0 +1,66 @@
+#pragma once
+// A player for headless matches (`zamborel --bot`). It plays as a person would: it
+// looks at the screen state (what a player can see: money, the shop, where the
+// roads and towers are) and acts only through pointer events — taps and drags fed to
+// the engine's input — never by writing the game's fields.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace bot {
+
+class Bot {
+public:
+    explicit Bot(engine::Engine& engine);
+    // Registers the bot's input hook; it then acts once per frame.
+    void attach();
+
+    int dragsTried() const { return dragsTried_; }
+
+private:
+    struct Step {
+        enum class Kind { Down, Move, Up, Wait } kind;
+        engine::Vec2 at;
+        std::string target;  // a widget whose centre is looked up when the step runs
+    };
+    struct Spot {
+        engine::Vec2 world;
+        bool taken = false;
+        bool refused = false;
+    };
+
+    void onInput();
+    void decide();
+    bool tryStart();
+    bool tryBuy();
+    bool tryUpgrade();
+    void planSpots();
+    float coverage(engine::Vec2 p, float range) const;
+    bool screenPointFree(engine::Vec2 screen) const;
+    void tap(engine::Vec2 screen);
+    void tapWidget(const std::string& name);
+    void drag(engine::Vec2 from, engine::Vec2 to, int steps);
+    void wait(int frames);
+    engine::Vec2 centreOf(const std::string& objectName) const;
+    std::string nextWeapon() const;
+
+    engine::Engine& engine_;
+    std::deque<Step> steps_;
+    std::vector<Spot> spots_;
+    std::vector<std::vector<engine::Vec2>> routes_;
+    std::string plannedScene_;
+    std::size_t bought_ = 0;  // position in the purchase plan
+    int lastTowerCount_ = 0;
+    int pendingSpot_ = -1;
+    int dragsTried_ = 0;
+    int cooldown_ = 0;
+    std::map<std::uint64_t, std::set<std::string>> upgrades_;  // tower serial -> upgrades bought
+};
+
+}  // namespace bot
