@@ -949,14 +949,13 @@ TEST_F(WindowTest, ResizeChangesTheScreenSize) {
     EXPECT_EQ(img.width, 320);
 }
 
-TEST_F(WindowTest, KeepScreenOnAndUrls) {
+// (openUrl is left out: on a desktop it would start a browser.)
+TEST_F(WindowTest, KeepScreenOn) {
     platform->keepScreenOn(true);
     EXPECT_TRUE(platform->screenKeptOn());
     EXPECT_FALSE(SDL_IsScreenSaverEnabled());
     platform->keepScreenOn(false);
     EXPECT_TRUE(SDL_IsScreenSaverEnabled());
-    platform->openUrl("https://example.invalid/zamborel");
-    ASSERT_EQ(platform->openedUrls().size(), 1u);
 }
 
 TEST(WindowFailure, NoDisplayGivesNullAndOneError) {
