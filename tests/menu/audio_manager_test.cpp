@@ -1,0 +1,104 @@
+// The sound registry: play and stop by name, the two switches, and one manager for
+// the whole run however often the menu is entered.
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "menu/audio_manager.h"
+
+using engine::Engine;
+using menu::AudioManager;
+
+namespace {
+
+engine::EngineOptions quiet() {
+    engine::EngineOptions o;
+    o.echoLog = false;
+    return o;
+}
+
+std::shared_ptr<engine::AudioClip> clip(const std::string& name) {
+    return std::make_shared<engine::AudioClip>(engine::AudioClip{name, 8000, std::vector<std::int16_t>(8000)});
+}
+
+// A menu scene with one AudioManager holding the given entries (name, clip name).
+void registerMenu(Engine& e, std::vector<std::pair<std::string, std::string>> entries) {
+    e.registerScene("Menu", [entries](Engine& en) {
+        auto& am = en.scene().create("AudioManager").add<AudioManager>();
+        for (auto& [name, clipName] : entries) {
+            menu::Audio a;
+            a.clipName = name;
+            a.Volume = 0.5f;
+            a.clip = clip(clipName);
+            am.audios.push_back(a);
+        }
+    });
+}
+
+class AudioManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerMenu(engine, {{"Music", "music"}, {"Explosion", "boom"}, {"Fire", "shotA"}, {"Fire", "shotB"}});
+        engine.loadSceneNow("Menu");
+    }
+    int played(const std::string& clipName) { return engine.audio().playCount(clipName); }
+    Engine engine{quiet()};
+};
+
+TEST_F(AudioManagerTest, SoundOffSilencesEverythingButMusic) {
+    auto& am = *AudioManager::instance;
+    am.soundKey = false;
+    am.Play("Explosion");
+    am.Play("Music");
+    EXPECT_EQ(played("boom"), 0);
+    EXPECT_EQ(played("music"), 1);
+}
+
+TEST_F(AudioManagerTest, MusicPlaysEvenWithTheMusicSwitchOff) {
+    auto& am = *AudioManager::instance;
+    am.musicKey = false;
+    am.Play("Music");
+    EXPECT_EQ(played("music"), 1);
+}
+
+TEST_F(AudioManagerTest, FirstEntryOfANameIsTheOnlyOnePlayedAndStopped) {
+    auto& am = *AudioManager::instance;
+    am.Play("Fire");
+    EXPECT_EQ(played("shotA"), 1);
+    EXPECT_EQ(played("shotB"), 0);
+    ASSERT_TRUE(am.audios[2].source->isPlaying());
+    am.Stop("Fire");
+    EXPECT_FALSE(am.audios[2].source->isPlaying());
+}
+
+TEST_F(AudioManagerTest, StoppingAnUnknownNameWarnsAndPlayingOneDoesNothing) {
+    auto& am = *AudioManager::instance;
+    am.Play("Nope");
+    am.Stop("Nope");
+    EXPECT_EQ(engine.log().countContaining("there is no such a audio clip on the list"), 1);
+    EXPECT_EQ(engine.log().history().back().level, engine::LogLevel::Warning);
+}
+
+TEST_F(AudioManagerTest, PlayingAgainRestartsAndStopAllStopsEveryEntry) {
+    auto& am = *AudioManager::instance;
+    am.Play("Music");
+    am.Play("Explosion");
+    am.Play("Music");
+    EXPECT_EQ(played("music"), 2);
+    am.Stop();
+    for (auto& a : am.audios) EXPECT_FALSE(a.source->isPlaying());
+}
+
+TEST_F(AudioManagerTest, OneManagerAfterTheMenuIsLoadedTwiceWithItsSwitches) {
+    AudioManager* first = AudioManager::instance.get();
+    first->soundKey = false;
+    engine.frame();
+    engine.loadScene("Menu");
+    engine.frame();
+    engine.loadScene("Menu");
+    engine.frame();
+    EXPECT_EQ(AudioManager::instance.get(), first);
+    EXPECT_FALSE(AudioManager::instance->soundKey);
+    EXPECT_EQ(engine.scene().findAll<AudioManager>().size(), 1u);
+}
+
+}  // namespace
