@@ -8,7 +8,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "battle/rounds.h"
+#include "bot/bot.h"
 #include "content/content.h"
+#include "content/map_data.h"
+#include "engine/ui.h"
 #include "engine/image_io.h"
 #include "engine/platform/platforms.h"
 #include "engine/script.h"
@@ -147,7 +151,26 @@ int App::start() {
     if (dataDir.empty()) engine_->log().warning("no HOME or XDG_DATA_HOME: settings are kept in memory only");
     if (!configWarning.empty()) engine_->log().warning(configWarning);
 
-    content::installContent(*engine_, content::ContentOptions{});
+    try {
+        content::installContent(*engine_, content::ContentOptions{});
+    } catch (const content::DataError& e) {
+        std::cerr << "zamborel: " << e.what() << "\n";
+        return 1;
+    }
+    if (options_.autostart) {
+        // Presses start once, in the first frame a battle's round controller is ready.
+        engine_->addInputHook([done = false](engine::Engine& e) mutable {
+            if (done) return;
+            auto* rounds = e.scene().findFirst<battle::Rounds>();
+            if (!rounds || !rounds->started() || !rounds->start) return;
+            if (auto* button = rounds->start->get<engine::Button>()) button->click();
+            done = true;
+        });
+    }
+    if (options_.bot) {
+        bot_ = std::make_unique<bot::Bot>(*engine_);
+        bot_->attach();
+    }
     if (!engine_->hasScene(options_.scene)) {
         std::string names;
         for (auto& n : engine_->sceneNames()) names += (names.empty() ? "" : ", ") + n;

@@ -15,6 +15,10 @@
 #include "app/options.h"
 #include "engine/engine.h"
 
+namespace bot {
+class Bot;
+}
+
 namespace app {
 
 // Outside services. Secrets come from the file or the environment and are never
@@ -89,6 +93,7 @@ private:
     // until after it. Lines reach the engine's log once there is one.
     engine::Log platformLog_;
     std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<bot::Bot> bot_;
     FramePacer pacer_;
     bool finished_ = false;
     int exitCode_ = 0;

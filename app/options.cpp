@@ -25,6 +25,8 @@ bool parseWindowSize(const std::string& text, int& width, int& height) {
 void declareOptions(CLI::App& cli, AppOptions& o) {
     cli.add_flag("--headless", o.headless, "Run without a window, frames as fast as they go");
     cli.add_flag("--realtime", o.realtime, "Pace headless frames at 60 per second, as in the window");
+    cli.add_flag("--autostart", o.autostart, "Press the start button of a battle in its first frame");
+    cli.add_flag("--bot", o.bot, "Let a bot play, through pointer events only");
     auto* frames = cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::Range(1, 1 << 30));
     cli.add_option("--scene", o.scene, "Start scene")->capture_default_str();
     cli.add_option("--seed", o.seed, "Random seed")->check(CLI::NonNegativeNumber)->capture_default_str();

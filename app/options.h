@@ -24,6 +24,8 @@ struct AppOptions {
     std::string screenshotFile;
     std::string configFile;  // empty: the user's config folder, when a file is there
     int windowWidth = 1280, windowHeight = 720;
+    bool autostart = false;  // press the round's start button in the first frame of a battle
+    bool bot = false;        // a bot plays through the pointer
 };
 
 void declareOptions(CLI::App& cli, AppOptions& options);

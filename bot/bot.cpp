@@ -199,7 +199,9 @@ bool Bot::tryUpgrade() {
     // Keep saving for the next tower unless it is far off.
     Object* nextButton = engine_.scene().find(nextWeapon());
     auto* nextShop = nextButton ? nextButton->get<towers::DragTowersToPlayGround>() : nullptr;
-    int reserve = nextShop ? nextShop->towerPrice / 3 : 0;
+    // Early on every coin goes to the next tower; later an upgrade may wait less.
+    int reserve = 0;
+    if (nextShop) reserve = bought_ < 5 ? nextShop->towerPrice : nextShop->towerPrice / 3;
 
     towers::UpgradeTower* bestTower = nullptr;
     const UpgradeChoice* bestChoice = nullptr;
@@ -272,8 +274,8 @@ void Bot::planSpots() {
 }
 
 float Bot::coverage(Vec2 p, float range) const {
-    // Route length within reach, sampled every 0.25 units; later legs weigh more,
-    // since an enemy there is closer to costing lives.
+    // Route length within reach, sampled every 0.25 units; later legs weigh a little
+    // more, since an enemy there is closer to costing lives.
     float total = 0.0f;
     for (auto& line : routes_) {
         float walked = 0.0f;
@@ -283,7 +285,7 @@ float Bot::coverage(Vec2 p, float range) const {
             int n = std::max(1, static_cast<int>(len / 0.25f));
             for (int k = 0; k < n; ++k) {
                 Vec2 q = a + (b - a) * (static_cast<float>(k) / static_cast<float>(n));
-                if ((q - p).length() <= range) total += 1.0f + walked * 0.01f;
+                if ((q - p).length() <= range) total += 1.0f + walked * 0.002f;
             }
             walked += len;
         }

@@ -9,6 +9,7 @@
 #include "battle/rounds.h"
 #include "content/art.h"
 #include "content/assets.h"
+#include "content/match_record.h"
 #include "content/scenes.h"
 #include "content/templates.h"
 #include "content/ui_build.h"
@@ -138,6 +139,7 @@ void buildBattle(Engine& e, const MapData& map) {
     gm.lives = map.startLives;
     gm.sceneName = map.scene;
     auto& rounds = gmObject.add<battle::Rounds>();
+    gmObject.add<MatchRecord>();
     for (auto& w : map.waves) rounds.roundValues.push_back({w.maxEnemyCount, w.maxGenerationRate});
 
     Object& spawner = e.scene().create("EnemyGenerator");

@@ -3,6 +3,7 @@
 #include "battle/game_manager.h"
 #include "content/assets.h"
 #include "content/map_data.h"
+#include "content/match_record.h"
 #include "content/scenes.h"
 #include "content/weapons.h"
 
@@ -40,6 +41,14 @@ std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& 
     out.emplace_back("lives", gm->lives);
     out.emplace_back("score", gm->score);
     out.emplace_back("displayedScore", battle::GameManager::displayedTotal(gm->score, gm->round));
+    engine::Counters& c = engine.counters();
+    for (const char* name : {"enemiesSpawned", "enemiesKilled", "enemiesEscaped", "roundsClosed", "towersPlaced",
+                             "upgradesBought", "towersSold", "shotsFired"})
+        out.emplace_back(name, c.get(name));
+    if (auto* record = gm->object().get<MatchRecord>()) {
+        out.emplace_back("firstLifeLostRound", record->firstLifeLostRound);
+        out.emplace_back("livesOutRound", record->livesOutRound);
+    }
     return out;
 }
 

@@ -102,7 +102,7 @@ Template enemyTemplate() {
                 enemy.frames = {content::sprite(e, "enemy_shadow_0"), content::sprite(e, "enemy_shadow_1")};
                 enemy.speed = 0.05f;
                 auto& follow = root.add<enemies::FollowPath>();
-                follow.movementSpeed = 1.1f;
+                follow.movementSpeed = 0.85f;
                 RigidBody& body = root.add<RigidBody>();
                 body.bodyType = BodyType::Kinematic;
                 root.add<CircleCollider>().radius = 0.32f;

@@ -89,6 +89,7 @@ void DragTowersToPlayGround::onEndDrag(const engine::PointerEventData&) {
     if (auto* shoot = towerTodrag->get<Shoot>()) shoot->startShooting = true;
     if (auto* upgrade = towerTodrag->get<UpgradeTower>()) upgrade->HidePanel();
     if (auto& gm = battle::GameManager::instance) gm->money = engine::wrapSub(gm->money, towerPrice);
+    engine().counters().add("towersPlaced");
     // `sp` is from the last drag move (the renderers of this drag's copy).
     if (engine::Object* circle = RangeCircle()) circle->setActive(false);
 }

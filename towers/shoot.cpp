@@ -79,6 +79,7 @@ void Shoot::onFrame() {
 }
 
 void Shoot::Fire() {
+    engine().counters().add("shotsFired");
     const engine::Vec3 d = targetEnemy->transform().position() - transform().position();
     const float angle = std::atan2(d.y, d.x) * engine::kRadToDeg;
     const engine::Quat shot = engine::Quat::euler(0.0f, 0.0f, angle);

@@ -243,6 +243,7 @@ void UpgradeTower::UpgradeFireRate() {
     if (engine::Text* label = labelOf(scene().find("Speed"))) label->text = std::to_string(ShownRate(towerShootSpeed));
     isTowerRateUpdated = 1;
     spend(towerUpgradeRatePrice);
+    engine().counters().add("upgradesBought");
     canFireRateUpgraded = false;
     SetUpgradeButtonColorAndTexts();
 }
@@ -257,6 +258,7 @@ void UpgradeTower::UpgradeFireRange() {
         label->text = std::to_string(engine::ceilToInt(towerRange * 10.0f));
     IsTowerRangeUpdated = 1;
     spend(towerUpgradeRangePrice);
+    engine().counters().add("upgradesBought");
     canFireRangeUpgraded = false;
     SetUpgradeButtonColorAndTexts();
 }
@@ -270,6 +272,7 @@ void UpgradeTower::UpgradeFireDano() {
     if (engine::Text* label = labelOf(scene().find("Dano"))) label->text = std::to_string(towerDano);
     isTowerDanoUpdated = 1;
     spend(towerUpgradeDanoPrice);
+    engine().counters().add("upgradesBought");
     canFireDanoUpgraded = false;
     SetUpgradeButtonColorAndTexts();
 }
@@ -283,6 +286,7 @@ void UpgradeTower::UpgradeFirePente() {
     if (engine::Text* label = labelOf(scene().find("Pente"))) label->text = std::to_string(towerPente);
     isTowerPenteUpdated = 1;
     spend(towerUpgradePentePrice);
+    engine().counters().add("upgradesBought");
     canFirePenteUpgraded = false;
     SetUpgradeButtonColorAndTexts();
 }
@@ -291,6 +295,7 @@ void UpgradeTower::SellTower() {
     if (!isTowerSelected) return;
     if (auto* gm = match()) gm->money = engine::wrapAdd(gm->money, sellPrice);
     HidePanel();
+    engine().counters().add("towersSold");
     scene().destroy(object());
 }
 
