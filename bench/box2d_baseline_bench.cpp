@@ -1,0 +1,318 @@
+// BM_Box2DBaseline/N/M: the physics work of BM_BattleFrame written straight on Box2D,
+// with the game's rules kept only where they decide how much physics there is: the
+// same lanes, N kinematic circles moved along them by SetTransform, M towers each
+// making one circle query per frame (QueryAABB, then b2TestOverlap for the exact
+// answer) and firing on the same timing, magazine and reload, the same dynamic
+// sensor shots pushed by a force each frame, and one Step with the same iterations.
+// What BM_BattleFrame costs on top of this is what our layer costs.
+
+#include <box2d/b2_collision.h>
+#include <box2d/box2d.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bench/bench.h"
+#include "bench/field.h"
+
+namespace bench {
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kRemovalFrames = static_cast<int>(kSoldierRemovalSeconds * 60.0f);
+
+class Baseline final : b2ContactListener {
+public:
+    explicit Baseline(const Field& field) : field_(field) {
+        world_.SetContactListener(this);
+        world_.SetAllowSleeping(true);
+        for (Point p : field.towers) {
+            b2BodyDef def;
+            def.type = b2_staticBody;
+            def.position = {p.x, p.y};
+            b2Body* body = world_.CreateBody(&def);
+            b2CircleShape shape;
+            shape.m_radius = kTowerRadius;
+            body->CreateFixture(&shape, 1.0f);
+            Tower t;
+            t.at = p;
+            t.pente = staggeredMagazine(static_cast<int>(towers_.size()));
+            towers_.push_back(t);
+        }
+        enemies_.resize(field.enemies.size());
+        for (std::size_t i = 0; i < enemies_.size(); ++i) {
+            Enemy& e = enemies_[i];
+            const EnemyStart& s = field.enemies[i];
+            b2BodyDef def;
+            def.type = b2_kinematicBody;
+            def.position = {s.at.x, s.at.y};
+            e.body = world_.CreateBody(&def);
+            b2CircleShape shape;
+            shape.m_radius = kEnemyRadius;
+            b2FixtureDef fd;
+            fd.shape = &shape;
+            fd.density = 1.0f;
+            fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&e.what);
+            e.body->CreateFixture(&fd);
+            e.what = {Kind::Enemy, static_cast<int>(i)};
+            e.route = s.route;
+            e.nodeID = s.nodeID;
+            e.x = s.at.x;
+            e.y = s.at.y;
+        }
+    }
+
+    ~Baseline() override {
+        for (Bullet* b : bullets_) delete b;
+    }
+
+    void frame() {
+        // The step, with the forces asked for in the last frame.
+        for (Bullet* b : bullets_) {
+            if (!b->started) continue;
+            b2Vec2 f = b2Mul(b->body->GetTransform().q, b2Vec2(b->force, 0.0f));
+            if (f.x != 0.0f || f.y != 0.0f) b->body->ApplyForceToCenter(f, true);
+            b->force = 0.0f;
+        }
+        world_.Step(kDt, 8, 3);
+        for (auto [a, c] : begun_) {
+            hit(a, c);
+            hit(c, a);
+        }
+        begun_.clear();
+
+        // Frame steps, towers before enemies before shots (creation order).
+        for (Tower& t : towers_) shoot(t);
+        for (Enemy& e : enemies_) walk(e);
+        for (Bullet* b : bullets_) {
+            if (!b->started) {
+                b->started = true;  // a shot fired in a frame first moves in the next
+                continue;
+            }
+            b->force = kBulletSpeed * kDt * 60.0f;
+            b2Vec2 d = b->body->GetPosition() - b->start;
+            if (d.Length() > kFireRange) b->dead = true;
+        }
+        // Removals, last.
+        std::size_t kept = 0;
+        for (Bullet* b : bullets_) {
+            if (b->dead) {
+                world_.DestroyBody(b->body);
+                delete b;
+            } else {
+                bullets_[kept++] = b;
+            }
+        }
+        bullets_.resize(kept);
+        for (Enemy& e : enemies_)
+            if (e.dying > 0 && --e.dying == 0) respawn(e);
+    }
+
+    int bulletCount() const { return static_cast<int>(bullets_.size()); }
+    int kills() const { return kills_; }
+
+private:
+    enum class Kind { Enemy, Bullet };
+    struct What {
+        Kind kind;
+        int index;
+    };
+    struct Enemy {
+        What what{Kind::Enemy, 0};
+        b2Body* body = nullptr;
+        int route = 0;
+        int nodeID = 0;
+        float x = 0.0f, y = 0.0f;
+        int life = kEnemyLife;
+        int dying = 0;        // frames left until removal
+        int generation = 0;   // a respawn is a new enemy to the towers
+    };
+    struct Tower {
+        Point at;
+        float timer = 100.0f;
+        int pente = kMagazine;
+        float reloadLeft = -1.0f;  // >= 0 while reloading
+        int target = -1;
+        int targetGeneration = 0;
+    };
+    struct Bullet {
+        What what{Kind::Bullet, 0};
+        b2Body* body = nullptr;
+        b2Vec2 start;
+        float force = 0.0f;
+        bool started = false;
+        bool hitOnce = false;
+        bool dead = false;
+    };
+
+    void BeginContact(b2Contact* contact) override {
+        b2Fixture* a = contact->GetFixtureA();
+        b2Fixture* b = contact->GetFixtureB();
+        if (a->IsSensor() || b->IsSensor()) begun_.emplace_back(a, b);
+    }
+
+    static What* whatOf(b2Fixture* f) { return reinterpret_cast<What*>(f->GetUserData().pointer); }
+
+    void hit(b2Fixture* self, b2Fixture* other) {
+        What* s = whatOf(self);
+        What* o = whatOf(other);
+        if (!s || !o || s->kind != Kind::Bullet || o->kind != Kind::Enemy) return;
+        auto* b = reinterpret_cast<Bullet*>(s);
+        if (b->hitOnce) return;
+        b->hitOnce = true;
+        b->dead = true;
+        enemies_[static_cast<std::size_t>(o->index)].life -= kFireDano;
+    }
+
+    void walk(Enemy& e) {
+        if (e.life <= 0) {
+            if (e.dying == 0) {
+                e.dying = kRemovalFrames;
+                ++kills_;
+            }
+            return;  // the dead stand still until removed
+        }
+        const Route& r = field_.routes[static_cast<std::size_t>(e.route)];
+        Point t = r.nodes[static_cast<std::size_t>(e.nodeID)];
+        float dx = t.x - e.x, dy = t.y - e.y;
+        float dist = std::sqrt(dx * dx + dy * dy);
+        float step = kDt * kEnemySpeed;
+        if (dist <= step || dist == 0.0f) {
+            e.x = t.x;
+            e.y = t.y;
+        } else {
+            e.x += dx * (step / dist);
+            e.y += dy * (step / dist);
+        }
+        e.body->SetTransform({e.x, e.y}, 0.0f);
+        if (std::hypot(e.x - t.x, e.y - t.y) < 0.05f) ++e.nodeID;
+        if (e.nodeID == static_cast<int>(r.nodes.size()) - 1) respawn(e);
+    }
+
+    void respawn(Enemy& e) {
+        EnemyStart s = pointAlong(field_, e.route, 0.0f);
+        e.x = s.at.x;
+        e.y = s.at.y;
+        e.nodeID = 0;
+        e.life = kEnemyLife;
+        e.dying = 0;
+        ++e.generation;
+        e.body->SetTransform({e.x, e.y}, 0.0f);
+    }
+
+    void shoot(Tower& t) {
+        struct Query final : b2QueryCallback {
+            b2CircleShape range;
+            b2Transform at;
+            std::vector<int>* out = nullptr;
+            bool ReportFixture(b2Fixture* f) override {
+                What* w = whatOf(f);
+                if (!w || w->kind != Kind::Enemy) return true;
+                if (b2TestOverlap(&range, 0, f->GetShape(), 0, at, f->GetBody()->GetTransform()))
+                    out->push_back(w->index);
+                return true;
+            }
+        } q;
+        q.range.m_radius = kFireRange;
+        q.at.Set({t.at.x, t.at.y}, 0.0f);
+        inRange_.clear();
+        q.out = &inRange_;
+        b2AABB box;
+        box.lowerBound = {t.at.x - kFireRange, t.at.y - kFireRange};
+        box.upperBound = {t.at.x + kFireRange, t.at.y + kFireRange};
+        world_.QueryAABB(&q, box);
+
+        if (t.reloadLeft >= 0.0f) {
+            t.reloadLeft -= kDt;
+            if (t.reloadLeft < 0.0f) t.pente = kMagazine;
+        }
+        if (t.pente <= 0) {
+            if (t.reloadLeft >= 0.0f) t.timer += kDt;
+            else t.reloadLeft = kReloadSeconds;
+            return;
+        }
+        int best = 0;
+        bool any = false;
+        for (int i : inRange_) {
+            const Enemy& e = enemies_[static_cast<std::size_t>(i)];
+            if (e.life <= 0) continue;
+            any = true;
+            if (e.nodeID > best) {
+                best = e.nodeID;
+                t.target = i;
+                t.targetGeneration = e.generation;
+            }
+        }
+        t.timer += kDt;
+        if (!any || t.timer <= kFireRate) return;
+        if (t.target < 0 || enemies_[static_cast<std::size_t>(t.target)].generation != t.targetGeneration) return;
+        const Enemy& e = enemies_[static_cast<std::size_t>(t.target)];
+        fire(t, std::atan2(e.y - t.at.y, e.x - t.at.x));
+    }
+
+    void fire(Tower& t, float angle) {
+        auto* b = new Bullet;
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position = {t.at.x, t.at.y + kFirePointY};
+        def.angle = angle;
+        def.linearDamping = kBulletDamping;
+        def.angularDamping = 0.05f;
+        def.allowSleep = false;
+        b->body = world_.CreateBody(&def);
+        b2CircleShape shape;
+        shape.m_radius = kBulletRadius;
+        b2FixtureDef fd;
+        fd.shape = &shape;
+        fd.density = 1.0f;
+        fd.isSensor = true;
+        fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&b->what);
+        b->body->CreateFixture(&fd);
+        b2MassData md;
+        b->body->GetMassData(&md);
+        md.I *= kBulletMass / md.mass;
+        md.mass = kBulletMass;
+        b->body->SetMassData(&md);
+        b->start = def.position;
+        bullets_.push_back(b);
+        t.timer = 0.0f;
+        t.pente -= 1;
+    }
+
+    const Field& field_;
+    b2World world_{b2Vec2(0.0f, 0.0f)};
+    std::vector<Tower> towers_;
+    std::vector<Enemy> enemies_;
+    std::vector<Bullet*> bullets_;
+    std::vector<int> inRange_;
+    std::vector<std::pair<b2Fixture*, b2Fixture*>> begun_;
+    int kills_ = 0;
+};
+
+void BM_Box2DBaseline(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int m = static_cast<int>(state.range(1));
+    const Field field = makeField(n, m);
+    Baseline world(field);
+    for (int i = 0; i < kWarmUpFrames; ++i) world.frame();
+    const int killedBefore = world.kills();
+    FrameStats stats;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        world.frame();
+        auto t1 = std::chrono::steady_clock::now();
+        stats.add(state, std::chrono::duration<double>(t1 - t0).count());
+        if (stats.frames % 8 == 1) stats.sampleBullets(world.bulletCount());
+    }
+    stats.report(state, n, m, world.kills() - killedBefore);
+}
+
+}  // namespace
+
+void registerBox2DBaseline() { registerPairs("BM_Box2DBaseline", BM_Box2DBaseline); }
+
+}  // namespace bench

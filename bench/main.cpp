@@ -1,0 +1,93 @@
+// Runs the frame benchmarks and closes with the table they exist for: per-frame time of
+// the battle and of the bare Box2D baseline for each N/M, and their ratio. Counters
+// are shown as columns unless asked otherwise.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/bench.h"
+
+namespace {
+
+// Passes everything to the usual console reporter and keeps each benchmark's
+// frame_ms: the median when repetitions were asked for, else the single run.
+class RatioReporter final : public benchmark::BenchmarkReporter {
+public:
+    explicit RatioReporter(benchmark::BenchmarkReporter* display) : display_(display) {}
+
+    bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        display_->ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            auto it = r.counters.find("frame_ms");
+            if (it == r.counters.end()) continue;
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            bool single = r.run_type == Run::RT_Iteration;
+            if (!median && !single) continue;
+            Entry& e = results_[r.run_name.function_name][r.run_name.args];
+            if (median || !e.median) e = {it->second.value, median};
+        }
+    }
+
+    void Finalize() override {
+        display_->Finalize();
+        auto battle = results_.find("BM_BattleFrame");
+        auto base = results_.find("BM_Box2DBaseline");
+        if (battle == results_.end() || base == results_.end()) return;
+        std::printf("\nPer-frame time, ms (median of repetitions when run with them)\n");
+        std::printf("%-10s %12s %12s %8s\n", "N/M", "BattleFrame", "Baseline", "ratio");
+        for (auto& [args, b] : battle->second) {
+            auto other = base->second.find(args);
+            if (other == base->second.end() || other->second.ms <= 0.0) continue;
+            std::printf("%-10s %12.3f %12.3f %8.2f\n", args.c_str(), b.ms, other->second.ms, b.ms / other->second.ms);
+        }
+    }
+
+private:
+    struct Entry {
+        double ms = 0.0;
+        bool median = false;
+    };
+    std::unique_ptr<benchmark::BenchmarkReporter> display_;
+    // Keyed by "N/M"; ordered by number, not text, so 250 comes before 1000.
+    struct ByNumbers {
+        bool operator()(const std::string& a, const std::string& b) const {
+            auto split = [](const std::string& s) {
+                auto slash = s.find('/');
+                return std::make_pair(std::stol(s.substr(0, slash)),
+                                      slash == std::string::npos ? 0L : std::stol(s.substr(slash + 1)));
+            };
+            return split(a) < split(b);
+        }
+    };
+    std::map<std::string, std::map<std::string, Entry, ByNumbers>> results_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    bool tabular = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_counters_tabular", 28) == 0) tabular = true;
+    static char tabularOn[] = "--benchmark_counters_tabular=true";
+    if (!tabular) args.push_back(tabularOn);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    bench::registerBattleFrame();
+    bench::registerBox2DBaseline();
+    RatioReporter reporter(benchmark::CreateDefaultDisplayReporter());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
