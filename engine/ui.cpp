@@ -447,6 +447,7 @@ ZB_DESCRIBE(InputField, Component) {
 }
 
 void InputField::onCreate() {
+    engine().ui().fieldCreated(*this);
     cutToCodePoints(text, characterLimit);
     known_ = text;
     show();
@@ -580,7 +581,22 @@ void UiSystem::processInput() {
             case PointerEvent::Type::Up: pointerUp(e.position, true); break;
         }
     }
-    for (InputField* field : engine_.scene().findAll<InputField>()) field->handleFrameInput();
+    // The fields active when the pass begins; one made by a listener waits for the next frame.
+    std::erase_if(fields_, [](const Ref<InputField>& f) { return !f; });
+    fieldPass_.clear();
+    for (const Ref<InputField>& f : fields_)
+        if (f->object().activeInHierarchy()) fieldPass_.push_back(f);
+    for (const Ref<InputField>& f : fieldPass_)
+        if (InputField* field = f.get()) field->handleFrameInput();
+}
+
+void UiSystem::fieldCreated(InputField& field) {
+    std::erase_if(fields_, [](const Ref<InputField>& f) { return !f; });
+    auto at = std::upper_bound(fields_.begin(), fields_.end(), field.object().serial(),
+                               [](std::uint64_t serial, const Ref<InputField>& f) {
+                                   return serial < f->object().serial();
+                               });
+    fields_.insert(at, Ref<InputField>(field));
 }
 
 void UiSystem::pointerDown(Vec2 p) {

@@ -437,11 +437,17 @@ public:
     bool dragging() const { return dragging_; }
 
 private:
+    friend class InputField;
     void pointerDown(Vec2 p);
     void pointerMove(Vec2 p);
     void pointerUp(Vec2 p, bool deliverClick);
+    void fieldCreated(InputField& field);
 
     Engine& engine_;
+    // Every created field, in its objects' creation order (the order of a scan of the
+    // scene), so the per-frame typing pass never walks the whole scene.
+    std::vector<Ref<InputField>> fields_;
+    std::vector<Ref<InputField>> fieldPass_;
     bool down_ = false;
     bool dragging_ = false;
     Ref<Object> press_;  // object with the PointerHandler(s), may be none
