@@ -6,9 +6,11 @@
 // directly: Scene::destroy queues them, and they go at the end of the frame, so a
 // dying object is still found by name, tag and physics until then.
 
+#include <cassert>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/math.h"
@@ -20,6 +22,13 @@ class Component;
 class Object;
 class Scene;
 class Engine;
+
+namespace detail {
+// `c` as a T, or nullptr: what dynamic_cast<T*>(c) gives, found faster for component
+// types with their own description (see the end of this file).
+template <class T>
+T* componentAs(Component* c);
+}  // namespace detail
 
 // Interned tag: compared as an integer, never as a string per frame.
 class Tag {
@@ -127,7 +136,7 @@ public:
     template <class T>
     T* get() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::componentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
@@ -191,6 +200,30 @@ private:
 namespace engine {
 
 namespace detail {
+// A type that names itself in ZB_COMPONENT (not one that only inherits the macro).
+template <class T>
+concept OwnDescription = requires { typename T::DescribedType; } && std::is_same_v<typename T::DescribedType, T>;
+
+// Lookups run per enemy per frame. dynamic_cast compares type names as strings once
+// its pointer test fails, so a described type is found by walking the chain of
+// described bases instead: every ZB_DESCRIBE names its real base, which debug builds
+// check against dynamic_cast on every lookup.
+template <class T>
+T* componentAs(Component* c) {
+    if constexpr (OwnDescription<T>) {
+        T* found = nullptr;
+        for (const TypeInfo* i = &c->type(); i; i = i->base)
+            if (i == &T::staticType()) {
+                found = static_cast<T*>(c);
+                break;
+            }
+        assert(found == dynamic_cast<T*>(c));
+        return found;
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
+
 template <class T>
 Ref<T> refFromObject(const Ref<Object>& o) {
     if constexpr (std::is_same_v<T, Object>) return o;
@@ -221,7 +254,7 @@ std::vector<T*> Object::getAllInChildren(bool includeInactive) const {
     std::vector<T*> out;
     for (Object* o : all)
         for (auto& c : o->components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::componentAs<T>(c.get())) out.push_back(t);
     return out;
 }
 

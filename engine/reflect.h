@@ -174,6 +174,7 @@ std::string callOperation(Component& c, std::string_view op, const Value& arg);
 // Inside a component class: declares its type description.
 #define ZB_COMPONENT(Type)                                                         \
 public:                                                                            \
+    using DescribedType = Type;                                                    \
     static const ::engine::TypeInfo& staticType();                                 \
     const ::engine::TypeInfo& type() const override { return staticType(); }       \
                                                                                    \

@@ -220,24 +220,21 @@ void Scene::runStarts() {
 void Scene::runFrames() {
     // A snapshot: objects made during the frame first run in the next one, and
     // destruction (deferred) never disturbs the walk.
-    std::vector<Component*> snapshot;
-    snapshot.reserve(objects_.size() * 2);
+    // Both lists are members so a frame allocates nothing once they have grown.
+    std::vector<FrameEntry>& snapshot = frameSnapshot_;
+    snapshot.clear();
     for (auto& o : objects_) {
         if (!o->activeInHierarchy()) continue;
         for (auto& c : o->components_)
-            if (c->started_ && c->enabled_) snapshot.push_back(c.get());
+            if (c->started_ && c->enabled_) {
+                snapshot.push_back({c.get(), c->life_});
+                detail::retain(c->life_);
+            }
     }
-    std::vector<detail::Life*> lives;
-    lives.reserve(snapshot.size());
-    for (Component* c : snapshot) {
-        lives.push_back(c->life_);
-        detail::retain(c->life_);
-    }
-    for (std::size_t i = 0; i < snapshot.size(); ++i) {
-        Component* c = snapshot[i];
-        if (lives[i]->alive && c->isActiveAndEnabled()) c->onFrame();
-    }
-    for (detail::Life* l : lives) detail::release(l);
+    for (const FrameEntry& e : snapshot)
+        if (e.life->alive && e.component->isActiveAndEnabled()) e.component->onFrame();
+    for (const FrameEntry& e : snapshot) detail::release(e.life);
+    snapshot.clear();
 }
 
 void Scene::flushDestroyed(double now) {

@@ -89,7 +89,7 @@ public:
         for (auto& o : objects_)
             if (o->activeInHierarchy())
                 for (auto& c : o->components())
-                    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                    if (auto* t = detail::componentAs<T>(c.get())) out.push_back(t);
         return out;
     }
     Component* findFirstByTypeName(std::string_view typeName) const;
@@ -132,6 +132,11 @@ private:
     std::vector<Object*> queued_;
     RoutineScheduler routines_;
     std::uint64_t nextSerial_ = 1;
+    struct FrameEntry {
+        Component* component;
+        detail::Life* life;  // held for the pass: a component freed mid-pass is skipped
+    };
+    std::vector<FrameEntry> frameSnapshot_;
 };
 
 }  // namespace engine
