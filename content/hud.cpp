@@ -87,13 +87,13 @@ void buildUpgradePanel(Object& root, battle::GameManager& gm) {
         ui::label(p, std::string(r.caption) + " caption", at(0, 1, 16, y, 110, 22), r.caption, 17,
                   TextAlign::MiddleLeft, true, kSoft);
         ui::label(p, r.valueName, at(0, 1, 16, y - 22, 110, 36), "", 30, TextAlign::MiddleLeft);
-        ui::button(p, r.buttonName, at(1, 1, -14, y - 4, 186, 54), "ui_button", r.caption, 18);
-        y -= 72;
+        ui::button(p, r.buttonName, at(1, 1, -12, y - 4, 200, 54), "ui_button", r.caption, 16);
+        y -= 70;
     }
-    ui::button(p, "Sell Tower", at(0.5f, 0, 0, 74, w - 40, 60), "ui_button_red", "VENDER", 26);
+    ui::button(p, "Sell Tower", at(0.5f, 0, 0, 50, w - 40, 58), "ui_button_red", "VENDER", 26);
     Button& close = ui::button(p, "CloseUpPanel", at(1, 1, -10, -10, 48, 48), "ui_round_button");
     ui::icon(close.object(), "Icon", "icon_close", 28);
-    ui::label(p, "Hint", at(0.5f, 0, 0, 22, w - 30, 40), "Toque noutra torre para a escolher", 17,
+    ui::label(p, "Hint", at(0.5f, 0, 0, 8, w - 30, 36), "Toque noutra torre para a escolher", 17,
               TextAlign::MiddleCenter, false, kSoft);
 
     p.transform().setLocalScale({0, 0, 0});

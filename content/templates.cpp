@@ -98,6 +98,7 @@ Template enemyTemplate() {
                 // The enemy's own sprite: a soft footprint that breathes with the walk.
                 SpriteRenderer& shadow = root.add<SpriteRenderer>();
                 shadow.sortingOrder = kLayerGroundFx;
+                shadow.sprite = content::sprite(e, "enemy_shadow_0");
                 auto& enemy = root.add<enemies::Enemy>();
                 enemy.frames = {content::sprite(e, "enemy_shadow_0"), content::sprite(e, "enemy_shadow_1")};
                 enemy.speed = 0.05f;
