@@ -58,8 +58,9 @@ void buildMenu(Engine& e) {
     ui::image(root, "Background", ui::fill(), "menu_background");
     ui::image(root, "Shade", ui::at(0, 0.5f, 0, 0, 560, 720), "", Color{0, 0, 0, 0.35f}).raycastTarget = false;
     ui::image(root, "Badge", ui::at(0, 1, 70, -70, 150, 150), "logo_badge").raycastTarget = false;
-    Text& title = ui::label(root, "Title", ui::at(0, 1, 235, -80, 360, 110), "ZAMBOREL", 76, TextAlign::MiddleLeft);
+    Text& title = ui::label(root, "Title", ui::at(0, 1, 230, -78, 560, 110), "ZAMBOREL", 72, TextAlign::MiddleLeft);
     title.outlineWidth = 3;
+    title.wrap = false;
     ui::label(root, "Subtitle", ui::at(0, 1, 238, -175, 420, 40), "DEFENDA A ESTRADA", 28, TextAlign::MiddleLeft,
               true, Color::rgba8(255, 214, 90));
 
