@@ -62,6 +62,7 @@ void Engine::doLoad(const std::string& name) {
     scene_->beginBuild();
     it->second(*this);
     scene_->endBuild();
+    log_.info("scene '" + name + "' loaded");
 }
 
 void Engine::frame() {

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# In a real window (under Xvfb): a mouse drag from the pistol's shop slot onto free
+# ground places a tower and charges its price. Usage: drag_places_tower.sh ZAMBOREL WORKDIR
+set -u
+program=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work"
+
+run() {
+    "$program" --scene Scene01 --window 1280x720 --frames 900 --data-dir "$work/data" \
+        --report "$work/report.json" > "$work/game.log" 2>&1 &
+    local pid=$!
+    local wid=""
+    for _ in $(seq 1 100); do
+        wid=$(xdotool search --name ZAMBOREL 2>/dev/null | head -1)
+        [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    if [ -z "$wid" ]; then
+        echo "no window appeared"; cat "$work/game.log"; kill $pid 2>/dev/null; return 1
+    fi
+    # Input before the battle exists would reach nothing: wait for its first frame.
+    for _ in $(seq 1 300); do
+        grep -q "scene 'Scene01' loaded" "$work/game.log" && break
+        sleep 0.1
+    done
+    sleep 0.5
+    # From the pistol's slot to free ground left of the first bend, in small steps.
+    xdotool mousemove --window "$wid" 96 646
+    sleep 0.2
+    xdotool mousedown 1
+    for i in $(seq 1 12); do
+        xdotool mousemove --window "$wid" $((96 + (160 - 96) * i / 12)) $((646 + (364 - 646) * i / 12))
+        sleep 0.05
+    done
+    sleep 0.2
+    xdotool mouseup 1
+    wait $pid
+}
+
+run || exit 1
+python3 - "$work/report.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+print("report:", r)
+ok = r.get("towersPlaced") == 1 and r.get("money") == 450
+sys.exit(0 if ok else 1)
+PY
