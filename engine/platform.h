@@ -30,7 +30,7 @@ public:
 
     // Draws the frame (step 7). Headless back ends draw only when a picture is wanted.
     virtual void render(Engine& engine);
-    // The last drawn frame as RGB pixels; false when nothing was drawn.
+    // The last drawn frame (RGBA, alpha 255, top row first); false when nothing was drawn.
     virtual bool capture(Image& out);
     // Ask that the coming frames be drawn even headless (for a screenshot).
     void setPictureWanted(bool wanted) { pictureWanted_ = wanted; }
