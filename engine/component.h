@@ -56,7 +56,9 @@ public:
 protected:
     virtual void onCreate() {}
     virtual void onStart() {}
-    virtual void onFrame() {}
+    // Only reached for a type with no frame step of its own; the frame pass then leaves
+    // this component out from the next frame on.
+    virtual void onFrame() { noFrameStep_ = true; }
     virtual void onTriggerEnter(Collider&) {}
     virtual void onEnable() {}
     virtual void onDisable() {}
@@ -71,6 +73,7 @@ private:
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
+    bool noFrameStep_ = false;
     detail::Life* life_;
 };
 

@@ -211,9 +211,10 @@ concept OwnDescription = requires { typename T::DescribedType; } && std::is_same
 template <class T>
 T* componentAs(Component* c) {
     if constexpr (OwnDescription<T>) {
+        const TypeInfo* wanted = &T::staticType();
         T* found = nullptr;
         for (const TypeInfo* i = &c->type(); i; i = i->base)
-            if (i == &T::staticType()) {
+            if (i == wanted) {
                 found = static_cast<T*>(c);
                 break;
             }

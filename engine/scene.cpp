@@ -226,7 +226,7 @@ void Scene::runFrames() {
     for (auto& o : objects_) {
         if (!o->activeInHierarchy()) continue;
         for (auto& c : o->components_)
-            if (c->started_ && c->enabled_) {
+            if (c->started_ && c->enabled_ && !c->noFrameStep_) {
                 snapshot.push_back({c.get(), c->life_});
                 detail::retain(c->life_);
             }
