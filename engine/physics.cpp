@@ -25,7 +25,10 @@ struct Pose {
 
 float wrapAngle(float a) { return std::remainder(a, 2.0f * kPi); }
 
-bool samePose(const Pose& a, const Pose& b) { return a.p == b.p && wrapAngle(a.angle - b.angle) == 0.0f; }
+// Equal angles first: most moves keep the angle, and std::remainder is slow.
+bool samePose(const Pose& a, const Pose& b) {
+    return a.p == b.p && (a.angle == b.angle || wrapAngle(a.angle - b.angle) == 0.0f);
+}
 
 bool finitePose(const Pose& p) { return std::isfinite(p.p.x) && std::isfinite(p.p.y) && std::isfinite(p.angle); }
 
@@ -34,6 +37,8 @@ bool sameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan
 bool sameVec(Vec2 a, Vec2 b) { return sameFloat(a.x, b.x) && sameFloat(a.y, b.y); }
 
 float angleOf(Quat q) {
+    // No axis part leaves the x axis where it is (the walking enemies, every frame).
+    if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && std::isfinite(q.w)) return 0.0f;
     Vec3 x = q.rotate({1.0f, 0.0f, 0.0f});
     return x.x == 0.0f && x.y == 0.0f ? 0.0f : std::atan2(x.y, x.x);
 }
@@ -150,6 +155,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     // Never iterated (its order is not deterministic); looked up by object.
     std::unordered_map<const Object*, Node> nodes;
     std::vector<RigidBody*> bodies;    // creation order
+    std::vector<RigidBody*> dynamicBodies;  // of this step, in creation order
     std::vector<Collider*> colliders;  // creation order
     std::vector<Ref<Object>> moved;    // marked once each; drained by sync
     std::vector<Ref<Object>> draining;
@@ -502,23 +508,38 @@ struct PhysicsWorld::Impl final : b2ContactListener {
                 bl.pose = pose;
             }
         }
-        for (std::size_t i = 0; i < n.colliders.size(); ++i) {
-            Collider& c = *n.colliders[i];
+        // A detach or attach below may rehash the nodes: look this one up again after one.
+        Node* self = &n;
+        for (std::size_t i = 0; i < self->colliders.size(); ++i) {
+            Collider& c = *self->colliders[i];
             detail::ShapeLink& sl = *c.link_;
             if (!sl.bound) continue;
-            auto self = nodes.find(&o);
-            if (sl.attachedTo != nearestBody(o, self == nodes.end() ? nullptr : &self->second)) {
+            if (sl.attachedTo != nearestBody(o, self)) {
                 // Re-parented under another body (or out from under one).
                 detach(c);
                 attach(c);
+                auto again = nodes.find(&o);
+                if (again == nodes.end()) return;
+                self = &again->second;
                 continue;
             }
             if (sl.ownBody && poseOk && !samePose(pose, sl.ownPose)) {
                 sl.ownBody->SetTransform(pose.p, pose.angle);
                 sl.ownPose = pose;
             }
-            rebuildShape(c);
+            if (!poseOnlyMove(c, o)) rebuildShape(c);
         }
+    }
+
+    // Whether the collider's shape is as built: it sits on its body's own object (so
+    // its pose in the body is none), its scale and fields are unchanged. Then a move
+    // only moves the body, and the shape needs no rebuild.
+    static bool poseOnlyMove(const Collider& c, const Object& o) {
+        const detail::ShapeLink& sl = *c.link_;
+        if (!sl.shaped || !(sl.ownBody || &sl.attachedTo->object() == &o)) return false;
+        if (!(sl.built.relative.p == b2Vec2(0.0f, 0.0f)) || sl.built.relative.angle != 0.0f) return false;
+        Vec3 s = o.transform().lossyScale();
+        return sameVec({s.x, s.y}, sl.built.scale) && !fieldsChanged(c);
     }
 
     void sync() {
@@ -548,9 +569,8 @@ struct PhysicsWorld::Impl final : b2ContactListener {
 
     // -- after the step --
     void writeBack() {
-        for (RigidBody* rb : bodies) {
+        for (RigidBody* rb : dynamicBodies) {
             detail::BodyLink& bl = *rb->link_;
-            if (bl.type != BodyType::Dynamic || !bl.body->IsEnabled()) continue;
             Pose now{bl.body->GetPosition(), bl.body->GetAngle()};
             if (now.p == bl.pose.p && now.angle == bl.pose.angle) continue;
             Object& o = rb->object();
@@ -674,7 +694,23 @@ void PhysicsWorld::step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
     Impl& m = *impl_;
     m.sync();
-    for (RigidBody* rb : m.bodies) m.applyBodyFields(*rb);
+    // One pass over the bodies: their fields, then their forces. Reshaping colliders
+    // below neither clears forces nor changes types, so applying forces before it
+    // gives what applying them after would. The dynamic bodies found here are the
+    // ones written back after the step (nothing in between enables or retypes one).
+    m.dynamicBodies.clear();
+    for (RigidBody* rb : m.bodies) {
+        m.applyBodyFields(*rb);
+        detail::BodyLink& bl = *rb->link_;
+        if (bl.type == BodyType::Dynamic && bl.body->IsEnabled()) {
+            m.dynamicBodies.push_back(rb);
+            b2Vec2 f = b2Vec2(bl.force.x, bl.force.y) +
+                       b2Mul(bl.body->GetTransform().q, b2Vec2(bl.relativeForce.x, bl.relativeForce.y));
+            if (f.x != 0.0f || f.y != 0.0f) bl.body->ApplyForceToCenter(f, true);
+        }
+        bl.force = {};
+        bl.relativeForce = {};
+    }
     for (Collider* c : m.colliders) {
         detail::ShapeLink& sl = *c->link_;
         if (!sl.bound) continue;
@@ -689,16 +725,6 @@ void PhysicsWorld::step(float dt) {
     }
     m.freshBodies.clear();
     m.freshColliders.clear();
-    for (RigidBody* rb : m.bodies) {
-        detail::BodyLink& bl = *rb->link_;
-        if (bl.type == BodyType::Dynamic && bl.body->IsEnabled()) {
-            b2Vec2 f = b2Vec2(bl.force.x, bl.force.y) +
-                       b2Mul(bl.body->GetTransform().q, b2Vec2(bl.relativeForce.x, bl.relativeForce.y));
-            if (f.x != 0.0f || f.y != 0.0f) bl.body->ApplyForceToCenter(f, true);
-        }
-        bl.force = {};
-        bl.relativeForce = {};
-    }
     m.world.Step(dt, 8, 3);
     m.writeBack();
     m.deliver();
@@ -749,6 +775,7 @@ std::vector<Collider*> PhysicsWorld::overlapCircleAll(Vec2 centre, float radius)
     if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(radius) || radius < 0.0f) return out;
     // The tree matches fattened boxes; each candidate is then measured exactly, from
     // the centre to the shape's core (no polygon skin), against the radii.
+    out.reserve(16);  // one allocation for a tower's usual catch
     struct Query final : b2QueryCallback {
         b2Vec2 c;
         float r = 0.0f;
