@@ -123,7 +123,9 @@ void Enemy::ShowFrame(float frame) {
     if (!myRenderer || !std::isfinite(frame)) return;
     float index = std::floor(frame);
     if (index < 0.0f || index >= static_cast<float>(_frames.size())) return;
-    myRenderer->sprite = _frames[static_cast<std::size_t>(index)];
+    // Most steps show the frame already shown: no shared count to touch then.
+    const auto& shown = _frames[static_cast<std::size_t>(index)];
+    if (myRenderer->sprite != shown) myRenderer->sprite = shown;
 }
 
 void Enemy::AnimationStep() {
