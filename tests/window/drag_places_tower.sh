@@ -7,11 +7,12 @@ work=$2
 rm -rf "$work" && mkdir -p "$work"
 
 run() {
-    "$program" --scene Scene01 --window 1280x720 --frames 900 --data-dir "$work/data" \
+    "$program" --scene Scene01 --window 1280x720 --frames 1200 --data-dir "$work/data" \
         --report "$work/report.json" > "$work/game.log" 2>&1 &
     local pid=$!
     local wid=""
-    for _ in $(seq 1 100); do
+    # A loaded machine can take a while to start a sanitized build: wait up to 60 s.
+    for _ in $(seq 1 600); do
         wid=$(xdotool search --name ZAMBOREL 2>/dev/null | head -1)
         [ -n "$wid" ] && break
         sleep 0.1
@@ -20,7 +21,7 @@ run() {
         echo "no window appeared"; cat "$work/game.log"; kill $pid 2>/dev/null; return 1
     fi
     # Input before the battle exists would reach nothing: wait for its first frame.
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 600); do
         grep -q "scene 'Scene01' loaded" "$work/game.log" && break
         sleep 0.1
     done
