@@ -10,6 +10,7 @@
 //   onDestroy at the end of the frame in which its object was destroyed, while the
 //             world is still as it was.
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/reflect.h"
@@ -74,6 +75,8 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool noFrameStep_ = false;
+    bool inFrameList_ = false;  // has a slot in its scene's list of frame steps
+    std::uint32_t order_ = 0;   // index among its object's components
     detail::Life* life_;
 };
 

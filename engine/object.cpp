@@ -227,6 +227,7 @@ Component* Object::componentByTypeName(std::string_view typeName) const {
 
 void Object::attach(std::unique_ptr<Component> component) {
     component->object_ = this;
+    component->order_ = static_cast<std::uint32_t>(components_.size());
     Component& c = *component;
     components_.push_back(std::move(component));
     scene_.registerComponent(c);

@@ -213,27 +213,78 @@ void Scene::runStarts() {
         if (c->started_ || !c->object_->life_->alive) continue;
         if (!c->isActiveAndEnabled()) continue;  // filed again when it becomes active
         c->started_ = true;
+        if (!c->noFrameStep_) listFrameStep(*c);
         c->onStart();
     }
 }
 
+namespace {
+bool frameOrder(std::uint64_t serialA, std::uint32_t orderA, std::uint64_t serialB, std::uint32_t orderB) {
+    return serialA < serialB || (serialA == serialB && orderA < orderB);
+}
+}  // namespace
+
+void Scene::listFrameStep(Component& c) {
+    frameStarted_.push_back({c.object_->serial_, c.order_, &c});
+    c.inFrameList_ = true;
+}
+
+void Scene::unlistFrameStep(Component& c) {
+    c.inFrameList_ = false;
+    const std::uint64_t serial = c.object_->serial_;
+    auto it = std::lower_bound(frameList_.begin(), frameList_.end(), c.order_, [&](const FrameSlot& a, std::uint32_t) {
+        return frameOrder(a.serial, a.order, serial, c.order_);
+    });
+    if (it != frameList_.end() && it->component == &c) {
+        it->component = nullptr;
+        return;
+    }
+    for (FrameSlot& slot : frameStarted_)
+        if (slot.component == &c) slot.component = nullptr;
+}
+
 void Scene::runFrames() {
     // A snapshot: objects made during the frame first run in the next one, and
-    // destruction (deferred) never disturbs the walk.
-    // Both lists are members so a frame allocates nothing once they have grown.
+    // destruction (deferred) never disturbs the walk. It is taken from the list of
+    // started components with a frame step, not from every object; the same walk merges
+    // in the ones started since and drops the slots of destroyed components and of
+    // those found to have no frame step.
     std::vector<FrameEntry>& snapshot = frameSnapshot_;
     snapshot.clear();
-    for (auto& o : objects_) {
-        if (!o->activeInHierarchy()) continue;
-        for (auto& c : o->components_)
-            if (c->started_ && c->enabled_ && !c->noFrameStep_) {
-                snapshot.push_back({c.get(), c->life_});
-                detail::retain(c->life_);
-            }
+    auto before = [](const FrameSlot& a, const FrameSlot& b) { return frameOrder(a.serial, a.order, b.serial, b.order); };
+    if (!std::is_sorted(frameStarted_.begin(), frameStarted_.end(), before))
+        std::sort(frameStarted_.begin(), frameStarted_.end(), before);
+    std::vector<FrameSlot>& next = frameListNext_;
+    next.clear();
+    auto take = [&](const FrameSlot& slot) {
+        Component* c = slot.component;
+        if (!c) return;
+        if (c->noFrameStep_) {
+            c->inFrameList_ = false;
+            return;
+        }
+        next.push_back(slot);
+        if (c->enabled_ && c->object_->activeInHierarchy()) snapshot.push_back({c, c->life_});
+    };
+    auto fresh = frameStarted_.begin();
+    for (const FrameSlot& slot : frameList_) {
+        for (; fresh != frameStarted_.end() && before(*fresh, slot); ++fresh) take(*fresh);
+        take(slot);
     }
-    for (const FrameEntry& e : snapshot)
-        if (e.life->alive && e.component->isActiveAndEnabled()) e.component->onFrame();
-    for (const FrameEntry& e : snapshot) detail::release(e.life);
+    for (; fresh != frameStarted_.end(); ++fresh) take(*fresh);
+    frameStarted_.clear();
+    frameList_.swap(next);
+
+    framePassRunning_ = true;
+    framePassHeldFrom_ = snapshot.size();
+    for (framePassAt_ = 0; framePassAt_ < snapshot.size(); ++framePassAt_) {
+        const FrameEntry& e = snapshot[framePassAt_];
+        // Only an entry whose token is held can have been freed (see destroyNow).
+        if (framePassAt_ >= framePassHeldFrom_ && !e.life->alive) continue;
+        if (e.component->isActiveAndEnabled()) e.component->onFrame();
+    }
+    framePassRunning_ = false;
+    for (std::size_t i = framePassHeldFrom_; i < snapshot.size(); ++i) detail::release(snapshot[i].life);
     snapshot.clear();
 }
 
@@ -259,6 +310,12 @@ void Scene::flushDestroyed(double now) {
 }
 
 void Scene::destroyNow(std::vector<Object*>& batch) {
+    // Inside a frame pass (a scene load from a frame step), the entries still to come
+    // may be freed here: hold their tokens so the pass can tell.
+    if (framePassRunning_ && framePassHeldFrom_ == frameSnapshot_.size()) {
+        framePassHeldFrom_ = framePassAt_ + 1;
+        for (std::size_t i = framePassHeldFrom_; i < frameSnapshot_.size(); ++i) detail::retain(frameSnapshot_[i].life);
+    }
     // Whole subtrees, parents before children, each object once.
     std::vector<Object*> doomed;
     for (Object* o : batch) {
@@ -284,7 +341,10 @@ void Scene::destroyNow(std::vector<Object*>& batch) {
     for (Object* o : doomed) {
         routines_.killOwnedBy(*o);
         o->life_->alive = false;
-        for (auto& c : o->components_) c->life_->alive = false;
+        for (auto& c : o->components_) {
+            c->life_->alive = false;
+            if (c->inFrameList_) unlistFrameStep(*c);
+        }
         if (o->tag_.id() != 0 && o->tag_.id() < byTag_.size()) {
             auto& v = byTag_[o->tag_.id()];
             v.erase(std::remove(v.begin(), v.end(), o), v.end());

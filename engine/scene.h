@@ -117,6 +117,8 @@ private:
     void registerComponent(Component& c);
     void onTagChanged(Object& o, Tag from, Tag to);
     void destroyNow(std::vector<Object*>& batch);
+    void listFrameStep(Component& c);
+    void unlistFrameStep(Component& c);
 
     Engine& engine_;
     std::vector<std::unique_ptr<Object>> objects_;
@@ -132,11 +134,30 @@ private:
     std::vector<Object*> queued_;
     RoutineScheduler routines_;
     std::uint64_t nextSerial_ = 1;
+    // Every started component that may have a frame step, in the order the frame runs
+    // them: by object creation, then by place on the object. Keyed so a destroyed one
+    // is found without touching the others; its slot empties and the next pass drops it.
+    struct FrameSlot {
+        std::uint64_t serial;
+        std::uint32_t order;
+        Component* component;
+    };
+    std::vector<FrameSlot> frameList_;
+    std::vector<FrameSlot> frameListNext_;  // the pass rewrites the list into this one
+    // Started since the last pass; merged in by key as the pass walks the list, since a
+    // late start (a child shown for the first time) belongs in the middle.
+    std::vector<FrameSlot> frameStarted_;
     struct FrameEntry {
         Component* component;
-        detail::Life* life;  // held for the pass: a component freed mid-pass is skipped
+        detail::Life* life;
     };
     std::vector<FrameEntry> frameSnapshot_;
+    // While a frame pass runs: where it is, and from which entry on the snapshot holds
+    // life tokens (taken only once something is freed during the pass, such as a scene
+    // load from a frame step, so an ordinary frame touches no token).
+    bool framePassRunning_ = false;
+    std::size_t framePassAt_ = 0;
+    std::size_t framePassHeldFrom_ = 0;
 };
 
 }  // namespace engine
