@@ -43,11 +43,12 @@ void Shoot::onFrame() {
     if (CanonRangeCircle) CanonRangeCircle->transform().setLocalScale({fireRange, fireRange, 1.0f});
 
     enemyInRange.clear();
-    for (engine::Collider* hit : engine().physics().overlapCircleAll(transform().position().xy(), fireRange)) {
+    engine().physics().overlapCircleAll(transform().position().xy(), fireRange, hits_);
+    for (engine::Collider* hit : hits_) {
         engine::Object& o = hit->object();
         if (!o.hasTag(EnemyTag())) continue;
         auto* enemy = o.get<enemies::Enemy>();
-        if (enemy && enemy->enemyLifeCount > 0) enemyInRange.emplace_back(o);
+        if (enemy && enemy->enemyLifeCount > 0) enemyInRange.push_back({&o, enemy});
     }
 
     if (firePente <= 0) {
@@ -64,11 +65,13 @@ void Shoot::onFrame() {
     // still walking to its first node never becomes a new target, so the previous
     // target (deliberately never cleared) may stay, even out of the circle.
     int best = 0;
-    for (auto& candidate : enemyInRange) {
-        auto* path = candidate ? candidate->get<enemies::FollowPath>() : nullptr;
+    for (const InRange& candidate : enemyInRange) {
+        // The enemy's own link once it has started; before that, a lookup.
+        enemies::FollowPath* path = candidate.enemy->followPath.get();
+        if (!path || &path->object() != candidate.object) path = candidate.object->get<enemies::FollowPath>();
         if (path && path->nodeID > best) {
             best = path->nodeID;
-            targetEnemy = candidate;
+            targetEnemy = candidate.object;
         }
     }
 

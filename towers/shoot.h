@@ -14,6 +14,14 @@
 #include "engine/component.h"
 #include "engine/scene.h"
 
+namespace engine {
+class Collider;
+}
+
+namespace enemies {
+class Enemy;
+}
+
 namespace towers {
 
 class Shoot final : public engine::Component {
@@ -40,7 +48,14 @@ private:
     void onFrame() override;
     void Fire();
 
-    std::vector<engine::Ref<engine::Object>> enemyInRange;
+    // Rebuilt from the query each frame and used within the same call, where nothing
+    // can be destroyed: plain pointers, kept between frames only for their storage.
+    struct InRange {
+        engine::Object* object;
+        enemies::Enemy* enemy;
+    };
+    std::vector<engine::Collider*> hits_;
+    std::vector<InRange> enemyInRange;
     engine::Ref<engine::Object> targetEnemy;  // replaced by the target choice, never cleared
     // Starts high so a tower fires in the first frame it has a target.
     float timer = 100.0f;
