@@ -24,6 +24,7 @@ class Scene;
 class Engine;
 
 namespace detail {
+struct PhysicsNode;  // what the physics world keeps about one object
 // `c` as a T, or nullptr: what dynamic_cast<T*>(c) gives, found faster for component
 // types with their own description (see the end of this file).
 template <class T>
@@ -182,6 +183,10 @@ private:
     Transform transform_;
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
+    // Set by PhysicsWorld while it holds bodies or colliders of this object, so a move
+    // finds them without a lookup. Declared before the components: a collider freed with
+    // them still clears it.
+    detail::PhysicsNode* physicsNode_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     detail::Life* life_;
     std::uint64_t serial_ = 0;

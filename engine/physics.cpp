@@ -135,15 +135,17 @@ struct ShapeLink {
     ShapeInputs built;
 };
 
+struct PhysicsNode {
+    RigidBody* body = nullptr;
+    std::vector<Collider*> colliders;
+};
+
 }  // namespace detail
 
 // ---- The world ----------------------------------------------------------------
 
 struct PhysicsWorld::Impl final : b2ContactListener {
-    struct Node {
-        RigidBody* body = nullptr;
-        std::vector<Collider*> colliders;
-    };
+    using Node = detail::PhysicsNode;
 
     explicit Impl(Engine& e) : engine(e) {
         world.SetContactListener(this);
@@ -152,7 +154,8 @@ struct PhysicsWorld::Impl final : b2ContactListener {
 
     Engine& engine;
     b2World world{b2Vec2(0.0f, 0.0f)};
-    // Never iterated (its order is not deterministic); looked up by object.
+    // Never iterated (its order is not deterministic); each object points at its own
+    // entry (entries keep their address while the map grows).
     std::unordered_map<const Object*, Node> nodes;
     std::vector<RigidBody*> bodies;    // creation order
     std::vector<RigidBody*> dynamicBodies;  // of this step, in creation order
@@ -183,13 +186,20 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         --o.physicsHere_;
         for (Object* p = &o; p; p = p->parent()) --p->physicsBelow_;
     }
-    void dropNode(const Object* o, RigidBody* body, Collider* collider) {
-        auto it = nodes.find(o);
-        if (it == nodes.end()) return;
-        Node& n = it->second;
+    Node& nodeFor(Object& o) {
+        Node& n = nodes[&o];
+        o.physicsNode_ = &n;
+        return n;
+    }
+    void dropNode(Object* o, RigidBody* body, Collider* collider) {
+        if (!o->physicsNode_) return;
+        Node& n = *o->physicsNode_;
         if (body && n.body == body) n.body = nullptr;
         if (collider) n.colliders.erase(std::remove(n.colliders.begin(), n.colliders.end(), collider), n.colliders.end());
-        if (!n.body && n.colliders.empty()) nodes.erase(it);
+        if (!n.body && n.colliders.empty()) {
+            o->physicsNode_ = nullptr;
+            nodes.erase(o);
+        }
     }
 
     // The registered RigidBody a collider on `o` belongs to now.
@@ -197,8 +207,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         if (own && own->body) return own->body;
         for (const Object* p = o.parent(); p; p = p->parent()) {
             if (!p->physicsHere_) continue;
-            auto it = nodes.find(p);
-            if (it != nodes.end() && it->second.body) return it->second.body;
+            if (p->physicsNode_ && p->physicsNode_->body) return p->physicsNode_->body;
         }
         return nullptr;
     }
@@ -207,7 +216,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     detail::BodyLink* ensureBody(RigidBody& rb) {
         if (rb.link_) return rb.link_;
         Object& o = rb.object();
-        Node& n = nodes[&o];
+        Node& n = nodeFor(o);
         if (n.body && n.body != &rb) {
             engine.log().warning("object '" + o.name() + "': a second RigidBody is ignored");
             return nullptr;
@@ -294,15 +303,12 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         std::vector<Object*> below;
         top.collectHierarchy(below, true);
         for (Object* o : below) {
-            if (!o->physicsHere_) continue;
-            auto it = nodes.find(o);
-            if (it == nodes.end()) continue;
-            std::vector<Collider*> list = it->second.colliders;
+            if (!o->physicsHere_ || !o->physicsNode_) continue;
+            std::vector<Collider*> list = o->physicsNode_->colliders;
             for (Collider* c : list) {
                 detail::ShapeLink& sl = *c->link_;
                 if (!sl.bound) continue;
-                auto now = nodes.find(o);
-                if (sl.attachedTo != nearestBody(*o, now == nodes.end() ? nullptr : &now->second)) {
+                if (sl.attachedTo != nearestBody(*o, o->physicsNode_)) {
                     detach(*c);
                     attach(*c);
                 }
@@ -496,9 +502,8 @@ struct PhysicsWorld::Impl final : b2ContactListener {
 
     // -- moved objects --
     void syncObject(Object& o) {
-        auto it = nodes.find(&o);
-        if (it == nodes.end()) return;
-        Node& n = it->second;
+        if (!o.physicsNode_) return;
+        Node& n = *o.physicsNode_;
         Pose pose = poseOf(o);
         bool poseOk = finitePose(pose);
         if (n.body && n.body->link_) {
@@ -508,7 +513,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
                 bl.pose = pose;
             }
         }
-        // A detach or attach below may rehash the nodes: look this one up again after one.
+        // A detach or attach below may drop this object's node: look again after one.
         Node* self = &n;
         for (std::size_t i = 0; i < self->colliders.size(); ++i) {
             Collider& c = *self->colliders[i];
@@ -518,9 +523,8 @@ struct PhysicsWorld::Impl final : b2ContactListener {
                 // Re-parented under another body (or out from under one).
                 detach(c);
                 attach(c);
-                auto again = nodes.find(&o);
-                if (again == nodes.end()) return;
-                self = &again->second;
+                if (!o.physicsNode_) return;
+                self = o.physicsNode_;
                 continue;
             }
             if (sl.ownBody && poseOk && !samePose(pose, sl.ownPose)) {
@@ -618,7 +622,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         if (c.link_) return;
         c.link_ = new detail::ShapeLink;
         c.link_->registered = true;
-        nodes[&c.object()].colliders.push_back(&c);
+        nodeFor(c.object()).colliders.push_back(&c);
         countOn(c.object());
         colliders.push_back(&c);
         freshColliders.emplace_back(c);
@@ -770,12 +774,18 @@ Collider* PhysicsWorld::overlapPoint(Vec2 point) {
 }
 
 std::vector<Collider*> PhysicsWorld::overlapCircleAll(Vec2 centre, float radius) {
-    syncTransforms();
     std::vector<Collider*> out;
-    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(radius) || radius < 0.0f) return out;
+    out.reserve(16);  // one allocation for a tower's usual catch
+    overlapCircleAll(centre, radius, out);
+    return out;
+}
+
+void PhysicsWorld::overlapCircleAll(Vec2 centre, float radius, std::vector<Collider*>& out) {
+    syncTransforms();
+    out.clear();
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(radius) || radius < 0.0f) return;
     // The tree matches fattened boxes; each candidate is then measured exactly, from
     // the centre to the shape's core (no polygon skin), against the radii.
-    out.reserve(16);  // one allocation for a tower's usual catch
     struct Query final : b2QueryCallback {
         b2Vec2 c;
         float r = 0.0f;
@@ -804,7 +814,6 @@ std::vector<Collider*> PhysicsWorld::overlapCircleAll(Vec2 centre, float radius)
     box.lowerBound = q.c - b2Vec2(radius, radius);
     box.upperBound = q.c + b2Vec2(radius, radius);
     impl_->world.QueryAABB(&q, box);
-    return out;
 }
 
 // ---- RigidBody ----------------------------------------------------------------

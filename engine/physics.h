@@ -156,6 +156,8 @@ public:
     Collider* overlapPoint(Vec2 point);
     // Every collider overlapping the circle, by exact distance (touching counts).
     std::vector<Collider*> overlapCircleAll(Vec2 centre, float radius);
+    // The same into `out` (emptied first), so a caller asking every frame reuses one list.
+    void overlapCircleAll(Vec2 centre, float radius, std::vector<Collider*>& out);
 
     // Brings the bodies of moved objects up to date; queries and step call it.
     void syncTransforms();
