@@ -187,6 +187,8 @@ private:
     // finds them without a lookup. Declared before the components: a collider freed with
     // them still clears it.
     detail::PhysicsNode* physicsNode_ = nullptr;
+    bool physicsQueued_ = false;  // waiting in the world's list of moved objects...
+    std::uint32_t physicsQueueSlot_ = 0;  // ...at this place, so a dying one leaves it at once
     std::vector<std::unique_ptr<Component>> components_;
     detail::Life* life_;
     std::uint64_t serial_ = 0;
@@ -195,7 +197,6 @@ private:
     // while it waits in the world's list of moved objects.
     std::uint32_t physicsHere_ = 0;
     std::uint32_t physicsBelow_ = 0;
-    bool physicsQueued_ = false;
 };
 
 }  // namespace engine

@@ -101,6 +101,7 @@ struct BodyLink {
     RigidBody* owner = nullptr;
     b2Body* body = nullptr;
     bool registered = false;  // counted on its object; cleared by onDestroy
+    std::size_t slot = 0;     // where it sits in the world's list of bodies, while registered
     std::vector<Collider*> attached;
     Vec2 force{};
     Vec2 relativeForce{};
@@ -125,6 +126,7 @@ struct ShapeInputs {
 
 struct ShapeLink {
     bool registered = false;  // counted on its object; cleared by onDestroy
+    std::size_t slot = 0;     // where it sits in the world's list of colliders, while registered
     bool bound = false;       // has a body (its RigidBody's, or its own)
     RigidBody* attachedTo = nullptr;
     b2Body* ownBody = nullptr;  // static body of its own when no RigidBody is above it
@@ -157,11 +159,29 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     // Never iterated (its order is not deterministic); each object points at its own
     // entry (entries keep their address while the map grows).
     std::unordered_map<const Object*, Node> nodes;
-    std::vector<RigidBody*> bodies;    // creation order
+    // Creation order. A removed one leaves a null in its slot (no search, and the
+    // others keep their order); the step closes the gaps as it walks the list.
+    std::vector<RigidBody*> bodies;
+    bool bodyGaps = false;
     std::vector<RigidBody*> dynamicBodies;  // of this step, in creation order
-    std::vector<Collider*> colliders;  // creation order
-    std::vector<Ref<Object>> moved;    // marked once each; drained by sync
-    std::vector<Ref<Object>> draining;
+    std::vector<Collider*> colliders;  // creation order, with gaps as for bodies
+    bool colliderGaps = false;
+
+    template <class T>
+    static void closeGaps(std::vector<T*>& list) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            T* item = list[i];
+            if (!item) continue;
+            item->link_->slot = kept;
+            list[kept++] = item;
+        }
+        list.resize(kept);
+    }
+    // Marked once each; drained by sync. Plain pointers: an object leaves (its entry
+    // goes null) once nothing physical is left on it, which every destruction passes.
+    std::vector<Object*> moved;
+    std::vector<Object*> draining;
     std::vector<Ref<Collider>> rebinds;  // lost their body outside a sync
     // Made since the last step: fields set right after add<>() reach queries at once.
     std::vector<Ref<RigidBody>> freshBodies;
@@ -182,9 +202,18 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         ++o.physicsHere_;
         for (Object* p = &o; p; p = p->parent()) ++p->physicsBelow_;
     }
-    static void uncountOn(Object& o) {
+    void uncountOn(Object& o) {
         --o.physicsHere_;
         for (Object* p = &o; p; p = p->parent()) --p->physicsBelow_;
+        if (!o.physicsHere_ && o.physicsQueued_ && o.destroyRequested()) unqueue(o);
+    }
+    // A dying object leaves the list of moved ones (its entry goes null in place, so
+    // the others keep their order): it may be freed before the next sync.
+    void unqueue(Object& o) {
+        o.physicsQueued_ = false;
+        std::size_t i = o.physicsQueueSlot_;
+        if (i < moved.size() && moved[i] == &o) moved[i] = nullptr;
+        if (i < draining.size() && draining[i] == &o) draining[i] = nullptr;
     }
     Node& nodeFor(Object& o) {
         Node& n = nodes[&o];
@@ -247,6 +276,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         rb.world_ = &engine.physics();
         n.body = &rb;
         countOn(o);
+        link->slot = bodies.size();
         bodies.push_back(&rb);
         freshBodies.emplace_back(rb);
         applyMass(*link);
@@ -562,8 +592,8 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         }
         if (moved.empty()) return;
         draining.swap(moved);
-        for (auto& r : draining) {
-            Object* o = r.get();
+        for (std::size_t i = 0; i < draining.size(); ++i) {
+            Object* o = draining[i];
             if (!o) continue;
             o->physicsQueued_ = false;
             syncObject(*o);
@@ -624,6 +654,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         c.link_->registered = true;
         nodeFor(c.object()).colliders.push_back(&c);
         countOn(c.object());
+        c.link_->slot = colliders.size();
         colliders.push_back(&c);
         freshColliders.emplace_back(c);
     }
@@ -633,7 +664,8 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         c.link_->registered = false;
         dropNode(&c.object(), nullptr, &c);
         uncountOn(c.object());
-        colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
+        colliders[c.link_->slot] = nullptr;
+        colliderGaps = true;
     }
 
     // Runs from the collider's destructor: touches no object, only Box2D and links.
@@ -641,8 +673,10 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         detail::ShapeLink* sl = c.link_;
         if (!sl) return;
         if (sl->registered) {
-            colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
+            colliders[c.link_->slot] = nullptr;
+        colliderGaps = true;
             dropNode(&c.object(), nullptr, &c);
+            if (c.object().physicsQueued_) unqueue(c.object());  // freed along with its object
         }
         detach(c);
         delete sl;
@@ -654,7 +688,8 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         rb.link_->registered = false;
         dropNode(&rb.object(), &rb, nullptr);
         uncountOn(rb.object());
-        bodies.erase(std::remove(bodies.begin(), bodies.end(), &rb), bodies.end());
+        bodies[rb.link_->slot] = nullptr;
+        bodyGaps = true;
     }
 
     // Runs from the body's destructor: touches no object, only Box2D and links.
@@ -662,8 +697,10 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         detail::BodyLink* bl = rb.link_;
         if (!bl) return;
         if (bl->registered) {
-            bodies.erase(std::remove(bodies.begin(), bodies.end(), &rb), bodies.end());
+            bodies[rb.link_->slot] = nullptr;
+        bodyGaps = true;
             dropNode(&rb.object(), &rb, nullptr);
+            if (rb.object().physicsQueued_) unqueue(rb.object());  // freed along with its object
         }
         for (Collider* c : bl->attached) {
             detail::ShapeLink& sl = *c->link_;
@@ -689,7 +726,8 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::objectMoved(Object& object) {
     if (&object == impl_->writingBack) return;
     object.physicsQueued_ = true;
-    impl_->moved.emplace_back(object);
+    object.physicsQueueSlot_ = static_cast<std::uint32_t>(impl_->moved.size());
+    impl_->moved.push_back(&object);
 }
 
 void PhysicsWorld::syncTransforms() { impl_->sync(); }
@@ -703,6 +741,9 @@ void PhysicsWorld::step(float dt) {
     // gives what applying them after would. The dynamic bodies found here are the
     // ones written back after the step (nothing in between enables or retypes one).
     m.dynamicBodies.clear();
+    if (m.bodyGaps) m.closeGaps(m.bodies);
+    if (m.colliderGaps) m.closeGaps(m.colliders);
+    m.bodyGaps = m.colliderGaps = false;
     for (RigidBody* rb : m.bodies) {
         m.applyBodyFields(*rb);
         detail::BodyLink& bl = *rb->link_;
