@@ -43,11 +43,14 @@ float angleOf(Quat q) {
     return x.x == 0.0f && x.y == 0.0f ? 0.0f : std::atan2(x.y, x.x);
 }
 
+// A root's world values are its own: read them without the calls (every enemy, every move).
 Pose poseOf(const Object& o) {
     const Transform& t = o.transform();
-    Vec3 p = t.position();
-    return {{p.x, p.y}, angleOf(t.rotation())};
+    Vec3 p = o.parent() ? t.position() : t.localPosition();
+    return {{p.x, p.y}, angleOf(o.parent() ? t.rotation() : t.localRotation())};
 }
+
+Vec3 scaleOf(const Object& o) { return o.parent() ? o.transform().lossyScale() : o.transform().localScale(); }
 
 b2BodyType toB2(BodyType t) {
     switch (t) {
@@ -422,7 +425,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     }
 
     // Did a shape field change since the fixture was built? (Cheap: no transforms.)
-    static bool fieldsChanged(const Collider& c) {
+    [[gnu::always_inline]] static inline bool fieldsChanged(const Collider& c) {
         const detail::ShapeInputs& b = c.link_->built;
         if (c.isTrigger != b.isTrigger || !sameVec(c.offset, b.offset)) return true;
         switch (c.shape_) {
@@ -572,7 +575,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         const detail::ShapeLink& sl = *c.link_;
         if (!sl.shaped || !(sl.ownBody || &sl.attachedTo->object() == &o)) return false;
         if (!(sl.built.relative.p == b2Vec2(0.0f, 0.0f)) || sl.built.relative.angle != 0.0f) return false;
-        Vec3 s = o.transform().lossyScale();
+        Vec3 s = scaleOf(o);
         return sameVec({s.x, s.y}, sl.built.scale) && !fieldsChanged(c);
     }
 
