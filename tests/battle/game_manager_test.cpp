@@ -1,6 +1,7 @@
 // The match state: the HUD every frame, the panel operations and the two switches.
 #include <gtest/gtest.h>
 
+#include "tests/support/quiet_engine.h"
 #include "battle/game_manager.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
@@ -11,11 +12,6 @@ using namespace engine;
 
 namespace {
 
-EngineOptions quiet() {
-    EngineOptions o;
-    o.echoLog = false;
-    return o;
-}
 
 class GameManagerTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tests/support/quiet_engine.h"
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
@@ -34,11 +35,6 @@ Vec2 route(battle::EnemyGenerator* g, int leg, int next) {
     return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
 }
 
-EngineOptions quiet() {
-    EngineOptions o;
-    o.echoLog = false;
-    return o;
-}
 
 TEST(ScenesTest, BothBattlesHoldEveryNamedObjectAndWorkingParts) {
     Engine e(quiet());

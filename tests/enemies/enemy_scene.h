@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/game_manager.h"
+#include "tests/support/quiet_engine.h"
 #include "enemies/draw_path.h"
 #include "enemies/enemy.h"
 #include "enemies/follow_path.h"
@@ -19,12 +20,6 @@
 #include "menu/audio_manager.h"
 
 namespace zbtest {
-
-inline engine::EngineOptions quiet() {
-    engine::EngineOptions o;
-    o.echoLog = false;
-    return o;
-}
 
 inline std::shared_ptr<const engine::Sprite> sprite(const std::string& name) {
     auto s = std::make_shared<engine::Sprite>();

@@ -1,6 +1,7 @@
 // Frame animation: named states, speed, play from start, controller swaps and skins.
 #include <gtest/gtest.h>
 
+#include "tests/support/quiet_engine.h"
 #include "engine/animator.h"
 #include "engine/engine.h"
 #include "engine/resources.h"
@@ -28,11 +29,6 @@ std::shared_ptr<AnimationController> controller() {
 
 class AnimatorTest : public ::testing::Test {
 protected:
-    EngineOptions quiet() {
-        EngineOptions o;
-        o.echoLog = false;
-        return o;
-    }
     Engine engine{quiet()};
     Object& obj = engine.scene().create("figure");
     SpriteRenderer& renderer = obj.add<SpriteRenderer>();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "tests/support/quiet_engine.h"
 #include "engine/engine.h"
 
 using namespace engine;
@@ -39,11 +40,6 @@ private:
 
 class EngineTest : public ::testing::Test {
 protected:
-    EngineOptions quiet() {
-        EngineOptions o;
-        o.echoLog = false;
-        return o;
-    }
     Journal journal;  // outlives the engine, whose shutdown still writes to it
     Engine engine{quiet()};
 

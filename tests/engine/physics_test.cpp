@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/quiet_engine.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
 
@@ -17,11 +18,6 @@ using namespace engine;
 
 namespace {
 
-EngineOptions quiet() {
-    EngineOptions o;
-    o.echoLog = false;
-    return o;
-}
 
 // Writes "<own object>:<other object>" for each trigger contact it is told about.
 class TriggerLog final : public Component {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/quiet_engine.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/image_io.h"
@@ -71,11 +72,6 @@ constexpr Rgb kBlue{0, 0, 255};
 constexpr Rgb kNose{255, 255, 0};
 constexpr Rgb kBody{0, 80, 0};
 
-EngineOptions quiet() {
-    EngineOptions o;
-    o.echoLog = false;
-    return o;
-}
 
 // A 320x180 headless screen looking at the origin with 20 pixels per world unit.
 class RenderTest : public ::testing::Test {

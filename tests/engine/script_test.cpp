@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "tests/support/quiet_engine.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/script.h"
@@ -167,11 +168,6 @@ void buildTestScene(Engine& e) {
 
 class ScriptTest : public ::testing::Test {
 protected:
-    static EngineOptions quiet() {
-        EngineOptions o;
-        o.echoLog = false;
-        return o;
-    }
 
     ScriptTest() {
         engine.registerScene("Test", buildTestScene);

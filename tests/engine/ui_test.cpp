@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/quiet_engine.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
@@ -61,11 +62,6 @@ void expectRect(const Rect& got, const Rect& want) {
 
 class UiTest : public ::testing::Test {
 protected:
-    static EngineOptions quiet() {
-        EngineOptions o;
-        o.echoLog = false;
-        return o;
-    }
 
     UiTest() {
         canvasObject = &engine.scene().create("Canvas");

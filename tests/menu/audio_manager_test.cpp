@@ -2,6 +2,7 @@
 // the whole run however often the menu is entered.
 #include <gtest/gtest.h>
 
+#include "tests/support/quiet_engine.h"
 #include "engine/engine.h"
 #include "menu/audio_manager.h"
 
@@ -10,11 +11,6 @@ using menu::AudioManager;
 
 namespace {
 
-engine::EngineOptions quiet() {
-    engine::EngineOptions o;
-    o.echoLog = false;
-    return o;
-}
 
 std::shared_ptr<engine::AudioClip> clip(const std::string& name) {
     return std::make_shared<engine::AudioClip>(engine::AudioClip{name, 8000, std::vector<std::int16_t>(8000)});
