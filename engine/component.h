@@ -25,7 +25,7 @@ class Scene;
 class Engine;
 class Collider;
 
-class Component {
+class Component : public Packed {
 public:
     Component();
     virtual ~Component();
@@ -89,4 +89,7 @@ template <class T>
 T* Component::get() const {
     return object_->get<T>();
 }
+inline Transform& Component::transform() const { return object_->transform(); }
+inline Scene& Component::scene() const { return object_->scene(); }
+inline bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
 }  // namespace engine

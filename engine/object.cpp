@@ -102,7 +102,7 @@ std::uint64_t Transform::version() const {
 // ---- Object -------------------------------------------------------------------
 
 Object::Object(Scene& scene, std::string name)
-    : scene_(scene), name_(std::move(name)), transform_(*this), life_(new detail::Life) {}
+    : scene_(scene), transform_(*this), name_(std::move(name)), life_(new detail::Life) {}
 
 Object::~Object() {
     life_->alive = false;
@@ -126,6 +126,8 @@ void Object::touchTransforms() {
 // A move carries every body and collider below along.
 void Object::markPhysicsMoved() {
     if (physicsHere_ && !physicsQueued_) engine().physics().objectMoved(*this);
+    // Nothing physical below this object's own: its children need not be looked at.
+    if (physicsBelow_ == physicsHere_) return;
     for (Object* c : children_)
         if (c->physicsBelow_) c->markPhysicsMoved();
 }
@@ -229,7 +231,8 @@ void Object::attach(std::unique_ptr<Component> component) {
     component->object_ = this;
     component->order_ = static_cast<std::uint32_t>(components_.size());
     Component& c = *component;
-    components_.push_back(std::move(component));
+    const TypeInfo* type = &c.type();
+    components_.push_back({std::move(component), type});
     scene_.registerComponent(c);
 }
 

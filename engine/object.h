@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/packed.h"
 #include "engine/ref.h"
 
 namespace engine {
@@ -23,12 +24,31 @@ class Object;
 class Scene;
 class Engine;
 
+class RigidBody;
+class Collider;
+
+struct TypeInfo;
+
 namespace detail {
-struct PhysicsNode;  // what the physics world keeps about one object
+// One component of an object, with its type kept beside it: a lookup reads the list
+// alone and touches only the component it returns.
+struct ComponentSlot {
+    std::unique_ptr<Component> owned;
+    const TypeInfo* type = nullptr;
+    Component* get() const { return owned.get(); }
+    Component* operator->() const { return owned.get(); }
+    Component& operator*() const { return *owned; }
+};
+
+// What the physics world keeps about one object: its body and its colliders.
+struct PhysicsNode {
+    RigidBody* body = nullptr;
+    PackedVector<Collider*> colliders;
+};
 // `c` as a T, or nullptr: what dynamic_cast<T*>(c) gives, found faster for component
 // types with their own description (see the end of this file).
 template <class T>
-T* componentAs(Component* c);
+T* componentAs(Component* c, const TypeInfo* type = nullptr);
 }  // namespace detail
 
 // Interned tag: compared as an integer, never as a string per frame.
@@ -92,7 +112,7 @@ private:
     void touch();
 };
 
-class Object {
+class Object : public Packed {
 public:
     Object(Scene& scene, std::string name);
     ~Object();
@@ -116,7 +136,9 @@ public:
     Object* parent() const { return parent_; }
     // Keeps the world position, rotation and scale when `keepWorld` is true.
     void setParent(Object* parent, bool keepWorld = true);
-    const std::vector<Object*>& children() const { return children_; }
+    using ChildList = PackedVector<Object*>;
+    using ComponentList = PackedVector<detail::ComponentSlot>;
+    const ChildList& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
     Object* child(int index) const;
     // Direct child by name; "a/b" walks down by names.
@@ -137,7 +159,7 @@ public:
     template <class T>
     T* get() const {
         for (auto& c : components_)
-            if (auto* t = detail::componentAs<T>(c.get())) return t;
+            if (auto* t = detail::componentAs<T>(c.get(), c.type)) return t;
         return nullptr;
     }
     template <class T>
@@ -148,7 +170,7 @@ public:
     // children, siblings in order); inactive objects skipped unless asked for.
     template <class T>
     std::vector<T*> getAllInChildren(bool includeInactive = false) const;
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
     Component* componentByTypeName(std::string_view typeName) const;
 
     // Survives scene loads (only meaningful on a root object).
@@ -172,31 +194,33 @@ private:
     void touchTransforms();
     void markPhysicsMoved();
 
+    // What frame steps, moves and the physics sync read comes first, so they touch
+    // few cache lines; the name and bookkeeping come last.
     Scene& scene_;
-    std::string name_;
     Tag tag_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool kept_ = false;
     bool destroyRequested_ = false;
-    bool doomed_ = false;  // picked for removal in the current destruction pass
-    Transform transform_;
-    Object* parent_ = nullptr;
-    std::vector<Object*> children_;
-    // Set by PhysicsWorld while it holds bodies or colliders of this object, so a move
-    // finds them without a lookup. Declared before the components: a collider freed with
-    // them still clears it.
-    detail::PhysicsNode* physicsNode_ = nullptr;
+    bool doomed_ = false;         // picked for removal in the current destruction pass
     bool physicsQueued_ = false;  // waiting in the world's list of moved objects...
     std::uint32_t physicsQueueSlot_ = 0;  // ...at this place, so a dying one leaves it at once
-    std::vector<std::unique_ptr<Component>> components_;
-    detail::Life* life_;
-    std::uint64_t serial_ = 0;
     // Kept by PhysicsWorld: bodies and colliders on this object, and on it or below
-    // it, so moving an object with nothing physical below costs one test; queued
-    // while it waits in the world's list of moved objects.
+    // it, so moving an object with nothing physical below costs one test.
     std::uint32_t physicsHere_ = 0;
     std::uint32_t physicsBelow_ = 0;
+    Transform transform_;
+    Object* parent_ = nullptr;
+    ChildList children_;
+    // Points at physicsEntry_ while PhysicsWorld holds bodies or colliders of this
+    // object, so a move finds them without a lookup. Declared before the components: a
+    // collider freed with them still clears it.
+    detail::PhysicsNode* physicsNode_ = nullptr;
+    detail::PhysicsNode physicsEntry_;
+    ComponentList components_;
+    std::string name_;
+    detail::Life* life_;
+    std::uint64_t serial_ = 0;
 };
 
 }  // namespace engine
@@ -215,11 +239,11 @@ concept OwnDescription = requires { typename T::DescribedType; } && std::is_same
 // described bases instead: every ZB_DESCRIBE names its real base, which debug builds
 // check against dynamic_cast on every lookup.
 template <class T>
-T* componentAs(Component* c) {
+T* componentAs(Component* c, const TypeInfo* type) {
     if constexpr (OwnDescription<T>) {
         const TypeInfo* wanted = &T::staticType();
         T* found = nullptr;
-        for (const TypeInfo* i = &c->type(); i; i = i->base)
+        for (const TypeInfo* i = type ? type : &c->type(); i; i = i->base)
             if (i == wanted) {
                 found = static_cast<T*>(c);
                 break;
@@ -261,7 +285,7 @@ std::vector<T*> Object::getAllInChildren(bool includeInactive) const {
     std::vector<T*> out;
     for (Object* o : all)
         for (auto& c : o->components_)
-            if (auto* t = detail::componentAs<T>(c.get())) out.push_back(t);
+            if (auto* t = detail::componentAs<T>(c.get(), c.type)) out.push_back(t);
     return out;
 }
 

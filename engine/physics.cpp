@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/engine.h"
@@ -100,20 +99,22 @@ bool convexHull(std::vector<b2Vec2>& pts) {
 
 namespace detail {
 
-struct BodyLink {
-    RigidBody* owner = nullptr;
+// Both links put what every step reads first, so a step over a thousand bodies and
+// colliders touches one or two cache lines of each.
+struct BodyLink : Packed {
     b2Body* body = nullptr;
-    bool registered = false;  // counted on its object; cleared by onDestroy
-    std::size_t slot = 0;     // where it sits in the world's list of bodies, while registered
-    std::vector<Collider*> attached;
-    Vec2 force{};
-    Vec2 relativeForce{};
     Pose pose;  // what the body was last set to or wrote back
     // The field values the body was last given, to notice edits.
     BodyType type = BodyType::Dynamic;
     float mass = 1.0f;
     float linearDamping = 0.0f;
     float angularDamping = 0.0f;
+    Vec2 force{};
+    Vec2 relativeForce{};
+    RigidBody* owner = nullptr;
+    bool registered = false;  // counted on its object; cleared by onDestroy
+    std::size_t slot = 0;     // where it sits in the world's list of bodies, while registered
+    std::vector<Collider*> attached;
 };
 
 // What a fixture was built from: a change in any of these rebuilds its shape.
@@ -122,27 +123,22 @@ struct ShapeInputs {
     Vec2 offset{};
     float radius = 0.0f;
     Vec2 size{};
-    std::vector<Vec2> points;
     Vec2 scale{};
     Pose relative;  // the collider's object in its body's frame
+    std::vector<Vec2> points;
 };
 
-struct ShapeLink {
-    bool registered = false;  // counted on its object; cleared by onDestroy
-    std::size_t slot = 0;     // where it sits in the world's list of colliders, while registered
-    bool bound = false;       // has a body (its RigidBody's, or its own)
+struct ShapeLink : Packed {
+    bool bound = false;   // has a body (its RigidBody's, or its own)
+    bool shaped = false;  // `built` holds what the current shape came from
+    bool warned = false;  // about bad polygon data, once
     RigidBody* attachedTo = nullptr;
     b2Body* ownBody = nullptr;  // static body of its own when no RigidBody is above it
+    ShapeInputs built;
     Pose ownPose;
     b2Fixture* fixture = nullptr;  // none while the shape is degenerate
-    bool warned = false;           // about bad polygon data, once
-    bool shaped = false;           // `built` holds what the current shape came from
-    ShapeInputs built;
-};
-
-struct PhysicsNode {
-    RigidBody* body = nullptr;
-    std::vector<Collider*> colliders;
+    bool registered = false;       // counted on its object; cleared by onDestroy
+    std::size_t slot = 0;          // where it sits in the world's list of colliders, while registered
 };
 
 }  // namespace detail
@@ -159,9 +155,6 @@ struct PhysicsWorld::Impl final : b2ContactListener {
 
     Engine& engine;
     b2World world{b2Vec2(0.0f, 0.0f)};
-    // Never iterated (its order is not deterministic); each object points at its own
-    // entry (entries keep their address while the map grows).
-    std::unordered_map<const Object*, Node> nodes;
     // Creation order. A removed one leaves a null in its slot (no search, and the
     // others keep their order); the step closes the gaps as it walks the list.
     std::vector<RigidBody*> bodies;
@@ -169,17 +162,24 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     std::vector<RigidBody*> dynamicBodies;  // of this step, in creation order
     std::vector<Collider*> colliders;  // creation order, with gaps as for bodies
     bool colliderGaps = false;
+    // By slot, beside the two lists: the step whose own sync already brought that body
+    // (not a dynamic one) or collider up to date, so the step's walk over all of them
+    // passes it without touching it.
+    std::vector<std::uint32_t> bodyDone;
+    std::vector<std::uint32_t> colliderDone;
 
     template <class T>
-    static void closeGaps(std::vector<T*>& list) {
+    static void closeGaps(std::vector<T*>& list, std::vector<std::uint32_t>& done) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < list.size(); ++i) {
             T* item = list[i];
             if (!item) continue;
             item->link_->slot = kept;
+            done[kept] = done[i];
             list[kept++] = item;
         }
         list.resize(kept);
+        done.resize(kept);
     }
     // Marked once each; drained by sync. Plain pointers: an object leaves (its entry
     // goes null) once nothing physical is left on it, which every destruction passes.
@@ -190,6 +190,9 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     std::vector<Ref<RigidBody>> freshBodies;
     std::vector<Ref<Collider>> freshColliders;
     const Object* writingBack = nullptr;
+    // Counts steps; the marks in bodyDone and colliderDone are step counts.
+    std::uint32_t stepCount = 0;
+    bool syncingStep = false;  // the step's own sync is running
     // Filled inside Box2D's step (where nothing may be created or destroyed) and
     // delivered after it.
     std::vector<std::pair<Collider*, Collider*>> begun;
@@ -219,9 +222,8 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         if (i < draining.size() && draining[i] == &o) draining[i] = nullptr;
     }
     Node& nodeFor(Object& o) {
-        Node& n = nodes[&o];
-        o.physicsNode_ = &n;
-        return n;
+        o.physicsNode_ = &o.physicsEntry_;
+        return o.physicsEntry_;
     }
     void dropNode(Object* o, RigidBody* body, Collider* collider) {
         if (!o->physicsNode_) return;
@@ -230,7 +232,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         if (collider) n.colliders.erase(std::remove(n.colliders.begin(), n.colliders.end(), collider), n.colliders.end());
         if (!n.body && n.colliders.empty()) {
             o->physicsNode_ = nullptr;
-            nodes.erase(o);
+            n.colliders = {};  // gives back its memory
         }
     }
 
@@ -281,6 +283,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         countOn(o);
         link->slot = bodies.size();
         bodies.push_back(&rb);
+        bodyDone.push_back(0);
         freshBodies.emplace_back(rb);
         applyMass(*link);
         adopt(o);
@@ -337,7 +340,8 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         top.collectHierarchy(below, true);
         for (Object* o : below) {
             if (!o->physicsHere_ || !o->physicsNode_) continue;
-            std::vector<Collider*> list = o->physicsNode_->colliders;
+            const auto& mine = o->physicsNode_->colliders;
+            std::vector<Collider*> list(mine.begin(), mine.end());
             for (Collider* c : list) {
                 detail::ShapeLink& sl = *c->link_;
                 if (!sl.bound) continue;
@@ -545,6 +549,16 @@ struct PhysicsWorld::Impl final : b2ContactListener {
                 bl.body->SetTransform(pose.p, pose.angle);
                 bl.pose = pose;
             }
+            // The step's own work on this body, while it is at hand. A dynamic body
+            // is left to the step's walk, which also collects it for writing back.
+            if (syncingStep && bl.registered) {
+                applyBodyFields(*n.body);
+                if (bl.type != BodyType::Dynamic) {
+                    bl.force = {};
+                    bl.relativeForce = {};
+                    bodyDone[bl.slot] = stepCount;
+                }
+            }
         }
         // A detach or attach below may drop this object's node: look again after one.
         Node* self = &n;
@@ -565,7 +579,25 @@ struct PhysicsWorld::Impl final : b2ContactListener {
                 sl.ownPose = pose;
             }
             if (!poseOnlyMove(c, o)) rebuildShape(c);
+            if (syncingStep && sl.registered) {
+                warnBadPolygon(c);
+                colliderDone[sl.slot] = stepCount;
+            }
         }
+    }
+
+    // Said at the first step rather than at creation, where points may still be on
+    // their way.
+    void warnBadPolygon(Collider& c) {
+        if (c.shape_ == Collider::Shape::Polygon && !c.link_->warned) warnBadPolygonOnce(c);
+    }
+    [[gnu::noinline]] void warnBadPolygonOnce(Collider& c) {
+        detail::ShapeLink& sl = *c.link_;
+        std::size_t n = sl.built.points.size();
+        if (n >= 3 && n <= 8) return;
+        sl.warned = true;
+        engine.log().warning("PolygonCollider on '" + c.object().name() + "': needs 3 to 8 points, has " +
+                             std::to_string(n));
     }
 
     // Whether the collider's shape is as built: it sits on its body's own object (so
@@ -659,6 +691,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         countOn(c.object());
         c.link_->slot = colliders.size();
         colliders.push_back(&c);
+        colliderDone.push_back(0);
         freshColliders.emplace_back(c);
     }
 
@@ -738,16 +771,30 @@ void PhysicsWorld::syncTransforms() { impl_->sync(); }
 void PhysicsWorld::step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
     Impl& m = *impl_;
+    // Never 0, which marks a slot no step has handled yet; marks left from before a
+    // wrap-around are cleared so none can pass for this step's.
+    if (m.stepCount == ~std::uint32_t{0}) {
+        m.stepCount = 0;
+        std::fill(m.bodyDone.begin(), m.bodyDone.end(), 0u);
+        std::fill(m.colliderDone.begin(), m.colliderDone.end(), 0u);
+    }
+    ++m.stepCount;
+    // Gaps first: the sync below marks bodies and colliders by their slots.
+    if (m.bodyGaps) m.closeGaps(m.bodies, m.bodyDone);
+    if (m.colliderGaps) m.closeGaps(m.colliders, m.colliderDone);
+    m.bodyGaps = m.colliderGaps = false;
+    m.syncingStep = true;
     m.sync();
+    m.syncingStep = false;
     // One pass over the bodies: their fields, then their forces. Reshaping colliders
     // below neither clears forces nor changes types, so applying forces before it
     // gives what applying them after would. The dynamic bodies found here are the
     // ones written back after the step (nothing in between enables or retypes one).
+    // Bodies and colliders of objects the sync just handled are passed by.
     m.dynamicBodies.clear();
-    if (m.bodyGaps) m.closeGaps(m.bodies);
-    if (m.colliderGaps) m.closeGaps(m.colliders);
-    m.bodyGaps = m.colliderGaps = false;
-    for (RigidBody* rb : m.bodies) {
+    for (std::size_t i = 0; i < m.bodies.size(); ++i) {
+        if (m.bodyDone[i] == m.stepCount) continue;
+        RigidBody* rb = m.bodies[i];
         m.applyBodyFields(*rb);
         detail::BodyLink& bl = *rb->link_;
         if (bl.type == BodyType::Dynamic && bl.body->IsEnabled()) {
@@ -759,17 +806,12 @@ void PhysicsWorld::step(float dt) {
         bl.force = {};
         bl.relativeForce = {};
     }
-    for (Collider* c : m.colliders) {
-        detail::ShapeLink& sl = *c->link_;
-        if (!sl.bound) continue;
+    for (std::size_t i = 0; i < m.colliders.size(); ++i) {
+        if (m.colliderDone[i] == m.stepCount) continue;
+        Collider* c = m.colliders[i];
+        if (!c->link_->bound) continue;
         if (Impl::fieldsChanged(*c)) m.rebuildShape(*c);
-        // Said here rather than at creation, where points may still be on their way.
-        std::size_t n = sl.built.points.size();
-        if (c->shape_ == Collider::Shape::Polygon && !sl.warned && (n < 3 || n > 8)) {
-            sl.warned = true;
-            engine_.log().warning("PolygonCollider on '" + c->object().name() + "': needs 3 to 8 points, has " +
-                                  std::to_string(n));
-        }
+        m.warnBadPolygon(*c);
     }
     m.freshBodies.clear();
     m.freshColliders.clear();

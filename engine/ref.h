@@ -8,12 +8,14 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/packed.h"
+
 namespace engine {
 
 namespace detail {
 // Shared between an object (or component) and every Ref to it. The owner holds one
 // count and clears `alive` when it is destroyed; the last holder frees the token.
-struct Life {
+struct Life : Packed {
     std::uint32_t refs = 1;
     bool alive = true;
 };

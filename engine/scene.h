@@ -89,7 +89,7 @@ public:
         for (auto& o : objects_)
             if (o->activeInHierarchy())
                 for (auto& c : o->components())
-                    if (auto* t = detail::componentAs<T>(c.get())) out.push_back(t);
+                    if (auto* t = detail::componentAs<T>(c.get(), c.type)) out.push_back(t);
         return out;
     }
     Component* findFirstByTypeName(std::string_view typeName) const;

@@ -580,6 +580,46 @@ TEST_F(Bodies, ForcesApplyOnceAndDynamicBodiesKeepTheirDepth) {
     EXPECT_EQ(p.z, 7.5f);
 }
 
+// A walking enemy is moved every frame, so the step meets its body and collider in
+// the sync of moved objects, not in its walk over all of them: edits made alongside
+// the move must land just the same.
+TEST_F(Bodies, EditsOnAnObjectMovedEveryFrameLandAtTheNextStep) {
+    Object& o = make("walker", {0, 0, 0});
+    RigidBody& rb = body(o, BodyType::Kinematic);
+    CircleCollider& c = collide(o);
+    Object& bad = make("bad", {0, 0, 0});
+    body(bad, BodyType::Kinematic);
+    PolygonCollider& polygon = collide<PolygonCollider>(bad);
+    polygon.points = {{0, 0}, {1, 0}, {0, 1}};
+    Runner& walk = o.add<Runner>();
+    walk.run = [&](Runner&) {
+        o.transform().setPosition(o.transform().position() + Vec3{0.01f, 0, 0});
+        bad.transform().setPosition(bad.transform().position() + Vec3{0.01f, 0, 0});
+    };
+    engine.frames(3);
+    polygon.points = {{0, 0}, {1, 0}};  // spoilt while it walks
+    engine.frames(3);
+    EXPECT_EQ(engine.log().countContaining("'bad'"), 1);  // told once, though it moves every step
+
+    c.radius = 2.0f;  // the shape, on a move
+    engine.frame();
+    Vec3 at = o.transform().position();
+    EXPECT_EQ(physics.overlapPoint({at.x + 1.9f, 0}), &c);
+
+    rb.addForce({60.0f, 0.0f});  // on a kinematic body: cleared, never applied
+    engine.frame();
+    EXPECT_EQ(rb.velocity().x, 0.0f);
+
+    walk.run = nullptr;
+    rb.bodyType = BodyType::Dynamic;  // now pushed by forces, and written back
+    rb.addForce({60.0f, 0.0f});
+    o.transform().setPosition(o.transform().position());  // a move in the same frame
+    const float before = o.transform().position().x;
+    engine.frames(30);
+    EXPECT_NEAR(rb.velocity().x, 1.0f, 1e-3f);  // one frame of 60 N on 1 kg, and no more
+    EXPECT_GT(o.transform().position().x, before + 0.3f);
+}
+
 TEST_F(Bodies, ColliderJoinsTheNearestBodyWhateverTheOrderTheyAreAdded) {
     engine.registerScene("empty", [](Engine&) {});
     for (bool bodyFirst : {true, false}) {
