@@ -237,6 +237,7 @@ void Scene::unlistFrameStep(Component& c) {
     });
     if (it != frameList_.end() && it->component == &c) {
         it->component = nullptr;
+        frameListHoles_ = true;
         return;
     }
     for (FrameSlot& slot : frameStarted_)
@@ -244,48 +245,44 @@ void Scene::unlistFrameStep(Component& c) {
 }
 
 void Scene::runFrames() {
-    // A snapshot: objects made during the frame first run in the next one, and
-    // destruction (deferred) never disturbs the walk. It is taken from the list of
-    // started components with a frame step, not from every object; the same walk merges
-    // in the ones started since and drops the slots of destroyed components and of
-    // those found to have no frame step.
-    std::vector<FrameEntry>& snapshot = frameSnapshot_;
-    snapshot.clear();
+    // The pass walks the list itself. Nothing is inserted into it while it runs:
+    // components started during the frame wait in frameStarted_ and first run in the
+    // next one, and a component destroyed meanwhile (a scene load from a frame step)
+    // only empties its slot, so the walk never meets a freed one.
     auto before = [](const FrameSlot& a, const FrameSlot& b) { return frameOrder(a.serial, a.order, b.serial, b.order); };
-    if (!std::is_sorted(frameStarted_.begin(), frameStarted_.end(), before))
-        std::sort(frameStarted_.begin(), frameStarted_.end(), before);
-    std::vector<FrameSlot>& next = frameListNext_;
-    next.clear();
-    auto take = [&](const FrameSlot& slot) {
-        Component* c = slot.component;
-        if (!c) return;
-        if (c->noFrameStep_) {
-            c->inFrameList_ = false;
-            return;
+    if (!frameStarted_.empty() || frameListHoles_) {
+        // Merging the late starts in by key and dropping emptied slots needs only the
+        // slots: no component is touched until it runs.
+        if (!std::is_sorted(frameStarted_.begin(), frameStarted_.end(), before))
+            std::sort(frameStarted_.begin(), frameStarted_.end(), before);
+        std::vector<FrameSlot>& next = frameListNext_;
+        next.clear();
+        next.reserve(frameList_.size() + frameStarted_.size());
+        auto fresh = frameStarted_.begin();
+        auto take = [&](const FrameSlot& slot) {
+            if (slot.component) next.push_back(slot);
+        };
+        for (const FrameSlot& slot : frameList_) {
+            for (; fresh != frameStarted_.end() && before(*fresh, slot); ++fresh) take(*fresh);
+            take(slot);
         }
-        next.push_back(slot);
-        if (c->enabled_ && c->object_->activeInHierarchy()) snapshot.push_back({c, c->life_});
-    };
-    auto fresh = frameStarted_.begin();
-    for (const FrameSlot& slot : frameList_) {
-        for (; fresh != frameStarted_.end() && before(*fresh, slot); ++fresh) take(*fresh);
-        take(slot);
+        for (; fresh != frameStarted_.end(); ++fresh) take(*fresh);
+        frameStarted_.clear();
+        frameList_.swap(next);
+        frameListHoles_ = false;
     }
-    for (; fresh != frameStarted_.end(); ++fresh) take(*fresh);
-    frameStarted_.clear();
-    frameList_.swap(next);
-
-    framePassRunning_ = true;
-    framePassHeldFrom_ = snapshot.size();
-    for (framePassAt_ = 0; framePassAt_ < snapshot.size(); ++framePassAt_) {
-        const FrameEntry& e = snapshot[framePassAt_];
-        // Only an entry whose token is held can have been freed (see destroyNow).
-        if (framePassAt_ >= framePassHeldFrom_ && !e.life->alive) continue;
-        if (e.component->isActiveAndEnabled()) e.component->onFrame();
+    for (std::size_t i = 0; i < frameList_.size(); ++i) {
+        Component* c = frameList_[i].component;
+        if (!c || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+        c->onFrame();
+        // Still in its slot (so still alive) and found to have no frame step of its own:
+        // out of the list from the next pass on.
+        if (i < frameList_.size() && frameList_[i].component == c && c->noFrameStep_) {
+            frameList_[i].component = nullptr;
+            c->inFrameList_ = false;
+            frameListHoles_ = true;
+        }
     }
-    framePassRunning_ = false;
-    for (std::size_t i = framePassHeldFrom_; i < snapshot.size(); ++i) detail::release(snapshot[i].life);
-    snapshot.clear();
 }
 
 void Scene::flushDestroyed(double now) {
@@ -310,12 +307,6 @@ void Scene::flushDestroyed(double now) {
 }
 
 void Scene::destroyNow(std::vector<Object*>& batch) {
-    // Inside a frame pass (a scene load from a frame step), the entries still to come
-    // may be freed here: hold their tokens so the pass can tell.
-    if (framePassRunning_ && framePassHeldFrom_ == frameSnapshot_.size()) {
-        framePassHeldFrom_ = framePassAt_ + 1;
-        for (std::size_t i = framePassHeldFrom_; i < frameSnapshot_.size(); ++i) detail::retain(frameSnapshot_[i].life);
-    }
     // Whole subtrees, parents before children, each object once.
     std::vector<Object*> doomed;
     for (Object* o : batch) {

@@ -143,21 +143,11 @@ private:
         Component* component;
     };
     std::vector<FrameSlot> frameList_;
-    std::vector<FrameSlot> frameListNext_;  // the pass rewrites the list into this one
-    // Started since the last pass; merged in by key as the pass walks the list, since a
-    // late start (a child shown for the first time) belongs in the middle.
+    std::vector<FrameSlot> frameListNext_;  // the merge rewrites the list into this one
+    // Started since the last pass; merged in by key before the next one, since a late
+    // start (a child shown for the first time) belongs in the middle.
     std::vector<FrameSlot> frameStarted_;
-    struct FrameEntry {
-        Component* component;
-        detail::Life* life;
-    };
-    std::vector<FrameEntry> frameSnapshot_;
-    // While a frame pass runs: where it is, and from which entry on the snapshot holds
-    // life tokens (taken only once something is freed during the pass, such as a scene
-    // load from a frame step, so an ordinary frame touches no token).
-    bool framePassRunning_ = false;
-    std::size_t framePassAt_ = 0;
-    std::size_t framePassHeldFrom_ = 0;
+    bool frameListHoles_ = false;  // a slot of frameList_ was emptied since the last merge
 };
 
 }  // namespace engine
