@@ -57,6 +57,7 @@ void Enemy::SetFrame(float value) {
         _frame = value < 0.0f ? 0.0f : (value > last ? last : value);
     }
     if (myRenderer && !frames.empty()) myRenderer->sprite = frames[static_cast<std::size_t>(_frame)];
+    shownIndex = -1;
 }
 
 void Enemy::SetVisible(bool value) {
@@ -108,6 +109,7 @@ void Enemy::AssignFrames(const engine::SpriteList& sprites) {
         return;
     }
     _frames = sprites;
+    shownIndex = -1;
     _frame = negative(speed) ? speed + static_cast<float>(_frames.size()) : 0.0f;
     ShowFrame(_frame);
 }
@@ -120,12 +122,16 @@ void Enemy::ResetSprite() {
 
 void Enemy::ShowFrame(float frame) {
     // A speed larger than the list can leave the position outside it; show nothing then.
-    if (!myRenderer || !std::isfinite(frame)) return;
+    if (!std::isfinite(frame)) return;
     float index = std::floor(frame);
     if (index < 0.0f || index >= static_cast<float>(_frames.size())) return;
-    // Most steps show the frame already shown: no shared count to touch then.
-    const auto& shown = _frames[static_cast<std::size_t>(index)];
+    // Most steps show the frame already shown, and only this component sets the
+    // renderer's picture once it has started: then there is nothing to touch at all.
+    const int at = static_cast<int>(index);
+    if (at == shownIndex || !myRenderer) return;
+    const auto& shown = _frames[static_cast<std::size_t>(at)];
     if (myRenderer->sprite != shown) myRenderer->sprite = shown;
+    shownIndex = at;
 }
 
 void Enemy::AnimationStep() {

@@ -38,21 +38,34 @@ public:
     // Classes 3, 5 and 7 explode; every other value dies as a soldier.
     static bool IsVehicle(int enemyClass) { return enemyClass == 3 || enemyClass == 5 || enemyClass == 7; }
 
+    // What every frame step reads comes first, the animator's own state with it, so a
+    // step over a thousand enemies touches as few cache lines as it can.
     int enemyLifeCount = 1;  // may go below 0
     int enemyClass = 1;
-    engine::Ref<ProgressBar> Pb;
-    engine::SpriteList enemySprite;  // scene data only
-    engine::Ref<FollowPath> followPath;
+    float speed = 1.0f;  // sprite frames per frame step; negative plays backwards
     bool enemyfreezed = false;
     bool enemyflamed = false;
-    int flameDano = 0;
-    int timeFlame = 0;
-    engine::Ref<engine::Object> deathEffect;  // scene data only
-    float speed = 1.0f;                       // sprite frames per frame step; negative plays backwards
     bool isPaused = false;
+    int timeFlame = 0;
     engine::SpriteList frames;
-    engine::SpriteList framesBope;     // scene data only
-    engine::SpriteList framesMilitar;  // scene data only
+    engine::Ref<ProgressBar> Pb;
+
+private:
+    float _frame = 0.0f;
+    int shownIndex = -1;  // of _frames, last put on myRenderer by ShowFrame
+    bool _visible = false;
+    bool playOneShot = false;
+    bool pauseOnLastFrame = false;
+    bool CarExplosion = false;
+    engine::SpriteList _frames;
+
+public:
+    engine::SpriteList enemySprite;  // scene data only
+    engine::Ref<FollowPath> followPath;
+    int flameDano = 0;
+    engine::Ref<engine::Object> deathEffect;  // scene data only
+    engine::SpriteList framesBope;            // scene data only
+    engine::SpriteList framesMilitar;         // scene data only
 
     float Frame() const { return _frame; }
     void SetFrame(float value);
@@ -83,16 +96,10 @@ private:
     void ShowFrame(float frame);
     void ShowChild(int index, bool visible);
 
-    float _frame = 0.0f;
     int count = 0;
-    bool _visible = false;
     engine::Ref<engine::SpriteRenderer> myRenderer;
-    engine::SpriteList _frames;
-    bool playOneShot = false;
-    bool pauseOnLastFrame = false;
     bool oVisible = false;
     float oSpeed = 0.0f;
-    bool CarExplosion = false;
     float CarOrSoldier = 0.5f;
     bool killCounted = false;
 };

@@ -26,6 +26,8 @@ Quat Quat::euler(Vec3 d) {
 }
 
 Vec3 Quat::rotate(Vec3 v) const {
+    // No axis part turns nothing: most parents (routes, canvases, tower roots) are unturned.
+    if (x == 0.0f && y == 0.0f && z == 0.0f) return v;
     // v' = q v q*, expanded.
     Vec3 u{x, y, z};
     auto cross = [](Vec3 a, Vec3 b) {

@@ -319,6 +319,18 @@ TEST_F(AnimatorTest, EmptyFrameListLogsAndLeavesTheAnimatorIdle) {
     EXPECT_EQ(e.Frame(), 0.0f);
 }
 
+TEST_F(AnimatorTest, AStepAfterAFrameWriteShowsItsFrameEvenIfShownBefore) {
+    Enemy& e = make(4);  // at 1, showing f1
+    e.Pause();
+    e.SetFrame(0.5f);
+    EXPECT_EQ(shownSprite(e), "f0");
+    e.speed = 0.5f;
+    e.Resume();
+    engine.frame();  // back to 1: f1 again, though it was the last frame stepped to
+    EXPECT_EQ(e.Frame(), 1.0f);
+    EXPECT_EQ(shownSprite(e), "f1");
+}
+
 TEST_F(AnimatorTest, AssignFramesCountsAndShowsTheFirst) {
     Enemy& e = make(5);
     EXPECT_EQ(e.Count(), 5);
