@@ -181,6 +181,11 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         list.resize(kept);
         done.resize(kept);
     }
+    template <class T>
+    static void leaveSlot(std::vector<T*>& list, bool& gaps, std::size_t slot) {
+        list[slot] = nullptr;
+        gaps = true;
+    }
     // Marked once each; drained by sync. Plain pointers: an object leaves (its entry
     // goes null) once nothing physical is left on it, which every destruction passes.
     std::vector<Object*> moved;
@@ -700,8 +705,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         c.link_->registered = false;
         dropNode(&c.object(), nullptr, &c);
         uncountOn(c.object());
-        colliders[c.link_->slot] = nullptr;
-        colliderGaps = true;
+        leaveSlot(colliders, colliderGaps, c.link_->slot);
     }
 
     // Runs from the collider's destructor: touches no object, only Box2D and links.
@@ -709,8 +713,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         detail::ShapeLink* sl = c.link_;
         if (!sl) return;
         if (sl->registered) {
-            colliders[c.link_->slot] = nullptr;
-        colliderGaps = true;
+            leaveSlot(colliders, colliderGaps, c.link_->slot);
             dropNode(&c.object(), nullptr, &c);
             if (c.object().physicsQueued_) unqueue(c.object());  // freed along with its object
         }
@@ -724,8 +727,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         rb.link_->registered = false;
         dropNode(&rb.object(), &rb, nullptr);
         uncountOn(rb.object());
-        bodies[rb.link_->slot] = nullptr;
-        bodyGaps = true;
+        leaveSlot(bodies, bodyGaps, rb.link_->slot);
     }
 
     // Runs from the body's destructor: touches no object, only Box2D and links.
@@ -733,8 +735,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         detail::BodyLink* bl = rb.link_;
         if (!bl) return;
         if (bl->registered) {
-            bodies[rb.link_->slot] = nullptr;
-        bodyGaps = true;
+            leaveSlot(bodies, bodyGaps, rb.link_->slot);
             dropNode(&rb.object(), &rb, nullptr);
             if (rb.object().physicsQueued_) unqueue(rb.object());  // freed along with its object
         }
