@@ -148,7 +148,7 @@ void buildShop(Object& root, battle::GameManager& gm) {
         auto& drag = pic.object().add<towers::DragTowersToPlayGround>();
         drag.tower = towerTemplate(w.name);
         drag.towerPrice = w.price;
-        drag.offset = {0, 0.45f, 0};
+        drag.offset = {w.geometry.shopOffset.x, w.geometry.shopOffset.y, 0};
         drag.canon_rangeSprite = {sprite(e, "range_ok"), sprite(e, "range_bad")};
         ui::label(frame, "Price", at(0.5f, 0, -8, 4, 90, 28), "$" + std::to_string(w.price), 22,
                   TextAlign::MiddleCenter, true, kGold);

@@ -79,8 +79,10 @@ Template projectileTemplate(const WeaponData& w) {
                 RigidBody& body = root.add<RigidBody>();
                 body.bodyType = BodyType::Dynamic;
                 CircleCollider& c = root.add<CircleCollider>();
-                c.radius = 0.1f;
+                c.radius = w.geometry.projectileRadius;
                 c.isTrigger = true;
+                // A shot leaves from over the tower: a tap there must still find the tower.
+                c.ignoreQueries = true;
                 root.add<towers::Bullet>();
                 if (w.bomba || w.molotov) root.add<towers::ExplosiveBullet>();
                 if (w.fumaca) root.add<towers::IceBullet>();
@@ -166,7 +168,7 @@ Template towerTemplate(const std::string& weaponName) {
                 Engine& e = root.engine();
                 root.setTag("Canon");
                 sprite(root, "tower_base", kLayerTowerBase);
-                root.add<CircleCollider>().radius = 0.42f;
+                root.add<CircleCollider>().radius = w.geometry.towerRadius;
 
                 // Child 0: the range circle, the second sprite in hierarchy order.
                 Object& range = child(root, "canon_range");
@@ -180,8 +182,7 @@ Template towerTemplate(const std::string& weaponName) {
                 sr.sortingOrder = kLayerTowerBase + 1;
                 animate(shooter, "atirador", w.name);
                 Object& firePoint = child(root, "firePoint");
-                // Outside the root collider, so a tap on the tower never lands on a fresh shot.
-                firePoint.transform().setLocalPosition({0, 0.45f, 0});
+                firePoint.transform().setLocalPosition({w.geometry.firePoint.x, w.geometry.firePoint.y, 0});
 
                 auto& shoot = root.add<towers::Shoot>();
                 shoot.bullet = bullet;

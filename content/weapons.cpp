@@ -1,5 +1,6 @@
 #include "content/weapons.h"
 
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -32,6 +33,47 @@ engine::Value toValue(const json& v, const std::string& where, const std::string
 
 const char* const kSections[] = {"Shoot", "UpgradeTower", "Bullet", "RigidBody", "ExplosiveBullet", "IceBullet"};
 
+float finiteNumber(const json& v, const std::string& where, const std::string& file) {
+    if (!v.is_number()) fail(file, where + " must be a number");
+    float f = v.get<float>();
+    if (!std::isfinite(f)) fail(file, where + " must be a finite number");
+    return f;
+}
+
+engine::Vec2 point(const json& v, const std::string& where, const std::string& file) {
+    if (!v.is_array() || v.size() != 2) fail(file, where + " must be a pair [x, y]");
+    return {finiteNumber(v[0], where + "[0]", file), finiteNumber(v[1], where + "[1]", file)};
+}
+
+// The largest sizes that still read as one emplacement on a road a unit wide.
+constexpr float kMaxTowerRadius = 1.0f;
+constexpr float kMaxShopOffset = 2.0f;
+
+WeaponGeometry parseGeometry(const json& g, const std::string& weapon, const std::string& file) {
+    const std::string at = weapon + ".geometry";
+    if (!g.is_object()) fail(file, at + " must be an object");
+    for (auto& [key, value] : g.items())
+        if (key != "firePoint" && key != "towerRadius" && key != "projectileRadius" && key != "shopOffset")
+            fail(file, at + ": unknown field \"" + key + "\"");
+    for (const char* key : {"firePoint", "towerRadius", "projectileRadius", "shopOffset"})
+        if (!g.contains(key)) fail(file, at + "." + key + " is missing");
+    WeaponGeometry out;
+    out.towerRadius = finiteNumber(g["towerRadius"], at + ".towerRadius", file);
+    out.projectileRadius = finiteNumber(g["projectileRadius"], at + ".projectileRadius", file);
+    out.firePoint = point(g["firePoint"], at + ".firePoint", file);
+    out.shopOffset = point(g["shopOffset"], at + ".shopOffset", file);
+    if (out.towerRadius <= 0.0f || out.towerRadius > kMaxTowerRadius)
+        fail(file, at + ".towerRadius must be above 0 and at most 1");
+    if (out.projectileRadius <= 0.0f || out.projectileRadius > out.towerRadius)
+        fail(file, at + ".projectileRadius must be above 0 and at most the tower's radius");
+    // A shot leaving from beyond the emplacement would miss what stands at the edge of
+    // the firing circle, since its flight range is counted from where it leaves.
+    if (out.firePoint.length() > out.towerRadius) fail(file, at + ".firePoint must lie within the tower's radius");
+    if (out.shopOffset.length() > kMaxShopOffset)
+        fail(file, at + ".shopOffset must be at most 2 from the pointer");
+    return out;
+}
+
 }  // namespace
 
 std::vector<WeaponData> parseWeapons(const std::string& text, const std::string& file) {
@@ -53,7 +95,10 @@ std::vector<WeaponData> parseWeapons(const std::string& text, const std::string&
             d.bomba = w.value("bomba", false);
             d.molotov = w.value("molotov", false);
             d.fumaca = w.value("fumaca", false);
+            if (!w.contains("geometry")) fail(file, d.name + ": \"geometry\" is missing");
+            d.geometry = parseGeometry(w["geometry"], d.name, file);
             for (auto& [key, section] : w.items()) {
+                if (key == "geometry") continue;
                 bool known = false;
                 for (const char* s : kSections) known = known || key == s;
                 if (!section.is_object()) continue;

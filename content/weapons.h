@@ -19,18 +19,31 @@ struct ComponentValues {
     std::vector<std::pair<std::string, engine::Value>> fields;
 };
 
+// Where a weapon's parts sit, in world units: the shot leaves from `firePoint` (from
+// the tower's centre), the tower's root collider and the projectile's are circles of
+// the two radii, and a tower carried from the shop stands `shopOffset` from the
+// pointer so the finger does not hide it.
+struct WeaponGeometry {
+    engine::Vec2 firePoint{};
+    float towerRadius = 0.42f;
+    float projectileRadius = 0.1f;
+    engine::Vec2 shopOffset{0.0f, 0.45f};
+};
+
 struct WeaponData {
     std::string name;        // the shop object's name: "pistola", "uzi", ...
     int price = 0;
     std::string projectile;  // picture of the projectile
     bool bomba = false, molotov = false, fumaca = false;
+    WeaponGeometry geometry;
     std::vector<ComponentValues> values;
 };
 
 // The shop's order.
 const std::vector<std::string>& weaponNames();
 
-// Parses and checks (every weapon of the shop present once, known sections only).
+// Parses and checks (every weapon of the shop present once, known sections only, a
+// geometry whose sizes are positive and whose fire point lies on the tower).
 std::vector<WeaponData> parseWeapons(const std::string& jsonText, const std::string& fileName);
 const std::vector<WeaponData>& weapons();  // data/weapons.json, loaded once
 const WeaponData& weapon(const std::string& name);

@@ -829,6 +829,7 @@ std::vector<Collider*> PhysicsWorld::overlapPointAll(Vec2 point) {
         b2Vec2 p;
         std::vector<Collider*>* out = nullptr;
         bool ReportFixture(b2Fixture* f) override {
+            if (colliderOf(f)->ignoreQueries) return true;
             if (f->TestPoint(p)) out->push_back(colliderOf(f));
             return true;
         }
@@ -848,7 +849,7 @@ Collider* PhysicsWorld::overlapPoint(Vec2 point) {
         b2Vec2 p;
         Collider* hit = nullptr;
         bool ReportFixture(b2Fixture* f) override {
-            if (!f->TestPoint(p)) return true;
+            if (colliderOf(f)->ignoreQueries || !f->TestPoint(p)) return true;
             hit = colliderOf(f);
             return false;
         }
@@ -878,6 +879,7 @@ void PhysicsWorld::overlapCircleAll(Vec2 centre, float radius, std::vector<Colli
         float r = 0.0f;
         std::vector<Collider*>* out = nullptr;
         bool ReportFixture(b2Fixture* f) override {
+            if (colliderOf(f)->ignoreQueries) return true;
             const b2Shape* shape = f->GetShape();
             b2DistanceInput in;
             in.proxyA.Set(&c, 1, 0.0f);
@@ -978,7 +980,9 @@ void RigidBody::setVelocity(Vec2 velocity) {
 // ---- Colliders ----------------------------------------------------------------
 
 ZB_DESCRIBE(Collider, Component) {
-    t.field("isTrigger", &Collider::isTrigger).property("offset", &Collider::offsetValue, &Collider::setOffsetValue);
+    t.field("isTrigger", &Collider::isTrigger)
+        .field("ignoreQueries", &Collider::ignoreQueries)
+        .property("offset", &Collider::offsetValue, &Collider::setOffsetValue);
 }
 
 ZB_DESCRIBE(CircleCollider, Collider) { t.field("radius", &CircleCollider::radius); }

@@ -77,6 +77,9 @@ class Collider : public Component {
     ZB_COMPONENT(Collider)
 public:
     bool isTrigger = false;
+    // Passed by every query while it still touches and is touched: shots in flight are
+    // never what a tap, a drop test or a tower's circle finds, however close they fly.
+    bool ignoreQueries = false;
     Vec2 offset{};  // in the object's own axes, before scaling
 
     ~Collider() override;
@@ -150,7 +153,8 @@ public:
     // Queries see every transform set so far, even earlier in the same frame: each
     // first syncs the bodies that moved since the last sync. Results come in the
     // order of Box2D's tree (the same operations give the same order), each collider
-    // once; triggers included; inactive and disabled colliders never.
+    // once; triggers included; inactive and disabled colliders, and those that ignore
+    // queries, never.
     std::vector<Collider*> overlapPointAll(Vec2 point);
     // The first collider containing the point (what a zero-length ray there meets).
     Collider* overlapPoint(Vec2 point);

@@ -83,8 +83,14 @@ void Shoot::onFrame() {
 
 void Shoot::Fire() {
     engine().counters().add("shotsFired");
-    const engine::Vec3 d = targetEnemy->transform().position() - transform().position();
-    const float angle = std::atan2(d.y, d.x) * engine::kRadToDeg;
+    const engine::Vec3 target = targetEnemy->transform().position();
+    const engine::Vec3 d = target - transform().position();
+    // Aimed from where the shot leaves, not from the tower's centre: a line parallel
+    // to the centre's would pass the target by the fire point's offset, and at some
+    // angles that is more than the two radii that make a hit.
+    const engine::Vec3 at = firePoint ? firePoint->transform().position() : transform().position();
+    const engine::Vec3 aim = target - at;
+    const float angle = std::atan2(aim.y, aim.x) * engine::kRadToDeg;
     const engine::Quat shot = engine::Quat::euler(0.0f, 0.0f, angle);
 
     engine::Object* figure = object().child(1);
@@ -105,7 +111,6 @@ void Shoot::Fire() {
         animator->play("fire");
     }
 
-    const engine::Vec3 at = firePoint ? firePoint->transform().position() : transform().position();
     engine::Object& copy = scene().instantiate(bullet, at, shot);
     auto* b = copy.get<Bullet>();
     if (b) b->fireDano = fireDano;

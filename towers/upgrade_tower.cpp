@@ -69,7 +69,8 @@ int UpgradeTower::SellPriceFor(int towerPrice, int rangePrice, int ratePrice, in
     using engine::wrapMul;
     int s = towerPrice;
     s = wrapAdd(s, wrapMul(rangePrice, rangeBought));
-    s = wrapAdd(s, wrapMul(wrapMul(2, ratePrice), rateBought));
+    // Each bought upgrade counts once: a sale never pays back more than was spent.
+    s = wrapAdd(s, wrapMul(ratePrice, rateBought));
     s = wrapAdd(s, wrapMul(danoPrice, danoBought));
     s = wrapAdd(s, wrapMul(pentePrice, penteBought));
     return engine::ceilToInt(static_cast<float>(s) * 0.7f);

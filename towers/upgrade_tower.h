@@ -5,8 +5,8 @@
 // selected one. A tap on a tower selects it (and, in the same frame, every other
 // tower deselects itself); the panel then shows its stats, upgrade prices and sell
 // price. Each of the four stats can be bought once, replacing it by the template's
-// upgraded value. A sale pays back 70 % of what was spent, rounded up, with the
-// fire-rate upgrade counted twice.
+// upgraded value. A sale pays back 70 % of what was spent, rounded up, each bought
+// upgrade counted once, so buying and selling never makes money.
 
 #include <memory>
 #include <string>
@@ -27,7 +27,7 @@ class UpgradeTower final : public engine::Component {
     ZB_COMPONENT(UpgradeTower)
 public:
     // Refund for what was spent: ⌈S × 0.7⌉ on 32-bit floats, S the tower price plus
-    // each bought upgrade's price (the fire-rate one twice), summed with 32-bit wrap.
+    // each bought upgrade's price, summed with 32-bit wrap.
     static int SellPriceFor(int towerPrice, int rangePrice, int ratePrice, int danoPrice, int pentePrice,
                             int rangeBought, int rateBought, int danoBought, int penteBought);
     // The "Speed" text for a fire interval: ⌈(1 / interval) × 10⌉. An interval of 0

@@ -392,6 +392,22 @@ TEST_F(Queries, InactiveOrDisabledCollidersAreNotFoundUntilBack) {
     EXPECT_EQ(names(physics.overlapPointAll({2, 0})), (std::vector<std::string>{"child"}));
 }
 
+TEST_F(Queries, AColliderThatIgnoresQueriesIsNeverFoundYetStillTouches) {
+    // A shot in flight over a tower: a tap, a drop test or a circle query finds the
+    // tower alone, while the shot's contacts are still reported.
+    Object& tower = make("tower", {0, 0, 0});
+    collide(tower).radius = 0.4f;
+    Object& shot = shotAt({0, 0, 0});
+    shot.get<CircleCollider>()->ignoreQueries = true;
+    TriggerLog& log = logOn(shot);
+    EXPECT_EQ(names(physics.overlapPointAll({0, 0})), (std::vector<std::string>{"tower"}));
+    ASSERT_NE(physics.overlapPoint({0, 0}), nullptr);
+    EXPECT_EQ(physics.overlapPoint({0, 0})->object().name(), "tower");
+    EXPECT_EQ(names(physics.overlapCircleAll({0, 0}, 1.0f)), (std::vector<std::string>{"tower"}));
+    engine.frame();
+    EXPECT_EQ(log.hits, 1);
+}
+
 TEST_F(Queries, DyingObjectIsFoundUntilTheEndOfTheFrame) {
     Object& shell = make("shell", {0, 0, 0});
     collide(shell);

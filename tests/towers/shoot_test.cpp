@@ -19,6 +19,8 @@ protected:
         EXPECT_FALSE(all.empty());
         return all.empty() ? Quat{} : all.back()->transform().rotation();
     }
+    // Where the shots of a tower at `at` leave: the kit's fire point, 0.6 below it.
+    static Vec2 muzzle(Vec2 at) { return {at.x, at.y - 0.6f}; }
     static Quat aimAt(Vec2 from, Vec2 to) {
         return Quat::euler(0.0f, 0.0f, std::atan2(to.y - from.y, to.x - from.x) * engine::kRadToDeg);
     }
@@ -36,7 +38,7 @@ TEST_F(ShootTest, AimsAtTheEnemyFurthestAlongItsRoute) {
     enemy({-1, 0}, 3);
     engine.frame();
     ASSERT_EQ(bullets().size(), 1u);
-    EXPECT_TRUE(engine::sameRotation(lastShot(), aimAt({0, 0}, {0, 1})));
+    EXPECT_TRUE(engine::sameRotation(lastShot(), aimAt(muzzle({0, 0}), {0, 1})));
     EXPECT_EQ(shootOf(t).firePente, 6);
 }
 
@@ -64,7 +66,7 @@ TEST_F(ShootTest, OnATieTheEnemyTheCircleQueryReturnsFirstWins) {
     engine.frame();
     ASSERT_TRUE(first == &a || first == &b);
     Vec3 p = first->transform().position();
-    EXPECT_TRUE(engine::sameRotation(lastShot(), aimAt({0, 0}, {p.x, p.y})));
+    EXPECT_TRUE(engine::sameRotation(lastShot(), aimAt(muzzle({0, 0}), {p.x, p.y})));
 }
 
 TEST_F(ShootTest, AnEnemyStillWalkingToItsFirstNodeIsNeverANewTarget) {
@@ -86,7 +88,23 @@ TEST_F(ShootTest, KeepsFiringAtThePreviousTargetWhenOnlyNodeZeroEnemiesAreInRang
     enemy({0, 1}, 0);
     engine.frame();
     ASSERT_EQ(bullets().size(), 2u);
-    EXPECT_TRUE(engine::sameRotation(lastShot(), aimAt({0, 0}, {6, 0})));
+    EXPECT_TRUE(engine::sameRotation(lastShot(), aimAt(muzzle({0, 0}), {6, 0})));
+}
+
+TEST_F(ShootTest, AShotFromAnOffCentreFirePointHitsATargetAtEveryAngle) {
+    // The kit's fire point sits 0.6 off the centre, more than the two radii of a hit
+    // (0.25 + 0.1): a shot parallel to the centre's line would miss at most angles.
+    for (int degrees = 0; degrees < 360; degrees += 15) {
+        SCOPED_TRACE(degrees);
+        const float a = static_cast<float>(degrees) * engine::kDegToRad;
+        Object& t = tower({0, 0}, {.fireRate = 10.0f, .fireRange = 2.5f, .fireDano = 5, .bulletSpeed = 4.0f});
+        Object& e = enemy({1.8f * std::cos(a), 1.8f * std::sin(a)}, 1);
+        engine.frames(90);
+        EXPECT_EQ(enemyOf(e).enemyLifeCount, 95);
+        scene().destroy(t);
+        scene().destroy(e);
+        engine.frame();
+    }
 }
 
 TEST_F(ShootTest, EnemiesWithNoLifeLeftAreNotListed) {
@@ -230,7 +248,7 @@ TEST_F(ShootTest, TheFigureTurnsByQuadrantAndKeepsItsTurnOnAnAxis) {
         Quat expected = c.turns ? Quat::euler(0, c.yaw, 0) : before;
         EXPECT_TRUE(engine::sameRotation(t.child(1)->transform().rotation(), expected))
             << "enemy at " << c.enemyAt.x << "," << c.enemyAt.y;
-        EXPECT_TRUE(engine::sameRotation(lastShot(), aimAt({x, 0}, {x + c.enemyAt.x, c.enemyAt.y})));
+        EXPECT_TRUE(engine::sameRotation(lastShot(), aimAt(muzzle({x, 0}), {x + c.enemyAt.x, c.enemyAt.y})));
         EXPECT_EQ(animatorOf(t).stateName(), "fire");
         shootOf(t).startShooting = false;
         x += 4.0f;

@@ -29,12 +29,12 @@ protected:
     bool rangeShown(Object& t) { return t.findChild("canon_range")->activeSelf(); }
 };
 
-TEST(SellPrice, SeventyPercentRoundedUpWithTheFireRateUpgradeCountedTwice) {
+TEST(SellPrice, SeventyPercentRoundedUpOfWhatWasSpentEachUpgradeCountedOnce) {
     struct Case {
         int range, rate, dano, pente, expected;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 70}, {1, 0, 0, 0, 140}, {0, 1, 0, 0, 350}, {0, 0, 1, 0, 280}, {0, 0, 0, 1, 350}, {1, 1, 1, 1, 910},
+        {0, 0, 0, 0, 70}, {1, 0, 0, 0, 140}, {0, 1, 0, 0, 210}, {0, 0, 1, 0, 280}, {0, 0, 0, 1, 350}, {1, 1, 1, 1, 770},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UpgradeTower::SellPriceFor(100, 100, 200, 300, 400, c.range, c.rate, c.dano, c.pente), c.expected)
@@ -231,8 +231,23 @@ TEST_F(UpgradeTest, TheSellPriceFollowsWhatWasBought) {
     press("Upgarde Fire Dano");
     press("Upgarde Fire Pente");
     engine.frame();
-    EXPECT_EQ(labelOf(*sellButton), "VENDER = +$910");
+    EXPECT_EQ(labelOf(*sellButton), "VENDER = +$770");
     EXPECT_EQ(gm->money, 5000 - 1000);
+}
+
+TEST_F(UpgradeTest, BuyingAndSellingNeverMakesMoney) {
+    // A 150 pistol with a 120 fire-rate upgrade, bought from 552: the sale returns 70 %
+    // of the 270 spent, not more.
+    UpgradeTower& up = upgradeOf(priced({-3, -2}, 150));
+    up.towerUpgradeRatePrice = 120;
+    gm->money = 552 - 150;
+    select(up.object());
+    press("Upgarde Fire Rate");
+    EXPECT_EQ(gm->money, 282);
+    engine.frame();
+    press("Sell Tower");
+    EXPECT_EQ(gm->money, 282 + 189);
+    EXPECT_LT(gm->money, 552);
 }
 
 TEST_F(UpgradeTest, SellingPaysTheShownPriceHidesThePanelAndRemovesTheTower) {
