@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <optional>
 
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
@@ -14,6 +15,10 @@ namespace battle {
 namespace {
 const engine::Tag& enemyTag() {
     static const engine::Tag tag = engine::Tag::of("Enemy");
+    return tag;
+}
+const engine::Tag& canonTag() {
+    static const engine::Tag tag = engine::Tag::of("Canon");
     return tag;
 }
 const engine::Tag& generatorTag() {
@@ -40,6 +45,24 @@ std::string bareNumber(float value) {
 
 void show(const engine::Ref<engine::Object>& o, bool visible) {
     if (o) o->setActive(visible);
+}
+
+bool shown(const engine::Ref<engine::Object>& o) { return o && o->activeSelf(); }
+
+// A whole decimal integer, or nothing.
+std::optional<int> decimal(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || p != end) return std::nullopt;
+    return value;
+}
+
+// Destroys every object with the tag; `found` keeps the search's result.
+void destroyAll(engine::Scene& scene, const engine::Tag& tag, std::vector<engine::Ref<engine::Object>>& found) {
+    found.clear();
+    for (engine::Object* o : scene.withTag(tag)) found.emplace_back(o);
+    for (auto& o : found) scene.destroy(o.get());
 }
 
 void bindClick(const engine::Ref<engine::Object>& o, engine::Component& owner, std::function<void()> fn) {
@@ -73,7 +96,10 @@ ZB_DESCRIBE(Rounds, engine::Component) {
         .op("StartRound", &Rounds::StartRound)
         .op("PauseRound", &Rounds::PauseRound)
         .op("SpeedRound", &Rounds::SpeedRound)
-        .op("NextRound", &Rounds::NextRound);
+        .op("NextRound", &Rounds::NextRound)
+        .op("Restart", &Rounds::Restart)
+        .op("RewardLives", &Rounds::RewardLives)
+        .op("CancelReward", &Rounds::CancelReward);
 }
 
 int Rounds::WaveSize(int rowMaxEnemyCount, int round) {
@@ -190,7 +216,133 @@ void Rounds::CloseRound() {
 }
 
 void Rounds::gameOverStep() {
-    // The game-over panel (lives at 0 or below) lands with the game-over work.
+    GameManager* gm = GameManager::instance.get();
+    if (!gm || gm->lives > 0 || gameOverKey) return;
+    gameOverKey = true;
+    engine().counters().add("gameOvers");
+    if (roundGameOver) roundGameOver->text = std::to_string(gm->round);
+    // The HUD rewrites its score text every frame; a scene without one counts the
+    // same displayed total.
+    std::string finalScore = gm->scoreText ? gm->scoreText->text : std::string();
+    if (!decimal(finalScore)) finalScore = std::to_string(GameManager::displayedTotal(gm->score, gm->round));
+    if (scoreGameOver) scoreGameOver->text = finalScore;
+
+    show(newGamePanel, true);
+    if (rewardRounds >= 2) {
+        if (rewBtn) rewBtn->interactable = true;
+        rewardRounds = 0;
+    }
+
+    // The threshold is the one stored by an earlier ranking read; the refresh asked
+    // for above answers in a later frame.
+    const int s = decimal(scoreGameOver ? scoreGameOver->text : finalScore).value_or(0);
+    const int t = engine().settings().getInt("lastHighScore");
+    const bool good = s >= t;
+    if (good) {
+        show(newScorePanel, true);
+        if (scoreSaveRanking) scoreSaveRanking->text = scoreGameOver ? scoreGameOver->text : finalScore;
+    }
+    engine().log().info(std::to_string(t));
+    engine().log().info(std::to_string(s));
+    engine().log().info(good ? "True" : "False");
+    engine().setTimeScale(0.0f);
 }
+
+void Rounds::ClearTheField() {
+    // The upgrade panel goes the way a tower closes it, scale 0 included: left at
+    // full size with a transparent group it would still swallow the taps on its part
+    // of the field, over towers that may be gone.
+    if (engine::Object* panel = scene().find("UpgradeTowerPanel")) {
+        panel->transform().setLocalScale({0, 0, 0});
+        if (auto* group = panel->get<engine::Group>()) {
+            group->alpha = 0.0f;
+            group->interactable = false;
+        }
+        if (GameManager* gm = GameManager::instance.get())
+            if (!shown(gm->menuPanelX) && !shown(gm->towerDescriptionPanel)) show(gm->bgMenu, false);
+    }
+    destroyAll(scene(), enemyTag(), enemyInScene);
+}
+
+void Rounds::Restart() {
+    GameManager* gm = GameManager::instance.get();
+    EnemyGenerator* gen = enemyGenerator.get();
+    startGenerating = false;
+    gameOverKey = false;
+    if (gen) gen->startGenerating = false;
+    if (gm) gm->score = 0;
+    engine().setTimeScale(1.0f);
+    counterSpeed = 0;
+    round = 1;
+    timer = 0.0f;
+    if (gen) gen->generatedEnemyCount = 0;
+    ClearTheField();
+    destroyAll(scene(), canonTag(), canons);
+    show(start, true);
+    show(pause, false);
+    show(newGamePanel, false);
+    // Every tower is gone and the money goes back to its start value, so nothing
+    // spent on towers is lost.
+    if (gm) {
+        gm->money = money;
+        gm->lives = lives;
+    }
+    fullContinueUsed = false;
+    show(fullContinuePanel, true);
+    enemyCcount = 1;
+    if (gm) gm->enemyCcount = 1;
+    engine().counters().add("restarts");
+    // The restart is complete before the advert shows; nothing waits for it.
+    engine().ads().showInterstitial();
+}
+
+void Rounds::RewardLives(bool fullContinue) {
+    if (!fullContinue) {
+        // Granted below whatever the video's outcome: the callback only reports it.
+        engine::Ref<Rounds> self(*this);
+        engine().ads().showRewardedVideo([self](bool completed, const std::string& advertiser) {
+            if (Rounds* r = self.get()) r->CompleteMethod(completed, advertiser);
+        });
+    }
+    GameManager* gm = GameManager::instance.get();
+    EnemyGenerator* gen = enemyGenerator.get();
+    counterSpeed = 0;
+    timer = 0.0f;
+    startGenerating = false;
+    if (gen) {
+        gen->startGenerating = false;
+        gen->generatedEnemyCount = 0;
+    }
+    ClearTheField();
+    show(start, true);
+    show(pause, false);
+    show(newGamePanel, false);
+    if (fullContinue) {
+        if (gm) {
+            gm->lives = 100;
+            gm->money = engine::wrapAdd(gm->money, 10000);
+        }
+        fullContinueUsed = true;
+        show(fullContinuePanel, false);
+    } else {
+        if (gm) {
+            gm->lives = 20;
+            gm->money = engine::wrapAdd(gm->money, 1000);
+        }
+        if (rewBtn) rewBtn->interactable = false;
+    }
+    gameOverKey = false;
+    engine().counters().add("continuesUsed");
+}
+
+void Rounds::CompleteMethod(bool completed, const std::string& advertiser) {
+    engine::Ads& ads = engine().ads();
+    if (!ads.debug) return;
+    std::string line = "Closed rewarded from: " + advertiser + " -> Completed " + (completed ? "True" : "False");
+    engine().log().info(line);
+    ads.debugText = std::move(line);
+}
+
+void Rounds::CancelReward() { show(rewardPanel, false); }
 
 }  // namespace battle

@@ -5,7 +5,15 @@
 // fast-forward buttons through the global time scale, and closes a round in the first
 // frame, once its timer has passed the wave's pace plus one second, in which no object
 // tagged "Enemy" exists: it pays the bonus and advances round and class (1..7, then 1
-// again; the round number grows without end). The end of the match shares this class.
+// again; the round number grows without end).
+//
+// The end of the match shares this class: once the lives are out it opens the
+// game-over panel with the round and the final score (and the new-score panel when
+// the score reaches the stored tenth place of the map's ranking) and stops time. From
+// there a restart goes back to round 1 with the start money and lives, and the two
+// continues clear the field of enemies, keep towers, round and score, and wait at
+// time scale 0 for start: the video continue (20 lives, +1000) once per two closed
+// rounds, the full continue (100 lives, +10000) once per match.
 
 #include <string>
 #include <vector>
@@ -58,6 +66,13 @@ public:
     void PauseRound();
     void SpeedRound();
     void NextRound();
+    void Restart();
+    // false: the video continue (a rewarded video, granted whatever its outcome);
+    // true: the full continue.
+    void RewardLives(bool fullContinue);
+    // The rewarded video's completion callback: only a debug line.
+    void CompleteMethod(bool completed, const std::string& advertiser);
+    void CancelReward();
 
     // Read-outs of the working state (debug overlay, scenarios, tests).
     int CurrentRound() const { return round; }
@@ -70,6 +85,7 @@ private:
     void onFrame() override;
     void CloseRound();
     void gameOverStep();
+    void ClearTheField();
     const RoundsValues& CurrentRow() const;
 
     engine::Ref<EnemyGenerator> enemyGenerator;

@@ -9,6 +9,7 @@
 #include "battle/rounds.h"
 #include "content/art.h"
 #include "content/assets.h"
+#include "content/game_over_panels.h"
 #include "content/match_record.h"
 #include "content/scenes.h"
 #include "content/templates.h"
@@ -150,6 +151,7 @@ void buildBattle(Engine& e, const MapData& map) {
     generator.path = paths;
 
     buildHud(e, map, gm, rounds);
+    buildGameOverPanels(e, gm, rounds);
 }
 
 }  // namespace content

@@ -48,7 +48,10 @@ std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& 
     if (auto* record = gm->object().get<MatchRecord>()) {
         out.emplace_back("firstLifeLostRound", record->firstLifeLostRound);
         out.emplace_back("livesOutRound", record->livesOutRound);
+        out.emplace_back("gameOver", record->gameOver);
+        out.emplace_back("finalScore", record->gameOver ? engine::Value(record->finalScore) : engine::Value());
     }
+    out.emplace_back("continuesUsed", c.get("continuesUsed"));
     return out;
 }
 

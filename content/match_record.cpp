@@ -1,11 +1,18 @@
 #include "content/match_record.h"
 
+#include <charconv>
+
 #include "battle/game_manager.h"
+#include "battle/rounds.h"
+#include "engine/ui.h"
 
 namespace content {
 
 ZB_DESCRIBE(MatchRecord, engine::Component) {
-    t.field("firstLifeLostRound", &MatchRecord::firstLifeLostRound).field("livesOutRound", &MatchRecord::livesOutRound);
+    t.field("firstLifeLostRound", &MatchRecord::firstLifeLostRound)
+        .field("livesOutRound", &MatchRecord::livesOutRound)
+        .field("gameOver", &MatchRecord::gameOver)
+        .field("finalScore", &MatchRecord::finalScore);
 }
 
 void MatchRecord::onStart() {
@@ -17,6 +24,14 @@ void MatchRecord::onFrame() {
     if (!gm) return;
     if (firstLifeLostRound == 0 && gm->lives < startLives_) firstLifeLostRound = gm->round;
     if (livesOutRound == 0 && gm->lives <= 0) livesOutRound = gm->round;
+    auto* rounds = object().get<battle::Rounds>();
+    if (!gameOver && rounds && rounds->gameOverKey) {
+        gameOver = true;
+        const std::string& shown = rounds->scoreGameOver ? rounds->scoreGameOver->text : std::string();
+        auto [end, ec] = std::from_chars(shown.data(), shown.data() + shown.size(), finalScore);
+        if (shown.empty() || ec != std::errc() || end != shown.data() + shown.size())
+            finalScore = battle::GameManager::displayedTotal(gm->score, gm->round);
+    }
 }
 
 }  // namespace content

@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the moments of a match worth reporting: the round in which the first life was
-// lost and the round in which the lives first ran out (0 while it has not happened).
-// It only watches the match state; it changes nothing.
+// lost, the round in which the lives first ran out (0 while it has not happened), and
+// the final score of the first game over. It only watches the match state; it changes
+// nothing.
 
 #include "engine/component.h"
 
@@ -12,6 +13,8 @@ class MatchRecord final : public engine::Component {
 public:
     int firstLifeLostRound = 0;
     int livesOutRound = 0;
+    bool gameOver = false;
+    int finalScore = 0;  // as the first game-over panel showed it; 0 before
 
 private:
     void onStart() override;
