@@ -131,8 +131,17 @@ void Bot::decide() {
         }
         pendingSpot_ = -1;
     }
-    if (tryStart() || tryBuy() || tryUpgrade()) return;
+    if (tryGameOver() || tryStart() || tryBuy() || tryUpgrade()) return;
     cooldown_ = 20;
+}
+
+bool Bot::tryGameOver() {
+    if (!engine_.scene().find("GameOverPanel")) return false;
+    tapWidget("Restart");
+    wait(3);
+    // Every tower is gone: the ground is free again and the purchase plan starts over.
+    plannedScene_.clear();
+    return true;
 }
 
 bool Bot::tryStart() {

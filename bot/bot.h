@@ -2,7 +2,8 @@
 // A player for headless matches (`zamborel --bot`). It plays as a person would: it
 // looks at the screen state (what a player can see: money, the shop, where the
 // roads and towers are) and acts only through pointer events — taps and drags fed to
-// the engine's input — never by writing the game's fields.
+// the engine's input — never by writing the game's fields. At a game
+// over it restarts and plays on.
 
 #include <cstdint>
 #include <deque>
@@ -37,6 +38,7 @@ private:
 
     void onInput();
     void decide();
+    bool tryGameOver();
     bool tryStart();
     bool tryBuy();
     bool tryUpgrade();
