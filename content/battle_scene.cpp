@@ -19,6 +19,7 @@
 #include "engine/physics.h"
 #include "engine/sprite_renderer.h"
 #include "menu/audio_manager.h"
+#include "menu/scale_camera.h"
 
 namespace content {
 
@@ -122,8 +123,11 @@ void buildBattle(Engine& e, const MapData& map) {
 
     Object& cam = e.scene().create("Main Camera");
     Camera& camera = cam.add<Camera>();
-    camera.orthographicSize = map.worldHeight * 0.5f;
     camera.background = map.theme == 0 ? Color::rgba8(70, 110, 50) : Color::rgba8(150, 120, 70);
+    // Every screen shows the map's whole width (at 100 native pixels a unit); a taller
+    // screen sees more of the ground above and below, a wider one less.
+    auto& fit = cam.add<menu::ScaleCamera>();
+    fit.nativeResolution = {map.worldWidth * 100.0f, map.worldHeight * 100.0f};
 
     Object& ground = e.scene().create("Map");
     SpriteRenderer& groundSprite = ground.add<SpriteRenderer>();

@@ -3,6 +3,7 @@
 #include "content/ui_build.h"
 #include "engine/camera.h"
 #include "menu/audio_manager.h"
+#include "menu/scale_camera.h"
 
 namespace content {
 
@@ -52,6 +53,7 @@ void buildMenu(Engine& e) {
     buildAudioManager(e);
     Object& cam = e.scene().create("Main Camera");
     cam.add<Camera>();
+    cam.add<menu::ScaleCamera>().nativeResolution = {1600, 900};
     cam.add<MenuMusic>();
 
     Object& root = ui::canvas(e, "Canvas", 0);

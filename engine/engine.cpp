@@ -16,6 +16,8 @@ Engine::Engine(EngineOptions options, std::unique_ptr<Platform> platform)
     physics_ = std::make_unique<PhysicsWorld>(*this);
     ui_ = std::make_unique<UiSystem>(*this);
     scene_ = std::make_unique<Scene>(*this);
+    screenWidth_ = platform_->screenWidth();
+    screenHeight_ = platform_->screenHeight();
 }
 
 Engine::~Engine() {
@@ -65,6 +67,14 @@ void Engine::doLoad(const std::string& name) {
     log_.info("scene '" + name + "' loaded");
 }
 
+void Engine::noticeScreenSize() {
+    int w = platform_->screenWidth(), h = platform_->screenHeight();
+    if (w == screenWidth_ && h == screenHeight_) return;
+    screenWidth_ = w;
+    screenHeight_ = h;
+    screenSizeListeners_.invoke(w, h);
+}
+
 void Engine::frame() {
     time_.frameCount += 1;
     time_.unscaledDeltaTime = kFrameSeconds;
@@ -75,6 +85,7 @@ void Engine::frame() {
     // 1. Input and UI events.
     platform_->pollEvents(input_);
     for (auto& hook : inputHooks_) hook(*this);
+    noticeScreenSize();
     input_.beginFrame();
     ui_->processInput();
 

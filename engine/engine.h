@@ -3,7 +3,8 @@
 // random numbers, resources and the platform, and runs one frame at a time.
 //
 // Engine::frame() is the only place that knows the order of a frame:
-//   1. platform events become input; the UI delivers pointer and drag events
+//   1. platform events become input; a changed screen size is announced; the UI
+//      delivers pointer and drag events
 //   2. a requested scene load happens
 //   3. onStart for components that became active
 //   4. physics step (none at time scale 0); trigger contacts delivered after it
@@ -23,6 +24,7 @@
 #include "engine/ads.h"
 #include "engine/counters.h"
 #include "engine/input.h"
+#include "engine/listeners.h"
 #include "engine/log.h"
 #include "engine/platform.h"
 #include "engine/random.h"
@@ -88,6 +90,16 @@ public:
         for (int i = 0; i < count; ++i) frame();
     }
 
+    // The screen's shape changed (a window resized or turned): heard in step 1, after
+    // the platform's events and before the UI delivers the pointer, so layouts and the
+    // camera already fit the new shape when this frame's taps are hit-tested. Sizes
+    // are screen pixels. A scene built later reads the size itself; nothing is heard
+    // for the size the engine starts with.
+    int addScreenSizeListener(Ref<Component> owner, std::function<void(int width, int height)> fn) {
+        return screenSizeListeners_.add(std::move(owner), std::move(fn));
+    }
+    void removeScreenSizeListener(int id) { screenSizeListeners_.remove(id); }
+
     // Runs inside step 8 of each frame (screen capture, tools).
     void addEndOfFrameHook(std::function<void(Engine&)> hook) { endOfFrameHooks_.push_back(std::move(hook)); }
     // Runs after input is read and before the UI delivers it (scripts, bots).
@@ -95,6 +107,7 @@ public:
 
 private:
     void doLoad(const std::string& name);
+    void noticeScreenSize();
 
     EngineOptions options_;
     Log log_;
@@ -114,6 +127,8 @@ private:
     std::string pendingScene_;
     std::vector<std::function<void(Engine&)>> endOfFrameHooks_;
     std::vector<std::function<void(Engine&)>> inputHooks_;
+    Listeners<int, int> screenSizeListeners_;
+    int screenWidth_ = 0, screenHeight_ = 0;  // as last announced
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/audio.h"
+#include "engine/math.h"
 #include "engine/sprite.h"
 
 namespace engine {
@@ -37,6 +38,12 @@ public:
     bool pictureWanted() const { return pictureWanted_; }
 
     virtual AudioDevice& audio() { return *audio_; }
+
+    // The pixels `utf8` takes when drawn at `pixelSize` (bold or not), its lines
+    // wrapped at `wrapWidth` pixels when that is above 0. Back ends with fonts measure
+    // the real face; this base estimates from a sans face's proportions, so a layout
+    // can be reasoned about with no font at all.
+    virtual Vec2 measureText(std::string_view utf8, int pixelSize, bool bold, int wrapWidth);
 
     virtual void openUrl(std::string_view url);
     virtual void keepScreenOn(bool on) { screenKeptOn_ = on; }

@@ -281,7 +281,7 @@ std::optional<bool> compare(const Value& found, CompareOp op, const Value& expec
 // ---- commands ---------------------------------------------------------------------
 
 struct ScriptRunner::Command {
-    enum class Kind { Frames, Tap, Down, Move, Up, Drag, Press, Call, Key, Scene, Set, Expect, Print };
+    enum class Kind { Frames, Tap, Down, Move, Up, Drag, Press, Call, Key, Scene, Screen, Set, Expect, Print };
     Kind kind = Kind::Frames;
     int line = 0;
     std::string text;  // the line as written, trimmed
@@ -353,6 +353,14 @@ Command parseCommand(const std::vector<std::string>& t) {
         arity(1, 1, "scene NAME");
         c.kind = K::Scene;
         c.name = parseName(t[1]);
+    } else if (word == "screen") {
+        arity(2, 2, "screen W H");
+        c.kind = K::Screen;
+        for (std::size_t i = 1; i <= 2; ++i) {
+            auto n = parseInt(t[i]);
+            if (!n || *n < 1 || *n > 16384) throw ParseError{"bad screen size '" + t[i] + "'"};
+            c.numbers.push_back(static_cast<float>(*n));
+        }
     } else if (word == "set") {
         arity(2, 2, "set PATH VALUE");
         c.kind = K::Set;
@@ -813,6 +821,10 @@ void ScriptRunner::execute(const Command& c) {
             input.keyDown(c.name);
             frame();
             input.keyUp(c.name);
+            return;
+        case K::Screen:
+            engine_.platform().setScreenSize(static_cast<int>(c.numbers[0]), static_cast<int>(c.numbers[1]));
+            frame();
             return;
         case K::Scene: {
             if (!engine_.hasScene(c.name)) {

@@ -14,6 +14,7 @@
 //   call PATH.Operation [ARG] a registered operation, as a bound button calls it
 //   key NAME                  key down, a frame, key up
 //   scene NAME                load the scene and run its first frame
+//   screen W H                the screen takes that size (a window resized), then a frame
 //   set PATH VALUE            write a field or an object's state
 //   expect PATH OP VALUE      OP: == != < <= > >=; stops the script when it fails
 //   print PATH                "PATH = value" on the output

@@ -235,6 +235,7 @@ E enumFrom(int v, E last) {
 
 ZB_DESCRIBE(Canvas, Component) {
     t.property("referenceResolution", &Canvas::referenceResolutionV, &Canvas::setReferenceResolutionV)
+        .property("scaleRule", &Canvas::scaleRuleV, &Canvas::setScaleRuleV)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("worldSpace", &Canvas::worldSpace)
         .field("worldUnitsPerPixel", &Canvas::worldUnitsPerPixel)
@@ -247,10 +248,17 @@ float Canvas::scaleFactor() const {
     float sh = static_cast<float>(engine().platform().screenHeight());
     float rw = referenceResolution.x, rh = referenceResolution.y;
     if (!(sw > 0 && sh > 0 && rw > 0 && rh > 0)) return 1.0f;
-    float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-    float s = std::exp(lerp(std::log(sw / rw), std::log(sh / rh), match));
+    float s = 1.0f;
+    if (scaleRule == CanvasScale::ShorterSide) {
+        s = std::min(sw, sh) / std::min(rw, rh);
+    } else {
+        float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+        s = std::exp(lerp(std::log(sw / rw), std::log(sh / rh), match));
+    }
     return std::isfinite(s) && s > 0 ? s : 1.0f;
 }
+
+void Canvas::setScaleRuleV(int v) { scaleRule = enumFrom(v, CanvasScale::ShorterSide); }
 
 Vec2 Canvas::size() const { return worldSpace ? referenceResolution : screenFrame(engine(), scaleFactor()).size; }
 
@@ -361,6 +369,8 @@ void UiImage::setFillMethodV(int v) { fillMethod = enumFrom(v, FillMethod::Radia
 ZB_DESCRIBE(Text, Graphic) {
     t.field("text", &Text::text)
         .field("fontSize", &Text::fontSize)
+        .field("bestFit", &Text::bestFit)
+        .field("minFontSize", &Text::minFontSize)
         .field("bold", &Text::bold)
         .property("align", &Text::alignV, &Text::setAlignV)
         .field("wrap", &Text::wrap)
@@ -370,6 +380,52 @@ ZB_DESCRIBE(Text, Graphic) {
 }
 
 void Text::setAlignV(int v) { align = enumFrom(v, TextAlign::LowerRight); }
+
+namespace {
+int pixelsOf(float v) {
+    if (!(v > 1.0f)) return 1;  // NaN too
+    return static_cast<int>(std::lround(std::min(v, 4096.0f)));
+}
+}  // namespace
+
+int Text::drawnPixelSize(const Rect& rect, float pixelsPerUnit) const {
+    int full = pixelsOf(static_cast<float>(fontSize) * pixelsPerUnit);
+    if (!bestFit || text.empty()) return full;
+    int minimum = std::min(full, pixelsOf(static_cast<float>(minFontSize) * pixelsPerUnit));
+    FitMemo& m = fit_;
+    if (m.text == text && m.w == rect.w && m.h == rect.h && m.full == full && m.minimum == minimum && m.bold == bold &&
+        m.wrap == wrap)
+        return m.size;
+    Platform& platform = engine().platform();
+    int wrapWidth = wrap ? std::max(1, pixelsOf(rect.w)) : 0;
+    auto fits = [&](int size) {
+        Vec2 got = platform.measureText(text, size, bold, wrapWidth);
+        return got.x <= rect.w + 0.5f && got.y <= rect.h + 0.5f;
+    };
+    // The largest size that fits: sizes that fit form a prefix, so halve the range.
+    int best = minimum;
+    if (fits(full)) {
+        best = full;
+    } else {
+        int lo = minimum, hi = full - 1;
+        while (lo <= hi) {
+            int mid = lo + (hi - lo) / 2;
+            if (fits(mid)) {
+                best = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+    }
+    m = {text, rect.w, rect.h, full, minimum, bold, wrap, best};
+    return best;
+}
+
+Vec2 Text::drawnSize(const Rect& rect, float pixelsPerUnit) const {
+    int wrapWidth = wrap ? std::max(1, pixelsOf(rect.w)) : 0;
+    return engine().platform().measureText(text, drawnPixelSize(rect, pixelsPerUnit), bold, wrapWidth);
+}
 
 // ---------------------------------------------------------------------------------
 // Button
@@ -537,6 +593,7 @@ bool groupsAllowInteraction(const Object& object) {
 }
 
 ZB_DESCRIBE(HitTester, Component) {}
+ZB_DESCRIBE(Cover, Component) {}
 
 std::vector<Object*> HitTester::raycast(Vec2 screen) const { return raycastCanvas(object(), screen); }
 
@@ -565,6 +622,22 @@ std::vector<Object*> UiSystem::raycastAll(Vec2 screen) const {
         if (auto* tester = o.get<HitTester>(); tester && !tester->enabled()) continue;
         auto hits = raycastCanvas(o, screen);
         out.insert(out.end(), hits.begin(), hits.end());
+    }
+    return out;
+}
+
+std::vector<Rect> UiSystem::coveredRects() const {
+    std::vector<Rect> out;
+    for (Canvas* canvas : canvases()) {
+        if (!canvas->enabled() || canvas->worldSpace) continue;
+        std::vector<Object*> objects;
+        canvas->object().collectHierarchy(objects, false);
+        for (Object* o : objects) {
+            auto* cover = o->get<Cover>();
+            if (!cover || !cover->enabled() || !(effectiveAlpha(*o) > 0.0f)) continue;
+            Rect r = frameOf(*o, canvas).px;
+            if (!r.empty()) out.push_back(r);
+        }
     }
     return out;
 }
@@ -670,6 +743,7 @@ namespace {
     InputField::staticType();
     Group::staticType();
     HitTester::staticType();
+    Cover::staticType();
     return true;
 }();
 }  // namespace

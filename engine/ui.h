@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/listeners.h"
 #include "engine/math.h"
 #include "engine/reflect.h"
 #include "engine/sprite.h"
@@ -44,11 +45,22 @@ struct Rect {
 // ---------------------------------------------------------------------------------
 // Canvas and layout
 
+// How a canvas turns the screen's size into its scale.
+//   WidthOrHeight: a blend of width and height against the reference (matchWidthOrHeight).
+//   ShorterSide:   the screen's shorter side against the reference's shorter side, in
+//                  landscape and portrait alike: a canvas unit is then the same share of
+//                  a phone's short edge however it is held, so a control made 48 units
+//                  across is as easy to hit on every screen shape. Layouts that change
+//                  with the shape read size() and lay out again when the screen changes
+//                  (Engine::addScreenSizeListener).
+enum class CanvasScale { WidthOrHeight, ShorterSide };
+
 // The root of a UI tree: covers the whole screen and scales the reference layout to it.
 class Canvas final : public Component {
     ZB_COMPONENT(Canvas)
 public:
     Vec2 referenceResolution{1280, 720};
+    CanvasScale scaleRule = CanvasScale::WidthOrHeight;
     // 0 matches the width, 1 the height, in between a logarithmic blend of the two.
     float matchWidthOrHeight = 0.5f;
     // Higher draws later and is hit first.
@@ -59,7 +71,8 @@ public:
     bool worldSpace = false;
     float worldUnitsPerPixel = 0.01f;
 
-    // Screen pixels per canvas unit: exp(lerp(log(sw/rw), log(sh/rh), match)).
+    // Screen pixels per canvas unit: exp(lerp(log(sw/rw), log(sh/rh), match)), or
+    // min(sw, sh) / min(rw, rh) for ShorterSide.
     float scaleFactor() const;
     // The screen in canvas units.
     Vec2 size() const;
@@ -68,6 +81,8 @@ public:
 private:
     Vec3 referenceResolutionV() const { return {referenceResolution.x, referenceResolution.y, 0}; }
     void setReferenceResolutionV(Vec3 v) { referenceResolution = {v.x, v.y}; }
+    int scaleRuleV() const { return static_cast<int>(scaleRule); }
+    void setScaleRuleV(int v);
 };
 
 // Where a widget sits in its parent's rect. Anchors are fractions of the parent rect
@@ -188,6 +203,11 @@ inline int alignRow(TextAlign a) { return static_cast<int>(a) / 3; }     // 0 to
 
 // A UTF-8 label laid out in the widget's rect. Sizes are canvas units. Not a hit
 // target by default, so a label on a button never steals the button's clicks.
+//
+// With bestFit the label is drawn at the largest size up to fontSize (and down to
+// minFontSize) at which the whole text fits its rect, measured by the platform: a
+// score that grows a digit, or a longer name, shrinks instead of spilling onto its
+// neighbours.
 class Text final : public Graphic {
     ZB_COMPONENT(Text)
 public:
@@ -195,6 +215,8 @@ public:
 
     std::string text;
     int fontSize = 28;
+    bool bestFit = false;
+    int minFontSize = 10;
     bool bold = false;
     TextAlign align = TextAlign::MiddleCenter;
     bool wrap = true;  // lines wrap at the rect's width
@@ -202,7 +224,23 @@ public:
     float outlineWidth = 0;
     bool shadow = false;  // a dark copy one or two pixels down and right
 
+    // The pixel size the text is drawn at inside `rect` (screen pixels) with
+    // `pixelsPerUnit` screen pixels per canvas unit: fontSize scaled, or with bestFit
+    // the largest that fits. At least 1.
+    int drawnPixelSize(const Rect& rect, float pixelsPerUnit) const;
+    // The pixels the text takes drawn at drawnPixelSize (wrapped at the rect's width
+    // when wrap is on): what a layout check compares with the rect.
+    Vec2 drawnSize(const Rect& rect, float pixelsPerUnit) const;
+
 private:
+    struct FitMemo {
+        std::string text;
+        float w = -1, h = -1;
+        int full = 0, minimum = 0;
+        bool bold = false, wrap = false;
+        int size = 0;
+    };
+    mutable FitMemo fit_;  // the last fit, reused while nothing it depends on changes
     int alignV() const { return static_cast<int>(align); }
     void setAlignV(int v);
 };
@@ -233,65 +271,6 @@ public:
     virtual void onBeginDrag(const PointerEventData&) {}
     virtual void onDrag(const PointerEventData&) {}
     virtual void onEndDrag(const PointerEventData&) {}
-};
-
-// Callbacks owned by components. A listener whose owner is gone (its Ref went none)
-// is skipped and dropped, never called. Listeners added while the list runs first
-// hear the next call; removed ones are not called again, even later in that call.
-template <class... Args>
-class Listeners {
-public:
-    int add(Ref<Component> owner, std::function<void(Args...)> fn) {
-        auto e = std::make_shared<Entry>();
-        e->id = nextId_++;
-        e->owned = owner != nullptr;
-        e->owner = std::move(owner);
-        e->fn = std::move(fn);
-        entries_.push_back(std::move(e));
-        return entries_.back()->id;
-    }
-    void remove(int id) {
-        for (auto& e : entries_)
-            if (e->id == id) e->removed = true;
-        compact();
-    }
-    void clear() {
-        for (auto& e : entries_) e->removed = true;
-        compact();
-    }
-    std::size_t size() const {
-        std::size_t n = 0;
-        for (auto& e : entries_) n += live(*e) ? 1 : 0;
-        return n;
-    }
-    void invoke(Args... args) {
-        ++depth_;
-        const std::size_t count = entries_.size();  // later additions wait for the next call
-        for (std::size_t i = 0; i < count && i < entries_.size(); ++i) {
-            std::shared_ptr<Entry> e = entries_[i];  // keeps the closure alive if removed inside
-            if (!live(*e)) continue;
-            e->fn(args...);
-        }
-        --depth_;
-        compact();
-    }
-
-private:
-    struct Entry {
-        int id = 0;
-        bool owned = false;
-        bool removed = false;
-        Ref<Component> owner;
-        std::function<void(Args...)> fn;
-    };
-    static bool live(const Entry& e) { return !e.removed && (!e.owned || e.owner); }
-    void compact() {
-        if (depth_ > 0) return;  // indices must stay put while a call runs
-        std::erase_if(entries_, [](const std::shared_ptr<Entry>& e) { return !live(*e); });
-    }
-    std::vector<std::shared_ptr<Entry>> entries_;
-    int nextId_ = 1;
-    int depth_ = 0;
 };
 
 // ---------------------------------------------------------------------------------
@@ -386,6 +365,14 @@ public:
     bool blocksPointer = true;  // false: this object and its subtree are never hit
 };
 
+// Marks a widget whose rect hides the world behind it (a HUD bar, a side column):
+// UiSystem::coveredRects lists them, so world-side rules (where a tower may stand,
+// what part of the field a player sees) can keep clear of the HUD whatever its
+// current layout.
+class Cover final : public Component {
+    ZB_COMPONENT(Cover)
+};
+
 // Product of the alphas of the enabled Groups on the object and above it.
 float effectiveAlpha(const Object& object);
 // False when an enabled Group on the object or above it is not interactable.
@@ -430,6 +417,9 @@ public:
     // Every UI object under the point over all canvases, topmost first.
     std::vector<Object*> raycastAll(Vec2 screen) const;
     bool pointerOverUi(Vec2 screen) const { return !raycastAll(screen).empty(); }
+    // Screen rects (pixels) of every active, enabled Cover on an active canvas that is
+    // not collapsed or faded out, in drawing order.
+    std::vector<Rect> coveredRects() const;
 
     // The press in progress (none between presses) and whether it became a drag.
     Object* pressedObject() const;

@@ -49,6 +49,7 @@ public:
     bool readPixels(Image& out, int width, int height);
 
     std::size_t cachedTextures() const { return textures_.size(); }
+    TextPainter& text() { return text_; }
 
     // A fraction of its unrotated extent below which a turned sprite is not squashed:
     // seen edge-on it would vanish, so it keeps at least this much on each axis.

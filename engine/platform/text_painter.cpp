@@ -100,6 +100,37 @@ TextPainter::Rendered TextPainter::render(const std::string& utf8, const TextReq
     return out;
 }
 
+bool TextPainter::measure(const std::string& utf8, const TextRequest& request, int& width, int& height) {
+    width = height = 0;
+    int size = std::clamp(request.pixelSize, 1, 512);
+    TTF_Font* f = font(size, request.bold, 0);
+    if (!f) return false;
+    if (utf8.empty()) return true;
+    int wrap = std::max(0, request.wrapWidth);
+    TextKey key{utf8, size, request.bold, 0, wrap, 0};
+    if (auto it = measured_.find(key); it != measured_.end()) {
+        width = it->second.first;
+        height = it->second.second;
+        return true;
+    }
+    if (wrap > 0 || utf8.find('\n') != std::string::npos) {
+        // The wrapping rules are the face's own: measured by laying the text out.
+        SDL_Surface* surface =
+            TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrap));
+        if (surface) {
+            width = surface->w;
+            height = surface->h;
+            SDL_FreeSurface(surface);
+        }
+    } else if (TTF_SizeUTF8(f, utf8.c_str(), &width, &height) != 0) {
+        width = height = 0;
+    }
+    // A label that changes every frame (a score) must not grow this without end.
+    if (measured_.size() >= 2048) measured_.clear();
+    measured_[key] = {width, height};
+    return true;
+}
+
 void TextPainter::endFrame() {
     ++frame_;
     for (auto it = textures_.begin(); it != textures_.end();) {

@@ -45,6 +45,9 @@ public:
     // nullptr texture when the text is empty or no font could load. The texture stays
     // valid until the next endFrame().
     Rendered render(const std::string& utf8, const TextRequest& request);
+    // The size render() would give, without making a texture (the renderer may be
+    // null for a painter that only measures). False without a font.
+    bool measure(const std::string& utf8, const TextRequest& request, int& width, int& height);
     // Height of one line of the face, pixels (0 without a font).
     int lineHeight(int pixelSize, bool bold);
     // Ends a frame of drawing: forgets textures that have not been used for a while.
@@ -69,6 +72,7 @@ private:
     bool warnedRegular_ = false, warnedBold_ = false;
     std::map<FontKey, TTF_Font*> fonts_;
     std::map<TextKey, Entry> textures_;
+    std::map<TextKey, std::pair<int, int>> measured_;
     std::uint64_t frame_ = 0;
 };
 

@@ -224,8 +224,8 @@ void Renderer::drawText(const Text& text, const Rect& rect, const InputField* fo
     if (!(color.a > 0.0f)) return;
 
     Vec2 unit = unitOf(text.object());
-    int size = toPixel(static_cast<float>(text.fontSize) * unit.y);
-    if (size < 1) return;
+    if (toPixel(static_cast<float>(text.fontSize) * unit.y) < 1) return;
+    int size = text.drawnPixelSize(rect, unit.y);
     int column = alignColumn(text.align), row = alignRow(text.align);
     TextRequest request;
     request.pixelSize = size;

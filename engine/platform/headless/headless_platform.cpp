@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/platform/platforms.h"
 #include "engine/platform/renderer.h"
+#include "engine/platform/text_painter.h"
 
 namespace engine::platform {
 
@@ -31,6 +32,20 @@ public:
         if (!haveFrame_) return false;
         out = last_;
         return true;
+    }
+
+    // Measured with the real faces even when nothing is drawn, so a layout checked
+    // headless is the one a window shows.
+    Vec2 measureText(std::string_view utf8, int pixelSize, bool bold, int wrapWidth) override {
+        if (!measurer_) measurer_ = std::make_unique<TextPainter>(nullptr, log_, fonts_);
+        TextRequest request;
+        request.pixelSize = pixelSize;
+        request.bold = bold;
+        request.wrapWidth = wrapWidth;
+        int w = 0, h = 0;
+        if (!measurer_->measure(std::string(utf8), request, w, h))
+            return Platform::measureText(utf8, pixelSize, bold, wrapWidth);
+        return {static_cast<float>(w), static_cast<float>(h)};
     }
 
 private:
@@ -65,6 +80,7 @@ private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<TextPainter> measurer_;
     Image last_;
     bool haveFrame_ = false;
     bool failed_ = false;

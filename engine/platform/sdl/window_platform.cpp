@@ -79,6 +79,17 @@ public:
         return true;
     }
 
+    Vec2 measureText(std::string_view utf8, int pixelSize, bool bold, int wrapWidth) override {
+        TextRequest request;
+        request.pixelSize = pixelSize;
+        request.bold = bold;
+        request.wrapWidth = wrapWidth;
+        int w = 0, h = 0;
+        if (!renderer_->text().measure(std::string(utf8), request, w, h))
+            return Platform::measureText(utf8, pixelSize, bold, wrapWidth);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+
     void openUrl(std::string_view url) override {
         Platform::openUrl(url);
         std::string u(url);
