@@ -167,6 +167,16 @@ int App::start() {
             done = true;
         });
     }
+    if (options_.fast) {
+        // Fast-forward from the first step a round runs at normal speed (also after a
+        // later start press sets it back): the match must come out as at normal speed.
+        engine_->addInputHook([](engine::Engine& e) {
+            auto* rounds = e.scene().findFirst<battle::Rounds>();
+            if (!rounds || !rounds->started() || !rounds->Generating() || !rounds->speed) return;
+            if (e.timeScale() != 1.0f) return;
+            if (auto* button = rounds->speed->get<engine::Button>()) button->click();
+        });
+    }
     if (options_.bot) {
         bot_ = std::make_unique<bot::Bot>(*engine_);
         bot_->attach();
@@ -191,11 +201,20 @@ bool App::over() const {
 }
 
 void App::oneFrame() {
-    // The picture is asked for before the last frame and taken at its end.
-    if (!options_.screenshotFile.empty() && options_.frames > 0 &&
-        engine_->time().frameCount + 1 == static_cast<std::uint64_t>(options_.frames))
+    if (options_.frames <= 0) {
+        engine_->frame();
+        return;
+    }
+    // The last drawn frame is cut to the steps still due, so a run ends on the very
+    // step asked for whatever the speed; its picture is asked for before it.
+    const std::uint64_t limit = static_cast<std::uint64_t>(options_.frames);
+    const std::uint64_t done = engine_->time().frameCount;
+    const std::uint64_t left = limit > done ? limit - done : 0;
+    const int steps = static_cast<int>(std::min<std::uint64_t>(left, engine::Engine::kMaxStepsPerFrame));
+    if (!options_.screenshotFile.empty() && left > 0 &&
+        left <= static_cast<std::uint64_t>(engine_->stepsPerFrame()))
         engine_->platform().setPictureWanted(true);
-    engine_->frame();
+    engine_->frame(std::max(1, steps));
 }
 
 bool App::tick(double nowSeconds) {
@@ -273,6 +292,7 @@ bool App::writeReport() {
     nlohmann::ordered_json j;
     j["scene"] = engine_->sceneName();
     j["frames"] = engine_->time().frameCount;
+    j["drawnFrames"] = engine_->time().drawnFrames;
     for (auto& [key, value] : content::reportValues(*engine_)) j[key] = toJson(value);
     std::ofstream out(options_.reportFile);
     out << j.dump(2) << "\n";

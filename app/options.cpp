@@ -27,7 +27,9 @@ void declareOptions(CLI::App& cli, AppOptions& o) {
     cli.add_flag("--realtime", o.realtime, "Pace headless frames at 60 per second, as in the window");
     cli.add_flag("--autostart", o.autostart, "Press the start button of a battle in its first frame");
     cli.add_flag("--bot", o.bot, "Let a bot play, through pointer events only");
-    auto* frames = cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::Range(1, 1 << 30));
+    cli.add_flag("--fast", o.fast, "Keep fast-forward on while a round runs (the same match, twice as fast)");
+    auto* frames = cli.add_option("--frames", o.frames, "Stop after N frames of game time (1/60 s each)")
+                       ->check(CLI::Range(1, 1 << 30));
     cli.add_option("--scene", o.scene, "Start scene")->capture_default_str();
     cli.add_option("--seed", o.seed, "Random seed")->check(CLI::NonNegativeNumber)->capture_default_str();
     cli.add_option("--data-dir", o.dataDir, "Folder of the player's data (settings.json)");

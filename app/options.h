@@ -15,7 +15,7 @@ namespace app {
 struct AppOptions {
     bool headless = false;  // no window; frames as fast as they run
     bool realtime = false;  // headless frames paced at 60 per second anyway
-    int frames = 0;         // stop after this many frames; 0: no limit
+    int frames = 0;         // stop after this many simulation steps; 0: no limit
     std::string scene = "Menu";
     std::uint64_t seed = 1;
     std::string dataDir;  // the player's data folder; empty: the usual place
@@ -26,6 +26,7 @@ struct AppOptions {
     int windowWidth = 1280, windowHeight = 720;
     bool autostart = false;  // press the round's start button in the first frame of a battle
     bool bot = false;        // a bot plays through the pointer
+    bool fast = false;       // fast-forward pressed whenever a round runs at normal speed
 };
 
 void declareOptions(CLI::App& cli, AppOptions& options);

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/physics.h"
 #include "engine/ui.h"
@@ -28,7 +29,15 @@ Engine::~Engine() {
     physics_.reset();
 }
 
-void Engine::setTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
+void Engine::setTimeScale(float scale) { time_.timeScale = scale > 0.0f ? scale : 0.0f; }
+
+int Engine::stepsPerFrame() const {
+    const float scale = time_.timeScale;
+    if (!(scale >= 1.0f)) return 1;
+    // Compared before converting, so an infinite scale cannot reach the conversion.
+    if (scale >= static_cast<float>(kMaxStepsPerFrame)) return kMaxStepsPerFrame;
+    return static_cast<int>(std::lround(scale));
+}
 
 void Engine::registerScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
 
@@ -75,15 +84,25 @@ void Engine::noticeScreenSize() {
     screenSizeListeners_.invoke(w, h);
 }
 
-void Engine::frame() {
-    time_.frameCount += 1;
+void Engine::frame(int maxSteps) {
+    const int steps = std::clamp(stepsPerFrame(), 1, std::max(1, maxSteps));
+    time_.drawnFrames += 1;
     time_.unscaledDeltaTime = kFrameSeconds;
-    time_.deltaTime = kFrameSeconds * time_.timeScale;
-    time_.time += static_cast<double>(time_.deltaTime);
     time_.unscaledTime += static_cast<double>(kFrameSeconds);
 
-    // 1. Input and UI events.
+    // 0. What the platform gathered since the last drawn frame.
     platform_->pollEvents(input_);
+    for (int i = 0; i < steps; ++i) step(i + 1 == steps);
+}
+
+void Engine::step(bool last) {
+    // Fixed steps: a scale of 1 or more gives 1/60 s, 0 gives nothing (a paused step),
+    // a scale between them a shorter step.
+    time_.frameCount += 1;
+    time_.deltaTime = kFrameSeconds * std::min(time_.timeScale, 1.0f);
+    time_.time += static_cast<double>(time_.deltaTime);
+
+    // 1. Input and UI events.
     for (auto& hook : inputHooks_) hook(*this);
     noticeScreenSize();
     input_.beginFrame();
@@ -108,13 +127,16 @@ void Engine::frame() {
     // 6. Routines.
     scene_->routines().resumeDue(time_.time, time_.frameCount);
 
-    // 7. Render.
-    platform_->render(*this);
-    platform_->audio().advance(kFrameSeconds);
+    // 7. Render: one picture per drawn frame, of the state its last step left.
+    if (last) {
+        platform_->render(*this);
+        platform_->audio().advance(kFrameSeconds);
+    }
 
     // 8. End of frame.
     scene_->routines().resumeEndOfFrame(time_.time, time_.frameCount);
-    for (auto& hook : endOfFrameHooks_) hook(*this);
+    if (last)
+        for (auto& hook : endOfFrameHooks_) hook(*this);
 
     // 9. Destruction, last.
     scene_->flushDestroyed(time_.time);

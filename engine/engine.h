@@ -2,18 +2,32 @@
 // The running game: owns the scene, time, input, physics, UI events, settings, log,
 // random numbers, resources and the platform, and runs one frame at a time.
 //
-// Engine::frame() is the only place that knows the order of a frame:
-//   1. platform events become input; a changed screen size is announced; the UI
-//      delivers pointer and drag events
+// Engine::frame() is the only place that knows the order of a frame. A drawn frame
+// is one or more simulation steps of the same fixed length, followed by one picture:
+//   0. platform events become input (once per drawn frame: they arrived in real time)
+//   then, in every step:
+//   1. input hooks (scripts, bots) feed the step's input; a changed screen size is
+//      announced; the UI delivers pointer and drag events
 //   2. a requested scene load happens
 //   3. onStart for components that became active
-//   4. physics step (none at time scale 0); trigger contacts delivered after it
+//   4. physics step of dt (none when dt is 0); trigger contacts delivered after it
 //   5. onFrame for every active component
 //   6. routines whose wait is over resume
-//   7. render
-//   8. end-of-frame routines resume (screen capture happens here)
+//   7. render, in the last step only (and the audio device moves on one frame)
+//   8. end-of-frame routines resume; in the last step the end-of-frame hooks run
+//      (screen capture happens here)
 //   9. queued destructions run, last, because anything before may still expect the
-//      doomed objects to be there in this frame (a blast queries around a dying shell).
+//      doomed objects to be there in this step (a blast queries around a dying shell).
+//
+// Fast-forward is more steps, never longer ones: at time scale 2 a drawn frame runs
+// two steps of 1/60 s, each with its own forces, frame steps, routines and input,
+// exactly as two frames at time scale 1 would, so a match plays out the same at
+// either speed (and physics never takes a step it was not tuned for). At time scale 1
+// a drawn frame is one step of 1/60 s; at 0 it is one step of dt 0 (frame steps and
+// next-frame waits go on, scaled waits and physics stand still). A scale between 0
+// and 1 shortens the one step; above 1 it is rounded to whole steps, at most
+// kMaxStepsPerFrame. Everything the game counts per frame (frameCount, next-frame
+// waits, a soldier's pay while it dies) counts steps.
 
 #include <functional>
 #include <map>
@@ -70,9 +84,14 @@ public:
     void setAds(std::unique_ptr<Ads> ads) { ads_ = std::move(ads); }
 
     float timeScale() const { return time_.timeScale; }
-    // Read back at once; the frame's dt follows from the next frame on, as a frame
-    // measures its time when it starts.
+    // Read back at once; the step's dt follows from the next step on, as a step
+    // measures its time when it starts (and the number of steps of a drawn frame is
+    // decided when the drawn frame starts). Negative or NaN scales count as 0.
     void setTimeScale(float scale);
+
+    static constexpr int kMaxStepsPerFrame = 8;
+    // The steps the next drawn frame will run at the time scale now.
+    int stepsPerFrame() const;
 
     // Scenes by name, one table.
     void registerScene(std::string name, SceneBuilder builder);
@@ -84,8 +103,9 @@ public:
     void loadSceneNow(std::string_view name);
     const std::string& sceneName() const { return sceneName_; }
 
-    // One frame, in the order above.
-    void frame();
+    // One drawn frame, in the order above. `maxSteps` lets a host that must stop at
+    // an exact simulation step (a run of --frames N) cut the last drawn frame short.
+    void frame(int maxSteps = kMaxStepsPerFrame);
     void frames(int count) {
         for (int i = 0; i < count; ++i) frame();
     }
@@ -100,14 +120,16 @@ public:
     }
     void removeScreenSizeListener(int id) { screenSizeListeners_.remove(id); }
 
-    // Runs inside step 8 of each frame (screen capture, tools).
+    // Runs inside step 8 of the last step of each drawn frame (screen capture, tools).
     void addEndOfFrameHook(std::function<void(Engine&)> hook) { endOfFrameHooks_.push_back(std::move(hook)); }
-    // Runs after input is read and before the UI delivers it (scripts, bots).
+    // Runs in every step, after input is read and before the UI delivers it (scripts,
+    // bots): what it feeds is acted on in simulation time, whatever the speed.
     void addInputHook(std::function<void(Engine&)> hook) { inputHooks_.push_back(std::move(hook)); }
 
 private:
     void doLoad(const std::string& name);
     void noticeScreenSize();
+    void step(bool last);
 
     EngineOptions options_;
     Log log_;

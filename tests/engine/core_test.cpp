@@ -2,10 +2,13 @@
 // frame, weak references, routines and time scale, scene loads, lookups, transforms.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "tests/support/quiet_engine.h"
 #include "engine/engine.h"
+#include "engine/physics.h"
 
 using namespace engine;
 
@@ -194,7 +197,8 @@ TEST_F(EngineTest, RoutineRunsAtOnceUpToItsFirstWait) {
 struct WaitCase {
     float timeScale;
     float seconds;
-    int framesUntilResume;  // -1: never within 300 frames
+    int drawnFramesUntilResume;  // -1: never within 300 drawn frames
+    int stepsUntilResume;        // simulation steps (frameCount) between start and resume
 };
 
 class RoutineWaitTest : public EngineTest, public ::testing::WithParamInterface<WaitCase> {};
@@ -202,22 +206,156 @@ class RoutineWaitTest : public EngineTest, public ::testing::WithParamInterface<
 TEST_P(RoutineWaitTest, WaitsOnScaledTime) {
     const WaitCase c = GetParam();
     engine.setTimeScale(c.timeScale);
-    engine.frame();  // frame 1: the routine starts from here
+    engine.frame();  // the routine starts after this frame
+    const auto startedAt = static_cast<int>(engine.time().frameCount);
     Waiter& w = engine.scene().create("w").add<Waiter>();
     w.seconds = c.seconds;
     w.startRoutine(w.run());
-    engine.frames(300);
-    if (c.framesUntilResume < 0) {
+    int drawn = 0;
+    while (drawn < 300 && w.resumedAt.empty()) {
+        engine.frame();
+        ++drawn;
+    }
+    if (c.drawnFramesUntilResume < 0) {
         EXPECT_TRUE(w.resumedAt.empty());
     } else {
         ASSERT_EQ(w.resumedAt.size(), 1u);
-        EXPECT_EQ(static_cast<int>(w.resumedAt[0]) - 1, c.framesUntilResume);
+        EXPECT_EQ(drawn, c.drawnFramesUntilResume);
+        EXPECT_EQ(static_cast<int>(w.resumedAt[0]) - startedAt, c.stepsUntilResume);
     }
 }
 
+// At time scale 2 the wait takes half the drawn frames but the same steps.
 INSTANTIATE_TEST_SUITE_P(Scales, RoutineWaitTest,
-                         ::testing::Values(WaitCase{1, 1.0f, 60}, WaitCase{2, 1.0f, 30}, WaitCase{1, 1.5f, 90},
-                                           WaitCase{0, 1.0f, -1}, WaitCase{1, 0.0f, 1}));
+                         ::testing::Values(WaitCase{1, 1.0f, 60, 60}, WaitCase{2, 1.0f, 30, 60},
+                                           WaitCase{1, 1.5f, 90, 90}, WaitCase{0, 1.0f, -1, 0},
+                                           WaitCase{1, 0.0f, 1, 1}, WaitCase{0.5f, 1.0f, 120, 120}));
+
+// ---- Fast-forward: more steps per drawn frame, never longer ones --------------------
+
+// Counts pictures and polls, and feeds the events a test queues, as a window would.
+class CountingPlatform final : public Platform {
+public:
+    int renders = 0, polls = 0;
+    std::function<void(Input&)> feed;
+    void pollEvents(Input& input) override {
+        ++polls;
+        if (feed) {
+            feed(input);
+            feed = nullptr;
+        }
+    }
+    void render(Engine&) override { ++renders; }
+};
+
+// Pushed along its own x axis by a force each frame, as a projectile is.
+class Pusher final : public Component {
+public:
+    int steps = 0, pointerDowns = 0;
+    std::vector<float> dts;
+    std::function<void(Pusher&)> onFrameDo;
+
+private:
+    void onFrame() override {
+        const float dt = engine().time().deltaTime;
+        ++steps;
+        dts.push_back(dt);
+        if (engine().input().pointerWentDown()) ++pointerDowns;
+        if (auto* rb = get<RigidBody>()) rb->addRelativeForce({3.0f * dt * 60.0f, 0.0f});
+        if (onFrameDo) onFrameDo(*this);
+    }
+};
+
+struct PushedRun {
+    std::unique_ptr<Engine> engine;
+    CountingPlatform* platform = nullptr;
+    Pusher* pusher = nullptr;
+    int inputHooks = 0, endHooks = 0;
+};
+
+PushedRun pushedShot(float timeScale) {
+    PushedRun r;
+    auto platform = std::make_unique<CountingPlatform>();
+    r.platform = platform.get();
+    r.engine = std::make_unique<Engine>(quiet(), std::move(platform));
+    r.engine->addInputHook([&n = r.inputHooks](Engine&) { ++n; });
+    r.engine->addEndOfFrameHook([&n = r.endHooks](Engine&) { ++n; });
+    Object& shot = r.engine->scene().create("shot");
+    RigidBody& body = shot.add<RigidBody>();
+    body.mass = 0.05f;
+    body.linearDamping = 4.0f;
+    shot.add<CircleCollider>().radius = 0.1f;
+    r.pusher = &shot.add<Pusher>();
+    r.engine->setTimeScale(timeScale);
+    return r;
+}
+
+TEST(FastForward, ADoubleSpeedFrameIsTwoNormalFramesOfPhysicsFrameStepsRoutinesAndHooks) {
+    PushedRun normal = pushedShot(1.0f);
+    PushedRun fast = pushedShot(2.0f);
+    normal.engine->frames(120);
+    fast.engine->frames(60);
+    const Vec3 a = normal.pusher->transform().position();
+    const Vec3 b = fast.pusher->transform().position();
+    EXPECT_GT(a.x, 1.0f);
+    // Bit for bit: the same steps with the same forces.
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(fast.pusher->steps, 120);
+    EXPECT_EQ(fast.engine->time().frameCount, 120u);
+    EXPECT_EQ(fast.engine->time().time, normal.engine->time().time);
+    for (float dt : fast.pusher->dts) EXPECT_EQ(dt, kFrameSeconds);
+    EXPECT_EQ(fast.inputHooks, 120);  // bots and scripts act in game time
+    EXPECT_EQ(fast.platform->renders, 60);
+    EXPECT_EQ(fast.platform->polls, 60);
+    EXPECT_EQ(fast.endHooks, 60);
+}
+
+TEST(FastForward, ATapIsDeliveredToTheFirstStepOfItsDrawnFrameOnly) {
+    PushedRun fast = pushedShot(2.0f);
+    fast.engine->frame();
+    fast.platform->feed = [](Input& in) { in.pointerDown({10, 10}); };
+    fast.engine->frame();
+    EXPECT_EQ(fast.pusher->pointerDowns, 1);
+    EXPECT_TRUE(fast.engine->input().pointerHeld());
+}
+
+TEST(FastForward, AStopInTheFirstStepMakesTheSecondAStillOne) {
+    PushedRun fast = pushedShot(2.0f);
+    fast.pusher->onFrameDo = [](Pusher& p) {
+        if (p.steps == 3) p.engine().setTimeScale(0.0f);
+    };
+    fast.engine->frames(3);
+    ASSERT_EQ(fast.pusher->dts.size(), 5u);  // 2 + 2 steps, then one still step
+    EXPECT_EQ(fast.pusher->dts[2], kFrameSeconds);
+    EXPECT_EQ(fast.pusher->dts[3], 0.0f);
+    EXPECT_EQ(fast.pusher->dts[4], 0.0f);
+}
+
+TEST(FastForward, StepsPerFrameFollowTheScaleWithinBounds) {
+    struct Case {
+        float scale;
+        int steps;
+    };
+    const Case cases[] = {{0.0f, 1},
+                          {0.5f, 1},
+                          {1.0f, 1},
+                          {2.0f, 2},
+                          {3.0f, 3},
+                          {100.0f, Engine::kMaxStepsPerFrame},
+                          {std::numeric_limits<float>::infinity(), Engine::kMaxStepsPerFrame},
+                          {std::numeric_limits<float>::quiet_NaN(), 1},
+                          {-2.0f, 1}};
+    Engine e(quiet());
+    for (const Case& c : cases) {
+        e.setTimeScale(c.scale);
+        EXPECT_EQ(e.stepsPerFrame(), c.steps) << c.scale;
+        EXPECT_GE(e.timeScale(), 0.0f) << c.scale;
+    }
+    e.setTimeScale(2.0f);
+    e.frame(1);  // a host stopping at an exact step cuts the drawn frame short
+    EXPECT_EQ(e.time().frameCount, 1u);
+}
 
 TEST_F(EngineTest, EndOfFrameAndNextFrameWaitsRunAtTimeScaleZero) {
     engine.setTimeScale(0);
