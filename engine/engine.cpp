@@ -92,10 +92,10 @@ void Engine::frame(int maxSteps) {
 
     // 0. What the platform gathered since the last drawn frame.
     platform_->pollEvents(input_);
-    for (int i = 0; i < steps; ++i) step(i + 1 == steps);
+    for (int i = 0; i < steps; ++i) step(i == 0, i + 1 == steps);
 }
 
-void Engine::step(bool last) {
+void Engine::step(bool first, bool last) {
     // Fixed steps: a scale of 1 or more gives 1/60 s, 0 gives nothing (a paused step),
     // a scale between them a shorter step.
     time_.frameCount += 1;
@@ -105,7 +105,8 @@ void Engine::step(bool last) {
     // 1. Input and UI events.
     for (auto& hook : inputHooks_) hook(*this);
     noticeScreenSize();
-    input_.beginFrame();
+    if (first) input_.beginFrame();
+    else input_.continueFrame();
     ui_->processInput();
 
     // 2. A requested scene load.

@@ -7,7 +7,8 @@
 //   0. platform events become input (once per drawn frame: they arrived in real time)
 //   then, in every step:
 //   1. input hooks (scripts, bots) feed the step's input; a changed screen size is
-//      announced; the UI delivers pointer and drag events
+//      announced; the UI delivers pointer and drag events (a press or a key reaches
+//      the first step only; later steps see held fingers moving as they moved)
 //   2. a requested scene load happens
 //   3. onStart for components that became active
 //   4. physics step of dt (none when dt is 0); trigger contacts delivered after it
@@ -129,7 +130,7 @@ public:
 private:
     void doLoad(const std::string& name);
     void noticeScreenSize();
-    void step(bool last);
+    void step(bool first, bool last);
 
     EngineOptions options_;
     Log log_;

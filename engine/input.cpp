@@ -97,6 +97,28 @@ void Input::beginFrame() {
     }
 }
 
+void Input::continueFrame() {
+    bool fed = pendingDown_ || pendingUp_ || !events_.empty() || !keysDown_.empty() || !text_.empty();
+    for (auto& t : raw_) fed = fed || t.began || t.moved || t.ended;
+    if (fed) {
+        beginFrame();
+        return;
+    }
+    wentDown_ = wentUp_ = false;
+    frameEvents_.clear();
+    frameKeysDown_.clear();
+    frameText_.clear();
+    // Fingers that ended were reported in the first step and are gone; the others keep
+    // the drawn frame's motion, and one that began there is now merely held.
+    for (auto& t : touches_)
+        if (t.phase == TouchPhase::Began) t.phase = TouchPhase::Stationary;
+    touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+                                  [](const Touch& t) {
+                                      return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+                                  }),
+                   touches_.end());
+}
+
 bool Input::key(std::string_view name) const { return keys_.find(name) != keys_.end(); }
 
 bool Input::keyWentDown(std::string_view name) const {

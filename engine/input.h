@@ -45,6 +45,11 @@ public:
 
     // Turns what was fed since the last call into this frame's state.
     void beginFrame();
+    // For the later steps of a drawn frame (fast-forward): when nothing new was fed,
+    // the steps see the pointer and the fingers as the drawn frame left them, moving as
+    // they moved in it, but no press, release, key or text a second time; anything fed
+    // meanwhile (a script, a bot) makes it an ordinary beginFrame.
+    void continueFrame();
 
     // Reading (during the frame).
     Vec2 pointerPosition() const { return pointer_; }
