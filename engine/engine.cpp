@@ -27,6 +27,25 @@ Engine::~Engine() {
     scene_.reset();
     ui_.reset();
     physics_.reset();
+    database_.reset();
+    http_.reset();
+}
+
+HttpClient& Engine::http() {
+    if (!http_) http_ = makeDefaultHttpClient();
+    return *http_;
+}
+
+void Engine::setHttp(std::unique_ptr<HttpClient> http) {
+    // The database sends through the client it was made with: swap both together.
+    database_.reset();
+    http_ = std::move(http);
+}
+
+database::Database& Engine::database() {
+    if (!database_)
+        database_ = std::make_unique<database::Database>(http(), [this] { return time_.unscaledTime; });
+    return *database_;
 }
 
 void Engine::setTimeScale(float scale) { time_.timeScale = scale > 0.0f ? scale : 0.0f; }
@@ -90,7 +109,9 @@ void Engine::frame(int maxSteps) {
     time_.unscaledDeltaTime = kFrameSeconds;
     time_.unscaledTime += static_cast<double>(kFrameSeconds);
 
-    // 0. What the platform gathered since the last drawn frame.
+    // 0. Answers from outside, then what the platform gathered since the last drawn frame.
+    if (http_) http_->pump();
+    if (database_) database_->pump();
     platform_->pollEvents(input_);
     for (int i = 0; i < steps; ++i) step(i == 0, i + 1 == steps);
 }

@@ -4,7 +4,10 @@
 //
 // Engine::frame() is the only place that knows the order of a frame. A drawn frame
 // is one or more simulation steps of the same fixed length, followed by one picture:
-//   0. platform events become input (once per drawn frame: they arrived in real time)
+//   0. answers of outside services that came in since the last drawn frame run their
+//      handlers (HTTP first, then the database's read callbacks and due retries), so
+//      an answer never lands in the frame that sent its request; then platform events
+//      become input (once per drawn frame: they arrived in real time)
 //   then, in every step:
 //   1. input hooks (scripts, bots) feed the step's input; a changed screen size is
 //      announced; the UI delivers pointer and drag events (a press or a key reaches
@@ -38,6 +41,8 @@
 
 #include "engine/ads.h"
 #include "engine/counters.h"
+#include "engine/database.h"
+#include "engine/http.h"
 #include "engine/input.h"
 #include "engine/listeners.h"
 #include "engine/log.h"
@@ -52,6 +57,16 @@ namespace engine {
 
 class PhysicsWorld;
 class UiSystem;
+
+// Where the outside services are. Filled by the program from its configuration before
+// the first scene; the secrets are kept here and handed only to requests, never logged.
+struct ServiceConfig {
+    std::string rankingDatabaseUrl;  // scheme and host, no trailing slash
+    std::string rankingDatabaseSecret;
+    std::string leaderboardServiceUrl;
+    std::string leaderboardApiKey;
+    int leaderboardBoardId = 0;
+};
 
 struct EngineOptions {
     std::uint64_t seed = 1;
@@ -83,6 +98,14 @@ public:
     Ads& ads() { return *ads_; }
     Counters& counters() { return counters_; }
     void setAds(std::unique_ptr<Ads> ads) { ads_ = std::move(ads); }
+    ServiceConfig& services() { return services_; }
+
+    // The platform's HTTP client, made on first use; tests and other hosts may put in
+    // their own before that.
+    HttpClient& http();
+    void setHttp(std::unique_ptr<HttpClient> http);
+    // The ranking database client, on http(); made on first use.
+    database::Database& database();
 
     float timeScale() const { return time_.timeScale; }
     // Read back at once; the step's dt follows from the next step on, as a step
@@ -137,6 +160,11 @@ private:
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Ads> ads_ = std::make_unique<Ads>();
+    ServiceConfig services_;
+    // Declared before the scene: destroyed after it, so objects going away may still
+    // cancel their requests. The database goes before the HTTP client it sends through.
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<database::Database> database_;
     Random random_;
     Resources resources_;
     Time time_;

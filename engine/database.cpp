@@ -1,0 +1,174 @@
+#include "engine/database.h"
+
+#include <algorithm>
+
+#include "engine/http.h"
+
+namespace engine::database {
+
+// ---- keys ---------------------------------------------------------------------------
+
+std::string encodeKey(std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string key;
+    key.reserve(name.size());
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        bool escape = c < 0x20 || c == 0x7F;
+        switch (c) {
+            case '.': case '$': case '#': case '[': case ']': case '/': case '%': escape = true; break;
+            default: break;
+        }
+        if (escape) {
+            key += '%';
+            key += kHex[c >> 4];
+            key += kHex[c & 0x0F];
+        } else {
+            key += ch;
+        }
+    }
+    return key;
+}
+
+std::string pathSegment(std::string_view name) { return encodeUriComponent(encodeKey(name)); }
+
+// ---- references ---------------------------------------------------------------------
+
+Reference::Reference(std::string_view address, std::string secret) : secret_(std::move(secret)) {
+    if (std::size_t sep = address.find("://"); sep != std::string_view::npos) {
+        scheme_ = std::string(address.substr(0, sep));
+        address.remove_prefix(sep + 3);
+    }
+    appendSegments(address);
+}
+
+void Reference::appendSegments(std::string_view path) {
+    while (!path.empty()) {
+        std::size_t slash = path.find('/');
+        std::string_view segment = path.substr(0, slash);
+        if (!segment.empty()) {
+            if (!location_.empty()) location_ += '/';
+            location_.append(segment);
+        }
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+Reference Reference::child(std::string_view key) const {
+    Reference c;
+    c.scheme_ = scheme_;
+    c.location_ = location_;
+    c.secret_ = secret_;
+    c.readSuccess_ = readSuccess_;
+    c.appendSegments(key);
+    return c;
+}
+
+std::string Reference::restUrl(std::string_view query) const {
+    std::string url = scheme_ + "://" + location_ + "/.json";
+    std::string params(query);
+    if (!secret_.empty()) {
+        if (!params.empty()) params += '&';
+        params += "auth=";
+        params += encodeUriComponent(secret_);
+    }
+    if (!params.empty()) url += "?" + params;
+    return url;
+}
+
+// ---- queues -------------------------------------------------------------------------
+
+void RequestQueue::addRead(const Reference& ref, std::string query) { add({Kind::Read, ref, std::move(query)}); }
+
+void RequestQueue::addPush(const Reference& ref, std::string json) { add({Kind::Push, ref, std::move(json)}); }
+
+void RequestQueue::add(Request r) {
+    requests_.push_back(std::move(r));
+    if (settings_.autoStart) started_ = true;
+    if (started_ && !running_ && retryAt_ < 0.0) send();
+}
+
+void RequestQueue::start() {
+    started_ = true;
+    if (!running_ && retryAt_ < 0.0 && !requests_.empty()) send();
+}
+
+void RequestQueue::send() {
+    if (requests_.empty()) return;
+    const Request& r = requests_.front();
+    HttpRequest http = r.kind == Kind::Read ? httpGet(r.ref.restUrl(r.payload)) : jsonPost(r.ref.restUrl({}), r.payload);
+    running_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    httpId_ = db_.http_.send(std::move(http), [this, alive](const HttpAnswer& a) {
+        if (alive.expired()) return;
+        answered(a.ok(), a.body);
+    });
+}
+
+void RequestQueue::answered(bool ok, const std::string& body) {
+    running_ = false;
+    httpId_ = 0;
+    if (requests_.empty()) return;
+    if (!ok) {
+        Request& r = requests_.front();
+        if (r.retries < settings_.retryLimit) {
+            ++r.retries;
+            retryAt_ = db_.clock_() + settings_.retryWaitSeconds;
+            return;
+        }
+        // Used up: dropped without a word, as the game asks.
+        requests_.erase(requests_.begin());
+    } else {
+        Request done = std::move(requests_.front());
+        requests_.erase(requests_.begin());
+        if (done.kind == Kind::Read) {
+            const Snapshot snapshot{body};
+            // A copy: a callback may add callbacks or requests.
+            const std::vector<Reference::ReadCallback> callbacks = done.ref.readSuccess();
+            for (auto& cb : callbacks)
+                if (cb) cb(done.ref, snapshot);
+        }
+    }
+    if (!running_ && retryAt_ < 0.0 && !requests_.empty()) send();
+}
+
+void RequestQueue::pump(double now) {
+    if (retryAt_ >= 0.0 && now >= retryAt_) {
+        retryAt_ = -1.0;
+        if (!running_) send();
+    }
+}
+
+RequestQueue::~RequestQueue() {
+    *alive_ = false;
+    if (httpId_ != 0) db_.http_.cancel(httpId_);
+}
+
+// ---- the client ---------------------------------------------------------------------
+
+Database::Database(HttpClient& http, Clock clock) : http_(http), clock_(std::move(clock)) {}
+
+Database::~Database() = default;
+
+RequestQueue& Database::makeQueue(QueueSettings settings) {
+    queues_.push_back(std::unique_ptr<RequestQueue>(new RequestQueue(*this, settings)));
+    return *queues_.back();
+}
+
+void Database::pump() {
+    const double now = clock_();
+    // By index: a retry's send never adds queues, but keep to indices anyway.
+    for (std::size_t i = 0; i < queues_.size(); ++i) queues_[i]->pump(now);
+    std::erase_if(queues_, [](const std::unique_ptr<RequestQueue>& q) {
+        return q->requests_.empty() && !q->running_;
+    });
+}
+
+std::size_t Database::pendingRequests() const {
+    std::size_t n = 0;
+    for (auto& q : queues_) n += q->requests_.size();
+    return n;
+}
+
+}  // namespace engine::database

@@ -1,0 +1,193 @@
+// The database client and its queues over real HTTP on loopback: addresses, reads and
+// pushes, retries one second apart at most three times, then silence.
+#include "engine/database.h"
+
+#include <gtest/gtest.h>
+
+#include "server/service.h"
+#include "tests/support/loopback.h"
+#include "tests/support/quiet_engine.h"
+
+using namespace engine;
+using namespace engine::database;
+using zbtest::Loopback;
+
+TEST(DatabaseReference, LocationsKeepHostAndPathWithoutEmptySegments) {
+    const struct {
+        const char* address;
+        const char* key;  // nullptr: the root itself
+        const char* scheme;
+        const char* location;
+    } cases[] = {
+        {"https://db.example/ranking/Scene01", nullptr, "https", "db.example/ranking/Scene01"},
+        {"https://db.example/ranking", "Scene01/", "https", "db.example/ranking/Scene01"},
+        {"http://127.0.0.1:5000//ranking/", "/Scene01//", "http", "127.0.0.1:5000/ranking/Scene01"},
+        {"db.example/ranking/", nullptr, "https", "db.example/ranking"},
+        {"https://db.example/ranking/", "", "https", "db.example/ranking"},
+    };
+    for (auto& c : cases) {
+        Reference root(c.address, "S");
+        Reference ref = c.key ? root.child(c.key) : root;
+        EXPECT_EQ(ref.scheme(), c.scheme) << c.address;
+        EXPECT_EQ(ref.location(), c.location) << c.address;
+    }
+    Reference scene = Reference("https://db.example/ranking", "S3").child("Scene01/");
+    EXPECT_EQ(scene.restUrl(""), "https://db.example/ranking/Scene01/.json?auth=S3");
+    EXPECT_EQ(scene.restUrl("print=pretty"), "https://db.example/ranking/Scene01/.json?print=pretty&auth=S3");
+    // A secret is a query value like any other: it cannot add parameters.
+    EXPECT_EQ(Reference("https://h", "a&b=c").restUrl(""), "https://h/.json?auth=a%26b%3Dc");
+    EXPECT_EQ(Reference("https://h/x", "").restUrl("print=pretty"), "https://h/x/.json?print=pretty");
+}
+
+TEST(DatabaseReference, ChildrenTakeOverTheReadCallbacks) {
+    Reference root("https://h/ranking", "S");
+    int calls = 0;
+    root.addReadSuccess([&](const Reference&, const Snapshot&) { ++calls; });
+    Reference child = root.child("Scene01");
+    ASSERT_EQ(child.readSuccess().size(), 1u);
+    child.readSuccess()[0](child, Snapshot{"null"});
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(DatabaseKeys, EveryNameIsOneKeyOfItsOwn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Scene01", "Scene01"},   {"A/B", "A%2FB"},     {"A?B", "A?B"},         {"A#B", "A%23B"},
+        {"..", "%2E%2E"},         {"%2F", "%252F"},     {"A B", "A B"},          {"a.b$c[d]", "a%2Eb%24c%5Bd%5D"},
+        {"ÇÃO", "ÇÃO"},           {"\t", "%09"},
+    };
+    for (auto& [name, key] : cases) {
+        EXPECT_EQ(encodeKey(name), key) << name;
+        EXPECT_EQ(pathSegment(name).find('/'), std::string::npos) << name;
+        std::string decoded;
+        ASSERT_TRUE(percentDecode(pathSegment(name), decoded));
+        EXPECT_EQ(decoded, key) << name;
+    }
+    EXPECT_NE(encodeKey("A/B"), encodeKey("A%2FB"));
+}
+
+namespace {
+
+struct DatabaseFixture : ::testing::Test {
+    Engine e{quiet()};
+    void SetUp() override { e.setHttp(makeCurlHttpClient()); }
+    bool until(const std::function<bool()>& done, double seconds = 10.0) { return zbtest::framesUntil(e, done, seconds); }
+    // Runs n frames (n/60 s of unscaled time), a little real time apart.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            e.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(DatabaseFixture, ReadsAndPushesReachTheService) {
+    server::ServiceOptions o;
+    o.secret = "S3CR3T";
+    server::Service service(o);
+    int port = service.start();
+    ASSERT_GT(port, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+
+    Reference root(url + "/ranking", "S3CR3T");
+    Reference node = root.child("Scene01/");
+    auto& pushQueue = e.database().makeQueue();
+    pushQueue.addPush(node, R"({"name": "A\"B\\C", "score": 7})");
+    ASSERT_TRUE(until([&] { return e.database().pendingRequests() == 0; }));
+
+    std::vector<std::string> bodies;
+    Reference reader(url + "/ranking/Scene01", "S3CR3T");
+    reader.addReadSuccess([&](const Reference& sender, const Snapshot& s) {
+        EXPECT_EQ(sender.location(), "127.0.0.1:" + std::to_string(port) + "/ranking/Scene01");
+        bodies.push_back(s.rawJson);
+    });
+    e.database().makeQueue().addRead(reader, "print=pretty");
+    ASSERT_TRUE(until([&] { return !bodies.empty(); }));
+    auto j = nlohmann::ordered_json::parse(bodies[0]);
+    ASSERT_EQ(j.size(), 1u);
+    EXPECT_EQ(j.begin().key().size(), 20u);
+    EXPECT_EQ(j.begin().value()["name"], "A\"B\\C");
+    EXPECT_EQ(j.begin().value()["score"], 7);
+    // Pretty printing came through.
+    EXPECT_NE(bodies[0].find('\n'), std::string::npos);
+
+    // A wrong secret is a failure: no callback, ever.
+    bodies.clear();
+    Reference wrong(url + "/ranking/Scene01", "nope");
+    wrong.addReadSuccess([&](const Reference&, const Snapshot& s) { bodies.push_back(s.rawJson); });
+    e.database().makeQueue().addRead(wrong);
+    ASSERT_TRUE(until([&] { return e.database().queueCount() == 0; }, 15.0));
+    EXPECT_TRUE(bodies.empty());
+}
+
+TEST_F(DatabaseFixture, AFailedRequestIsRetriedASecondApartThreeTimesThenDropped) {
+    std::mutex m;
+    std::vector<double> times;
+    Loopback down([&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(m);
+        times.push_back(0);
+        res.status = 503;
+    });
+    Reference ref(down.url("/ranking/Scene01"), "S");
+    int reads = 0;
+    ref.addReadSuccess([&](const Reference&, const Snapshot&) { ++reads; });
+    auto& q = e.database().makeQueue({true, 3, 1.0});
+    q.addRead(ref);
+    std::vector<double> sentAt;  // unscaled time at which each try reached the service
+    ASSERT_TRUE(until([&] {
+        std::lock_guard lock(m);
+        while (sentAt.size() < times.size()) sentAt.push_back(e.time().unscaledTime);
+        return e.database().queueCount() == 0;
+    }, 20.0));
+    EXPECT_EQ(down.hits(), 4);  // the first try and three more
+    EXPECT_EQ(reads, 0);
+    for (std::size_t i = 1; i < sentAt.size(); ++i) EXPECT_GE(sentAt[i] - sentAt[i - 1], 0.95) << i;
+    // Nothing more comes later.
+    frames(150);
+    EXPECT_EQ(down.hits(), 4);
+}
+
+TEST_F(DatabaseFixture, AServiceThatIsDownAndThenComesUpGetsTheRequest) {
+    const int port = zbtest::closedPort();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    server::ServiceOptions o;
+    o.secret = "S";
+    server::Service service(o);
+
+    std::vector<std::string> bodies;
+    Reference ref(url + "/ranking/Scene01", "S");
+    ref.addReadSuccess([&](const Reference&, const Snapshot& s) { bodies.push_back(s.rawJson); });
+    e.database().makeQueue().addRead(ref);
+    e.database().makeQueue().addPush(Reference(url + "/ranking", "S").child("Scene01/"), R"({"name": "X", "score": 3})");
+    // Two failed tries each, then the service is there for the third.
+    frames(80);
+    EXPECT_TRUE(bodies.empty());
+    if (service.start("127.0.0.1", port) != port) GTEST_SKIP() << "the port was taken meanwhile";
+    ASSERT_TRUE(until([&] { return e.database().queueCount() == 0; }, 15.0));
+    ASSERT_EQ(bodies.size(), 1u);
+    // The push got there too (the read may have come before it).
+    auto stored = service.store().get({"ranking", "Scene01"});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.begin().value()["name"], "X");
+}
+
+TEST_F(DatabaseFixture, AQueueRunsItsRequestsInOrder) {
+    std::mutex m;
+    std::vector<std::string> order;
+    Loopback server([&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(m);
+        order.push_back(req.method + " " + req.path);
+        res.set_content("null", "application/json");
+    });
+    Reference a(server.url("/a"), ""), b(server.url("/b"), "");
+    auto& q = e.database().makeQueue({false, 3, 1.0});
+    q.addRead(a);
+    q.addPush(b, "{}");
+    q.addRead(b);
+    frames(5);
+    EXPECT_EQ(server.hits(), 0);  // not started yet
+    q.start();
+    ASSERT_TRUE(until([&] { return e.database().queueCount() == 0; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"GET /a/.json", "POST /b/.json", "GET /b/.json"}));
+}
