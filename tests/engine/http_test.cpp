@@ -55,9 +55,9 @@ TEST(Http, AnswerArrivesOnTheMainThreadInALaterFrame) {
     e.frame();
     e.http().send(httpGet(server.url("/hello")), [&](const HttpAnswer& a) {
         into(r)(a);
-        answerFrame = e.time().frameCount;
+        answerFrame = e.time().drawnFrames;
     });
-    sentFrame = e.time().frameCount;
+    sentFrame = e.time().drawnFrames;
     sentInFrame = r.done;
     // Even an answer that is already in must wait for the next frame.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -248,6 +248,9 @@ TEST_F(ClientFixture, OneControllerPerRun) {
 TEST_F(ClientFixture, TheDemoLogsEachEntryOfTheRenamedList) {
     useService();
     service->store().storeScore(3, "OTHER", 20000);
+    // The demo's store and rename leave in the same frame and may arrive either way
+    // round: its user is there already, so the rename finds it whichever comes first.
+    service->store().storeScore(3, "Tavo_0815", 11110);
     makeController();
     Object& start = e.scene().create("Start");
     Object& board = e.scene().create("Board");
