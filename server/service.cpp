@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -127,6 +128,9 @@ int Service::start(const std::string& host, int port) {
     }
     port_ = bound;
     thread_ = std::thread([this] { server_->http.listen_after_bind(); });
+    // A stop() before the thread is listening would be missed, and the thread would wait
+    // in accept() for ever: return only once it listens.
+    for (int i = 0; i < 5000 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 

@@ -262,6 +262,7 @@ TEST(Http, HttpsChecksTheCertificate) {
     tls.Get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
     int port = tls.bind_to_any_port("127.0.0.1");
     std::thread t([&] { tls.listen_after_bind(); });
+    for (int i = 0; i < 5000 && !tls.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto http = makeCurlHttpClient();
     Received r;
     http->send(httpGet("https://127.0.0.1:" + std::to_string(port) + "/"), into(r));

@@ -33,6 +33,8 @@ public:
         server_.Post(".*", route);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop before it listens would be missed.
+        for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~Loopback() { stop(); }
     Loopback(const Loopback&) = delete;
