@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "menu/audio_manager.h"
+#include "menu/progress.h"
 
 namespace battle {
 
@@ -45,6 +46,7 @@ ZB_DESCRIBE(GameManager, engine::Component) {
         .op("MusicOff", &GameManager::MusicOff)
         .op("OpenLink", &GameManager::OpenLink)
         .op("HideVideo", &GameManager::HideVideo)
+        .op("SaveProgress", &GameManager::SaveProgress)
         .op("SetTextOfPistola", &GameManager::SetTextOfPistola)
         .op("SetTextOfUzi", &GameManager::SetTextOfUzi)
         .op("SetTextOfFumaca", &GameManager::SetTextOfFumaca)
@@ -84,6 +86,15 @@ void GameManager::onFrame() {
     setText(scoreText, std::to_string(displayedTotal(score, round)));
 }
 
+void GameManager::onDestroy() { SaveProgress(); }
+
+void GameManager::SaveProgress() {
+    // A match that has earned nothing yet (still round 1, no hit) shows only the round
+    // bonus: opening a map and leaving it is no record.
+    if (score <= 0 && round <= 1) return;
+    menu::RecordProgress(engine().settings(), sceneName, displayedTotal(score, round), round);
+}
+
 void GameManager::ShowMenuPanel() {
     show(menuPanelX, true);
     show(bgMenu, true);
@@ -117,6 +128,7 @@ void GameManager::SoundOff() {
     if (!audio) return;
     audio->soundKey = !audio->soundKey;
     show(soundXtext, !audio->soundKey);
+    audio->StoreSwitches();
 }
 
 void GameManager::MusicOff() {
@@ -126,6 +138,7 @@ void GameManager::MusicOff() {
     show(soundXtextM, !audio->musicKey);
     if (audio->musicKey) audio->Play("Music");
     else audio->Stop("Music");
+    audio->StoreSwitches();
 }
 
 void GameManager::OpenLink(const std::string& url) { engine().platform().openUrl(url); }

@@ -64,6 +64,10 @@ public:
     void MusicOff();
     void OpenLink(const std::string& url);
     void HideVideo();
+    // Hands this match's displayed total and round to the map's stored best
+    // (menu/progress.h). Runs by itself when the battle scene goes (back to the menu,
+    // another load, the program closing); the end of a match calls it too.
+    void SaveProgress();
 
     // The weapon catalogue panel (weapon_catalogue.cpp): fills it for one shop weapon.
     void SetTextOfPistola();
@@ -79,6 +83,7 @@ public:
 private:
     void onCreate() override;
     void onFrame() override;
+    void onDestroy() override;
 
     int remainedLives = 0;
     engine::Ref<engine::Object> upgradeTowerPanel;

@@ -18,6 +18,9 @@ void AudioManager::onCreate() {
     if (!instance) {
         instance = this;
         object().keepAcrossLoads();
+        engine::Settings& stored = engine().settings();
+        if (stored.hasKey(kSoundOffKey)) soundKey = stored.getInt(kSoundOffKey) == 0;
+        if (stored.hasKey(kMusicOffKey)) musicKey = stored.getInt(kMusicOffKey) == 0;
     } else {
         // The doomed copy still finishes its set-up; it is gone at the end of the frame.
         scene().destroy(object());
@@ -52,6 +55,12 @@ void AudioManager::Stop(const std::string& name) {
         return;
     }
     if (a->source) a->source->stop();
+}
+
+void AudioManager::StoreSwitches() {
+    engine::Settings& stored = engine().settings();
+    stored.setInt(kSoundOffKey, soundKey ? 0 : 1);
+    stored.setInt(kMusicOffKey, musicKey ? 0 : 1);
 }
 
 void AudioManager::Stop() {

@@ -2,7 +2,9 @@
 // The one registry of named sounds. Lives in the menu scene, kept alive across loads,
 // reached through `instance` from every scene; a later copy (each return to the menu
 // brings one) destroys itself. Also holds the player's two switches, sound effects
-// and music, which live as long as the manager (they are not stored settings).
+// and music. They are kept in the stored settings ("SoundOff", "MusicOff": 1 while
+// off), so a game muted once stays muted on the next launch; a store without them
+// (a first launch, or after a reset) leaves the scene's values, both on.
 
 #include <memory>
 #include <string>
@@ -37,6 +39,12 @@ public:
     void Play(const std::string& name);
     void Stop(const std::string& name);
     void Stop();
+
+    // Writes the two switches to the stored settings; the switch handlers call it
+    // after flipping one.
+    void StoreSwitches();
+    static constexpr const char* kSoundOffKey = "SoundOff";
+    static constexpr const char* kMusicOffKey = "MusicOff";
 
 private:
     void onCreate() override;

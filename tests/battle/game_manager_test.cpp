@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/quiet_engine.h"
+#include "tests/support/temp_dir.h"
 #include "battle/game_manager.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
@@ -154,8 +155,56 @@ TEST_F(GameManagerTest, LinkAndVideoGoToThePlatformAndTheAdverts) {
     gm->HideVideo();
     EXPECT_FALSE(gm->videoPlayerScreen->activeSelf());
     ASSERT_EQ(engine.ads().calls().size(), 2u);
-    EXPECT_EQ(engine.ads().calls()[0], "banner");
+    EXPECT_EQ(engine.ads().calls()[0], "banner Bottom Smart");
     EXPECT_EQ(engine.ads().calls()[1], "interstitial");
+}
+
+}  // namespace
+
+namespace {
+
+// The match's best goes to the map's stored progress when the battle scene goes.
+TEST_F(GameManagerTest, LeavingTheBattleStoresTheDisplayedTotalAndRound) {
+    engine.registerScene("Menu", [](Engine&) {});
+    gm->sceneName = "Scene01";
+    gm->score = 1500;
+    gm->round = 6;
+    engine.settings().setInt("Scene01HighScore", 2000);
+    engine.settings().setInt("Scene01MaxRound", 9);
+    gm->BackToMenu();
+    engine.frame();
+    EXPECT_EQ(engine.settings().getInt("Scene01HighScore"), 2700);  // 1500 + 6 x 200
+    EXPECT_EQ(engine.settings().getInt("Scene01MaxRound"), 9);
+}
+
+TEST_F(GameManagerTest, AMatchThatEarnedNothingStoresNothing) {
+    gm->sceneName = "Scene02";
+    gm->SaveProgress();
+    EXPECT_FALSE(engine.settings().hasKey("Scene02HighScore"));
+    EXPECT_FALSE(engine.settings().hasKey("Scene02MaxRound"));
+    gm->round = 2;
+    gm->SaveProgress();
+    EXPECT_EQ(engine.settings().getInt("Scene02HighScore"), 400);
+    EXPECT_EQ(engine.settings().getInt("Scene02MaxRound"), 2);
+}
+
+TEST(GameManagerProgress, ClosingTheProgramDuringABattleKeepsItsBest) {
+    zbtest::TempFolder folder;
+    EngineOptions options = quiet();
+    options.settingsFile = folder.file("settings.json");
+    {
+        Engine e(options);
+        e.scene().beginBuild();
+        auto& gm = e.scene().create("GameManager").add<GameManager>();
+        gm.sceneName = "Scene01";
+        gm.score = 42;
+        gm.round = 3;
+        e.scene().endBuild();
+        e.frame();
+    }
+    Engine again(options);
+    EXPECT_EQ(again.settings().getInt("Scene01HighScore"), 642);
+    EXPECT_EQ(again.settings().getInt("Scene01MaxRound"), 3);
 }
 
 }  // namespace

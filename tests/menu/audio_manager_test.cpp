@@ -2,7 +2,10 @@
 // the whole run however often the menu is entered.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/support/quiet_engine.h"
+#include "tests/support/temp_dir.h"
 #include "engine/engine.h"
 #include "menu/audio_manager.h"
 
@@ -95,6 +98,45 @@ TEST_F(AudioManagerTest, OneManagerAfterTheMenuIsLoadedTwiceWithItsSwitches) {
     EXPECT_EQ(AudioManager::instance.get(), first);
     EXPECT_FALSE(AudioManager::instance->soundKey);
     EXPECT_EQ(engine.scene().findAll<AudioManager>().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The switches outlive the run: a game muted once starts muted, until a reset.
+TEST(AudioSwitches, AreKeptAcrossLaunchesUntilTheStoreIsWiped) {
+    zbtest::TempFolder folder;
+    engine::EngineOptions options = quiet();
+    options.settingsFile = folder.file("settings.json");
+    auto launch = [&](const std::function<void(Engine&, AudioManager&)>& play) {
+        Engine e(options);
+        registerMenu(e, {{"Music", "music"}});
+        e.loadSceneNow("Menu");
+        play(e, *AudioManager::instance);
+    };
+    launch([](Engine&, AudioManager& am) {
+        EXPECT_TRUE(am.soundKey);
+        EXPECT_TRUE(am.musicKey);
+        am.musicKey = false;
+        am.StoreSwitches();
+    });
+    launch([](Engine&, AudioManager& am) {
+        EXPECT_TRUE(am.soundKey);
+        EXPECT_FALSE(am.musicKey);
+        am.soundKey = false;
+        am.musicKey = true;
+        am.StoreSwitches();
+    });
+    launch([](Engine& e, AudioManager& am) {
+        EXPECT_FALSE(am.soundKey);
+        EXPECT_TRUE(am.musicKey);
+        e.settings().deleteAll();
+    });
+    launch([](Engine&, AudioManager& am) {
+        EXPECT_TRUE(am.soundKey);
+        EXPECT_TRUE(am.musicKey);
+    });
 }
 
 }  // namespace

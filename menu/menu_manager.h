@@ -1,0 +1,66 @@
+#pragma once
+// The menu's controller. It starts the two maps, shows the stored progress of each,
+// keeps the second map locked until the first is completed, switches sound and music,
+// opens a link, quits, wipes the stored settings, and shows or hides the ranking panel.
+//
+// The first MenuManager that becomes active is `instance` and is kept across scene
+// loads: in a battle it goes on watching for the first map's completion and unlocks
+// the second one at that moment. Each later load of the menu brings another manager,
+// which drives that menu's widgets while `instance` stays the first; the kept one
+// skips its widget refresh once its own labels are gone with their scene.
+
+#include <string>
+
+#include "engine/component.h"
+
+namespace engine {
+class Button;
+class Text;
+}  // namespace engine
+
+namespace menu {
+
+class MenuManager final : public engine::Component {
+    ZB_COMPONENT(MenuManager)
+public:
+    static engine::Ref<MenuManager> instance;
+
+    int scene01MaxScore = 0;  // kept for the scene data; nothing reads them
+    int scene02MaxScore = 0;
+    engine::Ref<engine::Text> scene01HighScore;
+    engine::Ref<engine::Text> scene02HighScore;
+    engine::Ref<engine::Text> scene01MaxRound;
+    engine::Ref<engine::Text> scene02MaxRound;
+    bool UnlockScene02 = false;
+    engine::Ref<engine::Button> scene02Btn;
+    engine::Ref<engine::Text> Scene01IsFinished;
+    engine::Ref<engine::Text> Scene02IsFinished;
+    engine::Ref<engine::Object> soundXtext;
+    engine::Ref<engine::Object> soundXtextM;
+    engine::Ref<engine::Object> panelRanking;
+    engine::Ref<engine::Object> titleRanking;
+
+    void StartScene01();
+    void StartScene02();
+    void OpenLink(const std::string& url);
+    void QuitGame();
+    void ResetGameKeys();
+    void SoundOff();
+    void MusicOff();
+    void OpenRanking(bool action);
+
+private:
+    void onStart() override;
+    void onFrame() override;
+    void refreshWidgets();
+    void checkUnlock();
+
+    // The battle's GameManager, found once per loaded scene (menu/ sees it only through
+    // the component registry); `sceneWitness_` is an object of the scene it was looked
+    // for in, so a new load is noticed when that object is gone.
+    engine::Ref<engine::Component> battle_;
+    engine::Ref<engine::Object> sceneWitness_;
+    bool battleIsScene01_ = false;
+};
+
+}  // namespace menu

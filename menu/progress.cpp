@@ -1,0 +1,32 @@
+#include "menu/progress.h"
+
+#include <string>
+
+#include "engine/settings.h"
+
+namespace menu {
+
+namespace {
+std::string key(std::string_view sceneName, std::string_view what) {
+    std::string k(sceneName);
+    k += what;
+    return k;
+}
+
+void raise(engine::Settings& settings, const std::string& k, int value) {
+    if (value > settings.getInt(k)) settings.setInt(k, value);
+}
+}  // namespace
+
+MapProgress ReadProgress(const engine::Settings& settings, std::string_view sceneName) {
+    if (sceneName.empty()) return {};
+    return {settings.getInt(key(sceneName, "HighScore")), settings.getInt(key(sceneName, "MaxRound"))};
+}
+
+void RecordProgress(engine::Settings& settings, std::string_view sceneName, int displayedScore, int round) {
+    if (sceneName.empty()) return;
+    raise(settings, key(sceneName, "HighScore"), displayedScore);
+    raise(settings, key(sceneName, "MaxRound"), round);
+}
+
+}  // namespace menu
