@@ -220,6 +220,48 @@ void addHudIcons(std::vector<Picture>& out) {
         p.line(-20, -20, 20, 20, 5.5f, p.linear(-20, -20, 20, 20, hex(0xff5a48), hex(0xd32f22)));
         p.line(20, -20, -20, 20, 5.5f, p.linear(20, -20, -20, 20, hex(0xff5a48), hex(0xd32f22)));
     });
+    // The music switch's own off marker, a struck-through ring, so the two switches
+    // never look alike when both are off.
+    add("icon_off_music", [](const Pen& p) {
+        const Color red = hex(0xff5a48);
+        p.ring(0, 0, 22, 4.5f, p.linear(-20, -20, 20, 20, red, hex(0xd32f22)));
+        p.line(-15, 15, 15, -15, 4.5f, p.linear(-15, 15, 15, -15, red, hex(0xd32f22)));
+    });
+    add("icon_reset", [](const Pen& p) {
+        // Three quarters of a circle, opening at the top right, with its arrow head.
+        const int steps = 18;
+        for (int i = 0; i < steps; ++i) {
+            const float a0 = -kPi * 0.25f + 1.5f * kPi * static_cast<float>(i) / steps;
+            const float a1 = -kPi * 0.25f + 1.5f * kPi * static_cast<float>(i + 1) / steps;
+            p.line(std::cos(a0) * 17, std::sin(a0) * 17, std::cos(a1) * 17, std::sin(a1) * 17, 3.2f, whiteGlyph(p));
+        }
+        const float ex = std::cos(kPi * 1.25f) * 17, ey = std::sin(kPi * 1.25f) * 17;
+        p.poly({ex - 9, ey + 1, ex + 8, ey - 8, ex + 3, ey + 10}, whiteGlyph(p), 1.5f);
+    });
+    add("icon_quit", [](const Pen& p) {
+        // The power sign: a ring open at the top, a bar through the opening.
+        const int steps = 20;
+        for (int i = 0; i < steps; ++i) {
+            const float a0 = -kPi * 0.5f + 0.55f + (2 * kPi - 1.1f) * static_cast<float>(i) / steps;
+            const float a1 = -kPi * 0.5f + 0.55f + (2 * kPi - 1.1f) * static_cast<float>(i + 1) / steps;
+            p.line(std::cos(a0) * 18, 2 + std::sin(a0) * 18, std::cos(a1) * 18, 2 + std::sin(a1) * 18, 3.4f,
+                   whiteGlyph(p));
+        }
+        p.line(0, -22, 0, 0, 3.6f, whiteGlyph(p));
+    });
+    add("icon_help", [](const Pen& p) {
+        // A question mark: a hook of an arc, a short stem and the dot.
+        const int steps = 14;
+        for (int i = 0; i < steps; ++i) {
+            const float a0 = kPi + 1.25f * kPi * static_cast<float>(i) / steps;
+            const float a1 = kPi + 1.25f * kPi * static_cast<float>(i + 1) / steps;
+            p.line(std::cos(a0) * 12, -10 + std::sin(a0) * 12, std::cos(a1) * 12, -10 + std::sin(a1) * 12, 4.0f,
+                   whiteGlyph(p));
+        }
+        const float hx = std::cos(kPi * 2.25f) * 12, hy = -10 + std::sin(kPi * 2.25f) * 12;
+        p.line(hx, hy, 0, 6, 4.0f, whiteGlyph(p));
+        p.circle(0, 19, 4.6f, whiteGlyph(p));
+    });
     add("icon_close", [](const Pen& p) {
         p.line(-16, -16, 16, 16, 5.5f, whiteGlyph(p));
         p.line(16, -16, -16, 16, 5.5f, whiteGlyph(p));

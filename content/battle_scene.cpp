@@ -19,6 +19,7 @@
 #include "engine/physics.h"
 #include "engine/sprite_renderer.h"
 #include "menu/audio_manager.h"
+#include "menu/menu_manager.h"
 #include "menu/scale_camera.h"
 
 namespace content {
@@ -120,6 +121,8 @@ std::vector<Ref<enemies::DrawPath>> buildRoutes(Engine& e, const MapData& map) {
 void buildBattle(Engine& e, const MapData& map) {
     // Normally brought by the menu; a battle started on its own (--scene) makes its own.
     if (!menu::AudioManager::instance) buildAudioManager(e);
+    // Likewise the kept-alive menu manager, which unlocks the second map from here.
+    if (!menu::MenuManager::instance) e.scene().create("MenuManager").add<menu::MenuManager>();
 
     Object& cam = e.scene().create("Main Camera");
     Camera& camera = cam.add<Camera>();

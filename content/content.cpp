@@ -1,11 +1,15 @@
 #include "content/content.h"
 
+#include <cctype>
+
 #include "battle/game_manager.h"
 #include "content/assets.h"
 #include "content/map_data.h"
 #include "content/match_record.h"
 #include "content/scenes.h"
 #include "content/weapons.h"
+#include "engine/ui.h"
+#include "menu/menu_manager.h"
 
 namespace content {
 
@@ -19,23 +23,67 @@ std::string& dataDirSlot() {
 const std::string& dataDir() { return dataDirSlot(); }
 void setDataDir(std::string dir) { dataDirSlot() = std::move(dir); }
 
+namespace {
+Links& linksSlot() {
+    static Links l;
+    return l;
+}
+}  // namespace
+
+const Links& links() { return linksSlot(); }
+void setLinks(Links l) { linksSlot() = std::move(l); }
+
+std::string fileUrl(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char ch : path) {
+        bool plain = std::isalnum(ch) || ch == '/' || ch == '-' || ch == '_' || ch == '.' || ch == '~';
+        if (plain) {
+            out += static_cast<char>(ch);
+        } else {
+            out += '%';
+            out += hex[ch >> 4];
+            out += hex[ch & 15];
+        }
+    }
+    return out;
+}
+
 void installContent(engine::Engine& engine, const ContentOptions& options) {
     if (!options.dataDir.empty()) setDataDir(options.dataDir);
     installAssets(engine);
     // Data is checked now, so a broken file stops the start with its message.
     weapons();
-    engine.registerScene("Menu", [](engine::Engine& e) { buildMenu(e); });
+    setLinks({options.menuLinkUrl.empty() ? fileUrl(dataDir() + "/como-jogar.html") : options.menuLinkUrl,
+              options.shareStoreLink});
+    MenuOptions menu;
     for (const char* name : {"Scene01", "Scene02"}) {
         MapData map = loadMap(dataDir() + "/maps/" + name + ".json");
         if (map.scene != name) throw DataError(map.file + ": \"scene\" says " + map.scene + ", expected " + name);
+        (map.scene == "Scene01" ? menu.map1Title : menu.map2Title) = map.title;
         engine.registerScene(name, [map](engine::Engine& e) { buildBattle(e, map); });
     }
+    engine.registerScene("Menu", [menu](engine::Engine& e) { buildMenu(e, menu); });
 }
 
 std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& engine) {
     std::vector<std::pair<std::string, engine::Value>> out;
     auto* gm = engine.scene().findFirst<battle::GameManager>();
-    if (!gm) return out;
+    if (!gm) {
+        // The menu on screen: what its labels say and whether the second map can start.
+        auto managers = engine.scene().findAll<menu::MenuManager>();
+        menu::MenuManager* m = managers.empty() ? nullptr : managers.back();
+        if (!m || !m->scene01HighScore) return out;
+        auto text = [](const engine::Ref<engine::Text>& t) { return t ? t->text : std::string(); };
+        out.emplace_back("Scene01IsFinished", text(m->Scene01IsFinished));
+        out.emplace_back("Scene02IsFinished", text(m->Scene02IsFinished));
+        out.emplace_back("scene01HighScore", text(m->scene01HighScore));
+        out.emplace_back("scene01MaxRound", text(m->scene01MaxRound));
+        out.emplace_back("scene02HighScore", text(m->scene02HighScore));
+        out.emplace_back("scene02MaxRound", text(m->scene02MaxRound));
+        out.emplace_back("scene02Playable", m->scene02Btn && m->scene02Btn->clickable());
+        return out;
+    }
     out.emplace_back("money", gm->money);
     out.emplace_back("round", gm->round);
     out.emplace_back("lives", gm->lives);

@@ -12,6 +12,8 @@ namespace content {
 
 struct ContentOptions {
     std::string dataDir;  // game data (maps, weapons); empty: the built-in data folder
+    std::string menuLinkUrl;    // the how-to-play link; empty: the page in the data folder
+    std::string shareStoreLink;  // the store listing a share points to
 };
 
 // Registers every scene and resource with the engine. Call once, before the first load.

@@ -1,13 +1,30 @@
+// The menu scene: the painted backdrop, the badge and title, one card per map (its
+// name, completion label, best score and round, and its start button), the toolbar
+// (sound, music, ranking, share, how to play, reset, quit), the ranking panel and the
+// reset confirmation. The bottom strip of the screen is left to the advert banner.
+//
+// Everything sits in one layout node whose scale follows the screen's shape
+// (MenuLayout): landscape screens get the cards side by side, narrow ones stacked,
+// and the whole is sized so its touch targets keep their size on a phone.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
 #include "content/assets.h"
+#include "content/map_data.h"
 #include "content/scenes.h"
 #include "content/ui_build.h"
 #include "engine/camera.h"
 #include "menu/audio_manager.h"
+#include "menu/menu_manager.h"
 #include "menu/scale_camera.h"
 
 namespace content {
 
 using namespace engine;
+using ui::at;
+using ui::fill;
 
 void buildAudioManager(Engine& e) {
     struct Entry {
@@ -35,41 +52,456 @@ void buildAudioManager(Engine& e) {
 
 namespace {
 
-// Starts the menu's music on every entry, as long as the music switch is on.
-class MenuMusic final : public Component {
-    ZB_COMPONENT(MenuMusic)
+const Color kGold = Color::rgba8(255, 214, 90);
+const Color kSoft = Color{1, 1, 1, 0.85f};
+
+// The layout is drawn for a design screen whose short side is 720 units; the layout
+// node scales it to the screen. Sizes below are in those design units.
+constexpr float kMargin = 24.0f;
+constexpr float kTouch = 96.0f;  // 48 px on a 360-px-high phone
+constexpr float kToolGap = 28.0f;
+constexpr float kCaption = 26.0f;  // the caption line under a toolbar button
+constexpr float kToolRow = kTouch + kCaption;
+constexpr float kCardHeight = 284.0f;
+constexpr float kCardMaxWidth = 560.0f;
+constexpr float kBadgeLandscape = 132.0f;
+constexpr float kBadgePortrait = 150.0f;
+// What each arrangement needs, in design units: landscape puts the header on top, the
+// cards side by side and the toolbar in one row; portrait stacks the cards and splits
+// the toolbar in two rows.
+constexpr float kLandscapeWidth = 880.0f;
+constexpr float kLandscapeHeight = 652.0f;
+constexpr float kPortraitWidth = 720.0f;
+constexpr float kPortraitHeight = 1196.0f;
+// The banner strip of the in-game adverts, in canvas units (see engine/ads.h).
+constexpr float kBannerRoom = kSmartBannerHeight + 8.0f;
+
+void setPlace(Object* o, float ax, float ay, float px, float py, float x, float y, float w, float h) {
+    if (!o) return;
+    auto* r = o->get<RectTransform>();
+    if (!r) return;
+    r->anchorMin = r->anchorMax = {ax, ay};
+    r->pivot = {px, py};
+    r->anchoredPosition = {x, y};
+    r->sizeDelta = {w, h};
+}
+
+// Lays the menu out for the screen's shape whenever the canvas size changes (a window
+// resized, a phone turned).
+class MenuLayout final : public Component {
+    ZB_COMPONENT(MenuLayout)
+public:
+    Ref<Canvas> canvas;
+    Ref<Object> background, content, badge, title, subtitle, card1, card2;
+    std::vector<Ref<Object>> tools;
+    std::vector<Ref<Object>> toolRows;  // the backing of each toolbar row, behind the buttons
+    std::vector<Ref<Object>> panels;    // centred panels, fitted inside the layout
+
+    // The last layout: which arrangement and the design units per canvas unit.
+    bool portrait = false;
+    float unitScale = 1.0f;
+
 private:
-    void onStart() override {
-        auto& audio = menu::AudioManager::instance;
-        if (audio && audio->musicKey) audio->Play("Music");
+    void onStart() override { apply(); }
+    void onFrame() override {
+        if (!canvas) return;
+        Vec2 size = canvas->size();
+        if (size.x != laidOut_.x || size.y != laidOut_.y) apply();
+    }
+
+    void apply() {
+        if (!canvas) return;
+        const Vec2 size = canvas->size();
+        laidOut_ = size;
+        if (!(size.x > 0 && size.y > 0)) return;
+
+        // The painting covers the screen keeping its proportions.
+        const float cover = std::max(size.x / 1280.0f, size.y / 720.0f);
+        setPlace(background.get(), 0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 1280.0f * cover, 720.0f * cover);
+
+        const float usableH = std::max(size.y - kBannerRoom, 1.0f);
+        const float shortSide = std::min(size.x, size.y);
+        // Design units are canvas units scaled by k; the arrangement with the larger k
+        // keeps the larger buttons. Never larger than the short side asks for.
+        const float kLand = std::min({usableH / kLandscapeHeight, size.x / kLandscapeWidth, shortSide / 720.0f});
+        const float kPort = std::min({usableH / kPortraitHeight, size.x / kPortraitWidth, shortSide / 720.0f});
+        portrait = kPort > kLand;
+        const float k = portrait ? kPort : kLand;
+        unitScale = k;
+        const float W = size.x / k, H = usableH / k;
+
+        setPlace(content.get(), 0, 0, 0, 0, 0, kBannerRoom, W, H);
+        if (Object* c = content.get()) c->transform().setLocalScale({k, k, 1});
+
+        if (portrait) layPortrait(W, H);
+        else layLandscape(W, H);
+
+        for (auto& p : panels) {
+            auto* r = p ? p->get<RectTransform>() : nullptr;
+            if (!r) continue;
+            // The panel's own preferred size is kept in its first layout; it shrinks to fit.
+            if (!preferred_.count(p.get())) preferred_[p.get()] = r->sizeDelta;
+            Vec2 want = preferred_[p.get()];
+            setPlace(p.get(), 0.5f, 0.5f, 0.5f, 0.5f, 0, 0, std::min(want.x, W - 2 * kMargin),
+                     std::min(want.y, H - 2 * kMargin));
+        }
+    }
+
+    void layLandscape(float W, float H) {
+        const float badgeSize = kBadgeLandscape;
+        setPlace(badge.get(), 0, 1, 0, 1, kMargin, -kMargin, badgeSize, badgeSize);
+        const float textX = kMargin + badgeSize + 18;
+        setPlace(title.get(), 0, 1, 0, 1, textX, -kMargin - 6, std::max(W - textX - kMargin, 100.0f), 84);
+        setTitle(68, TextAlign::MiddleLeft);
+        setPlace(subtitle.get(), 0, 1, 0, 1, textX + 6, -kMargin - 92, std::max(W - textX - kMargin, 100.0f), 34);
+        setSubtitle(TextAlign::MiddleLeft);
+
+        const float cardW = std::min((W - 3 * kMargin) * 0.5f, kCardMaxWidth);
+        const float top = H - kMargin - badgeSize - 16, bottom = kMargin + kToolRow + 16;
+        const float cy = (top + bottom) * 0.5f;
+        setPlace(card1.get(), 0.5f, 0, 0.5f, 0.5f, -(cardW + kMargin) * 0.5f, cy, cardW, kCardHeight);
+        setPlace(card2.get(), 0.5f, 0, 0.5f, 0.5f, (cardW + kMargin) * 0.5f, cy, cardW, kCardHeight);
+
+        layTools(0, static_cast<int>(tools.size()), kMargin, 0);
+        showRow(1, false);
+    }
+
+    void layPortrait(float W, float H) {
+        const float badgeSize = kBadgePortrait;
+        const float spare = std::max(H - kPortraitHeight, 0.0f) / 4.0f;
+        float y = -kMargin - spare * 0.5f;
+        setPlace(badge.get(), 0.5f, 1, 0.5f, 1, 0, y, badgeSize, badgeSize);
+        y -= badgeSize + 4;
+        setPlace(title.get(), 0.5f, 1, 0.5f, 1, 0, y, W - 2 * kMargin, 84);
+        setTitle(72, TextAlign::MiddleCenter);
+        y -= 84;
+        setPlace(subtitle.get(), 0.5f, 1, 0.5f, 1, 0, y, W - 2 * kMargin, 34);
+        setSubtitle(TextAlign::MiddleCenter);
+        y -= 34 + 20 + spare;
+
+        const float cardW = std::min(W - 2 * kMargin, 640.0f);
+        setPlace(card1.get(), 0.5f, 1, 0.5f, 1, 0, y, cardW, kCardHeight);
+        y -= kCardHeight + 20 + spare;
+        setPlace(card2.get(), 0.5f, 1, 0.5f, 1, 0, y, cardW, kCardHeight);
+
+        // The upper row takes the larger half.
+        const int count = static_cast<int>(tools.size()), upper = (count + 1) / 2;
+        layTools(0, upper, kMargin + kToolRow + 12, 0);
+        layTools(upper, count - upper, kMargin, 1);
+        showRow(1, count - upper > 0);
+    }
+
+    // Buttons [first, first + count) in one centred row whose captions end at `bottom`,
+    // over the backing `row`.
+    void layTools(int first, int count, float bottom, std::size_t row) {
+        const float pitch = kTouch + kToolGap;
+        if (row < toolRows.size()) {
+            showRow(row, true);
+            setPlace(toolRows[row].get(), 0.5f, 0, 0.5f, 0, 0, bottom - 6, static_cast<float>(count) * pitch + 4,
+                     kToolRow + 14);
+        }
+        for (int i = 0; i < count; ++i) {
+            auto index = static_cast<std::size_t>(first + i);
+            if (index >= tools.size()) break;
+            const float x = (static_cast<float>(i) - static_cast<float>(count - 1) * 0.5f) * pitch;
+            setPlace(tools[index].get(), 0.5f, 0, 0.5f, 0, x, bottom + kCaption, kTouch, kTouch);
+        }
+    }
+
+    void showRow(std::size_t row, bool visible) {
+        if (row < toolRows.size() && toolRows[row]) toolRows[row]->setActive(visible);
+    }
+
+    void setTitle(int fontSize, TextAlign align) {
+        if (auto* t = title ? title->get<Text>() : nullptr) {
+            t->fontSize = fontSize;
+            t->align = align;
+        }
+    }
+    void setSubtitle(TextAlign align) {
+        if (auto* t = subtitle ? subtitle->get<Text>() : nullptr) t->align = align;
+    }
+
+    Vec2 laidOut_{-1, -1};
+    std::map<const Object*, Vec2> preferred_;
+};
+
+ZB_DESCRIBE(MenuLayout, Component) {
+    t.field("portrait", &MenuLayout::portrait).field("unitScale", &MenuLayout::unitScale);
+}
+
+// The second map's start button wears a lock while it cannot be pressed.
+class MapLock final : public Component {
+    ZB_COMPONENT(MapLock)
+public:
+    Ref<Button> button;
+    Ref<Object> lockIcon;
+    Ref<Text> caption;  // moves right of the lock while it shows
+
+private:
+    void onFrame() override {
+        bool locked = button && !button->interactable;
+        if (lockIcon && lockIcon->activeSelf() != locked) lockIcon->setActive(locked);
+        Text* t = caption.get();
+        if (!t || t->text == (locked ? "BLOQUEADO" : "JOGAR")) return;
+        t->text = locked ? "BLOQUEADO" : "JOGAR";
+        t->fontSize = locked ? 30 : 36;
+        t->wrap = false;
+        if (auto* r = t->object().get<RectTransform>()) {
+            const ui::Place p = locked ? fill(84, 4, 12, 6) : fill(8, 4, 8, 6);
+            r->anchoredPosition = p.position;
+            r->sizeDelta = p.size;
+        }
     }
 };
 
-ZB_DESCRIBE(MenuMusic, Component) {}
+ZB_DESCRIBE(MapLock, Component) {}
+
+// The reset's confirmation. Its erase button only arms a moment after the panel
+// opens and sits away from the reset button, so neither a double tap nor a stray one
+// wipes the player's progress.
+class ResetConfirm final : public Component {
+    ZB_COMPONENT(ResetConfirm)
+public:
+    Ref<menu::MenuManager> manager;
+    Ref<Button> confirm;
+    float armSeconds = 0.8f;  // real seconds, whatever the time scale
+
+    void Open() {
+        object().setActive(true);
+        armedIn_ = armSeconds;
+        if (confirm) confirm->interactable = false;
+    }
+    void Close() { object().setActive(false); }
+    void Confirm() {
+        if (armedIn_ > 0.0f) return;
+        if (manager) manager->ResetGameKeys();
+        Close();
+    }
+
+private:
+    void onFrame() override {
+        if (armedIn_ <= 0.0f) return;
+        armedIn_ -= engine().time().unscaledDeltaTime;
+        if (armedIn_ <= 0.0f && confirm) confirm->interactable = true;
+    }
+    float armedIn_ = 0.0f;
+};
+
+ZB_DESCRIBE(ResetConfirm, Component) {
+    t.field("armSeconds", &ResetConfirm::armSeconds)
+        .op("Open", &ResetConfirm::Open)
+        .op("Close", &ResetConfirm::Close)
+        .op("Confirm", &ResetConfirm::Confirm);
+}
+
+struct MapCard {
+    Object* card = nullptr;
+    Text* finished = nullptr;
+    Text* highScore = nullptr;
+    Text* maxRound = nullptr;
+    Button* play = nullptr;
+};
+
+// One map's card: its display name, completion label, the two progress numbers and
+// its start button. Laid out inside the card from the top; the card's place and
+// width come from MenuLayout.
+MapCard mapCard(Object& parent, const std::string& sceneName, const std::string& title) {
+    MapCard c;
+    c.card = &ui::image(parent, "Map " + sceneName, at(0.5f, 0.5f, 0, 0, kCardMaxWidth, kCardHeight), "ui_panel").object();
+    c.card->get<UiImage>()->raycastTarget = false;
+    Text& name = ui::label(*c.card, "Name", fill(16, 14, 16, kCardHeight - 58), title, 34, TextAlign::MiddleCenter, true,
+                           kGold);
+    name.wrap = false;
+    c.finished = &ui::label(*c.card, "Finished", fill(16, 60, 16, kCardHeight - 90), "", 22, TextAlign::MiddleCenter,
+                            false, kSoft);
+    c.finished->wrap = false;
+    // Best score on the left half, highest round on the right.
+    Object& stats = ui::node(*c.card, "Stats", fill(16, 96, 16, kCardHeight - 160));
+    auto half = [&](const std::string& which, float ax, const std::string& caption) -> Text& {
+        ui::Place p = fill();
+        p.anchorMin = {ax, 0};
+        p.anchorMax = {ax + 0.5f, 1};
+        Object& box = ui::node(stats, which, p);
+        ui::label(box, "Caption", fill(0, 0, 0, 40), caption, 16, TextAlign::MiddleCenter, true, kSoft).wrap = false;
+        Text& value = ui::label(box, "Value", fill(0, 24, 0, 0), "0", 34, TextAlign::MiddleCenter);
+        value.wrap = false;
+        value.outlineWidth = 2;
+        return value;
+    };
+    c.highScore = &half("Best", 0, "RECORDE");
+    c.maxRound = &half("Round", 0.5f, "RONDA MÁXIMA");
+    c.play = &ui::button(*c.card, "Play", at(0.5f, 0, 0, 16, 320, kTouch), "ui_button_green", "JOGAR", 36);
+    return c;
+}
+
+// A round toolbar button with its icon and the caption under it.
+Button& tool(Object& parent, const std::string& name, const std::string& iconName, const std::string& caption) {
+    Button& b = ui::button(parent, name, at(0.5f, 0, 0, 0, kTouch, kTouch), "ui_round_button");
+    ui::icon(b.object(), "Icon", iconName, 58);
+    ui::Place below = at(0.5f, 0, 0, -kCaption, kTouch + kToolGap, kCaption);
+    below.pivot = {0.5f, 0};
+    Text& t = ui::label(b.object(), "Caption", below, caption, 16, TextAlign::MiddleCenter, true, kSoft);
+    t.wrap = false;
+    return b;
+}
+
+// A centred dialog over a dimming backdrop that swallows every tap around it.
+Object& dialog(Object& layer, const std::string& name, float w, float h, const std::string& titleText,
+               Object*& panelOut, Text*& titleOut) {
+    Object& root = ui::node(layer, name, fill());
+    // Reaches far past the layout node on every side, so it dims and blocks the whole
+    // screen whatever the layout's scale.
+    ui::image(root, "Backdrop", fill(-4000, -4000, -4000, -4000), "", Color{0, 0, 0, 0.55f});
+    Object& panel = ui::image(root, "Panel", at(0.5f, 0.5f, 0, 0, w, h), "ui_panel").object();
+    // Clear of a close button in either top corner.
+    ui::Place top = fill(kTouch + 24, 30, kTouch + 24, 0);
+    top.anchorMin = {0, 1};
+    top.pivot = {0.5f, 1};
+    top.size.y = 56;
+    top.position.y = -30;
+    titleOut = &ui::label(panel, "Title", top, titleText, 36, TextAlign::MiddleCenter, true, kGold);
+    titleOut->wrap = false;
+    panelOut = &panel;
+    return root;
+}
 
 }  // namespace
 
-void buildMenu(Engine& e) {
+void buildMenu(Engine& e, const MenuOptions& options) {
     buildAudioManager(e);
     Object& cam = e.scene().create("Main Camera");
     cam.add<Camera>();
     cam.add<menu::ScaleCamera>().nativeResolution = {1600, 900};
-    cam.add<MenuMusic>();
+
+    // The manager sits on a root of its own: the first one is kept across loads, and
+    // it must not take the menu's widgets along.
+    auto& manager = e.scene().create("MenuManager").add<menu::MenuManager>();
 
     Object& root = ui::canvas(e, "Canvas", 0);
-    ui::image(root, "Background", ui::fill(), "menu_background");
-    ui::image(root, "Shade", ui::at(0, 0.5f, 0, 0, 560, 720), "", Color{0, 0, 0, 0.35f}).raycastTarget = false;
-    ui::image(root, "Badge", ui::at(0, 1, 70, -70, 150, 150), "logo_badge").raycastTarget = false;
-    Text& title = ui::label(root, "Title", ui::at(0, 1, 230, -78, 560, 110), "ZAMBOREL", 72, TextAlign::MiddleLeft);
+    UiImage& backdrop = ui::image(root, "Background", at(0.5f, 0.5f, 0, 0, 1280, 720), "menu_background");
+    backdrop.raycastTarget = false;
+
+    Object& content = ui::node(root, "Layout", at(0, 0, 0, kBannerRoom, 1280, 720 - kBannerRoom));
+    UiImage& badge = ui::image(content, "Badge", at(0, 1, 0, 0, kBadgeLandscape, kBadgeLandscape), "logo_badge");
+    badge.raycastTarget = false;
+    badge.preserveAspect = true;
+    Text& title = ui::label(content, "Title", at(0, 1, 0, 0, 560, 84), "ZAMBOREL", 68, TextAlign::MiddleLeft);
     title.outlineWidth = 3;
     title.wrap = false;
-    ui::label(root, "Subtitle", ui::at(0, 1, 238, -175, 420, 40), "DEFENDA A ESTRADA", 28, TextAlign::MiddleLeft,
-              true, Color::rgba8(255, 214, 90));
+    Text& subtitle = ui::label(content, "Subtitle", at(0, 1, 0, 0, 420, 34), "DEFENDA A ESTRADA", 26,
+                               TextAlign::MiddleLeft, true, kGold);
+    subtitle.wrap = false;
 
-    Button& play = ui::button(root, "Play", ui::at(0, 0.5f, 90, -20, 360, 96), "ui_button_green", "JOGAR", 40);
-    play.addListener(play, [&e] { e.loadScene("Scene01"); });
-    ui::label(root, "Hint", ui::at(0, 0, 90, 60, 520, 40), "Arraste as armas da barra para o campo", 24,
-              TextAlign::MiddleLeft, false, Color{1, 1, 1, 0.85f});
+    MapCard first = mapCard(content, "Scene01", options.map1Title);
+    MapCard second = mapCard(content, "Scene02", options.map2Title);
+    first.play->bind(manager, "StartScene01");
+    second.play->bind(manager, "StartScene02");
+    manager.scene01HighScore = *first.highScore;
+    manager.scene01MaxRound = *first.maxRound;
+    manager.Scene01IsFinished = *first.finished;
+    manager.scene02HighScore = *second.highScore;
+    manager.scene02MaxRound = *second.maxRound;
+    manager.Scene02IsFinished = *second.finished;
+    manager.scene02Btn = *second.play;
+    {
+        auto& lock = second.card->add<MapLock>();
+        lock.button = *second.play;
+        UiImage& icon = ui::image(second.play->object(), "Lock", at(0, 0.5f, 22, 2, 60, 60), "icon_lock");
+        icon.raycastTarget = false;
+        icon.preserveAspect = true;
+        icon.object().setActive(false);
+        lock.lockIcon = icon.object();
+        if (Object* t = second.play->object().findChild("Text")) lock.caption = t->get<Text>();
+    }
+
+    // The toolbar, in reading order, over one or two dark rows that keep its captions
+    // readable on the painting.
+    std::vector<Ref<Object>> toolRows;
+    for (const char* row : {"ToolRow1", "ToolRow2"}) {
+        UiImage& back = ui::image(content, row, at(0.5f, 0, 0, 0, 100, 100), "ui_panel", Color{1, 1, 1, 0.7f});
+        back.raycastTarget = false;
+        toolRows.emplace_back(back.object());
+    }
+    std::vector<Ref<Object>> tools;
+    Button& sound = tool(content, "SoundButton", "icon_sound", "SOM");
+    UiImage& soundOff = ui::icon(sound.object(), "SoundOff", "icon_off", 80);
+    soundOff.object().setActive(false);
+    manager.soundXtext = soundOff.object();
+    sound.bind(manager, "SoundOff");
+    tools.emplace_back(sound.object());
+
+    Button& music = tool(content, "MusicButton", "icon_music", "MÚSICA");
+    UiImage& musicOff = ui::icon(music.object(), "MusicOff", "icon_off_music", 80);
+    musicOff.object().setActive(false);
+    manager.soundXtextM = musicOff.object();
+    music.bind(manager, "MusicOff");
+    tools.emplace_back(music.object());
+
+    Button& ranking = tool(content, "RankingButton", "icon_trophy", "RANKING");
+    ranking.bind(manager, "OpenRanking", true);
+    tools.emplace_back(ranking.object());
+
+    Button& help = tool(content, "HelpButton", "icon_help", "COMO JOGAR");
+    help.bind(manager, "OpenLink", links().howToPlay);
+    tools.emplace_back(help.object());
+
+    Button& reset = tool(content, "ResetButton", "icon_reset", "APAGAR");
+    tools.emplace_back(reset.object());
+
+    Button& quit = tool(content, "QuitButton", "icon_quit", "SAIR");
+    quit.bind(manager, "QuitGame");
+    tools.emplace_back(quit.object());
+
+    // Panels over the menu, laid out in the same scaled node.
+    std::vector<Ref<Object>> panels;
+    {
+        Object* panel = nullptr;
+        Text* heading = nullptr;
+        Object& rankingRoot = dialog(content, "RankingPanel", 860, 560, "RANKING", panel, heading);
+        Button& close = ui::button(*panel, "Close", at(1, 1, -12, -12, kTouch, kTouch), "ui_round_button");
+        ui::icon(close.object(), "Icon", "icon_close", 52);
+        close.bind(manager, "OpenRanking", false);
+        // The ranking's own controls and list go here.
+        ui::node(*panel, "Body", fill(24, 84, 24, 24));
+        rankingRoot.setActive(false);
+        manager.panelRanking = rankingRoot;
+        manager.titleRanking = heading->object();
+        panels.emplace_back(*panel);
+    }
+    {
+        Object* panel = nullptr;
+        Text* heading = nullptr;
+        Object& resetRoot = dialog(content, "ResetPanel", 640, 380, "APAGAR TUDO?", panel, heading);
+        ui::label(*panel, "Text", fill(36, 100, 36, 150),
+                  "Os recordes, o mapa desbloqueado e as opções de som voltam ao início. Não há volta atrás.", 24,
+                  TextAlign::MiddleCenter, false, kSoft);
+        Button& cancel =
+            ui::button(*panel, "Cancel", at(0, 0, 36, 30, 250, kTouch), "ui_button", "CANCELAR", 30);
+        Button& erase =
+            ui::button(*panel, "Confirm", at(1, 0, -36, 30, 250, kTouch), "ui_button_red", "APAGAR", 30);
+        auto& confirm = resetRoot.add<ResetConfirm>();
+        confirm.manager = manager;
+        confirm.confirm = erase;
+        cancel.bind(confirm, "Close");
+        erase.bind(confirm, "Confirm");
+        reset.bind(confirm, "Open");
+        resetRoot.setActive(false);
+        panels.emplace_back(*panel);
+    }
+
+    auto& layout = root.add<MenuLayout>();
+    layout.canvas = *root.get<Canvas>();
+    layout.background = backdrop.object();
+    layout.content = content;
+    layout.badge = badge.object();
+    layout.title = title.object();
+    layout.subtitle = subtitle.object();
+    layout.card1 = *first.card;
+    layout.card2 = *second.card;
+    layout.tools = std::move(tools);
+    layout.toolRows = std::move(toolRows);
+    layout.panels = std::move(panels);
 }
 
 }  // namespace content

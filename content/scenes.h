@@ -9,7 +9,12 @@
 
 namespace content {
 
-void buildMenu(engine::Engine& e);
+// The maps' display names, from their files' titles.
+struct MenuOptions {
+    std::string map1Title = "Scene01";
+    std::string map2Title = "Scene02";
+};
+void buildMenu(engine::Engine& e, const MenuOptions& options);
 void buildBattle(engine::Engine& e, const MapData& map);
 
 // The named sounds every scene can play, with their volumes and loop flags.
@@ -18,5 +23,16 @@ void buildAudioManager(engine::Engine& e);
 // Where the game's data files live (maps, weapons).
 const std::string& dataDir();
 void setDataDir(std::string dir);
+
+// Where the link controls lead: the how-to-play page (shipped in the data folder
+// unless the config names another) and the store listing a share carries.
+struct Links {
+    std::string howToPlay;
+    std::string storeLink;
+};
+const Links& links();
+void setLinks(Links links);
+// A file:// URL for a local path, with the characters a URL cannot hold escaped.
+std::string fileUrl(const std::string& path);
 
 }  // namespace content

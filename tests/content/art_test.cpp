@@ -49,7 +49,8 @@ std::vector<std::string> expectedNames() {
                           "ui_button_red", "ui_round_button", "ui_shop_bar", "ui_slot", "ui_bar_bg", "ui_bar_fill",
                           "icon_coin", "icon_heart", "icon_flag", "icon_star", "icon_play", "icon_pause", "icon_fast",
                           "icon_menu", "icon_sound", "icon_music", "icon_off", "icon_close", "icon_share", "icon_lock",
-                          "icon_trophy", "icon_skull", "menu_background", "logo_badge"})
+                          "icon_trophy", "icon_skull", "icon_off_music", "icon_reset", "icon_quit", "icon_help",
+                          "menu_background", "logo_badge"})
         n.push_back(p);
     return n;
 }
