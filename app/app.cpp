@@ -40,6 +40,7 @@ std::string loadConfig(const std::string& path, Config& config, std::string& war
         {"leaderboardApiKey", &Config::leaderboardApiKey},
         {"leaderboardBoardId", &Config::leaderboardBoardId},
         {"shareStoreLink", &Config::shareStoreLink},
+        {"menuLinkUrl", &Config::menuLinkUrl},
     };
     Config read = config;
     warning.clear();
@@ -152,7 +153,10 @@ int App::start() {
     if (!configWarning.empty()) engine_->log().warning(configWarning);
 
     try {
-        content::installContent(*engine_, content::ContentOptions{});
+        content::ContentOptions content;
+        content.menuLinkUrl = config_.menuLinkUrl;
+        content.shareStoreLink = config_.shareStoreLink;
+        content::installContent(*engine_, content);
     } catch (const content::DataError& e) {
         std::cerr << "zamborel: " << e.what() << "\n";
         return 1;

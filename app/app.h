@@ -30,6 +30,7 @@ struct Config {
     std::string leaderboardApiKey;
     std::string leaderboardBoardId;
     std::string shareStoreLink;
+    std::string menuLinkUrl;  // the how-to-play link; empty: the page in the data folder
 };
 
 // Reads a JSON object of the keys above. Returns an error line naming the file and the

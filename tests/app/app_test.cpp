@@ -133,7 +133,7 @@ TEST(WindowSize, AcceptsWidthByHeightOnly) {
 TEST_F(TempDir, ConfigReadsEveryKey) {
     std::string path = write("c.json", R"({"rankingDatabaseUrl": "https://db", "rankingDatabaseSecret": "s",
         "leaderboardServiceUrl": "https://lb", "leaderboardApiKey": "k", "leaderboardBoardId": "b",
-        "shareStoreLink": "https://store"})");
+        "shareStoreLink": "https://store", "menuLinkUrl": "https://help"})");
     Config c;
     std::string warning;
     EXPECT_EQ(loadConfig(path, c, warning), "");
@@ -144,6 +144,7 @@ TEST_F(TempDir, ConfigReadsEveryKey) {
     EXPECT_EQ(c.leaderboardApiKey, "k");
     EXPECT_EQ(c.leaderboardBoardId, "b");
     EXPECT_EQ(c.shareStoreLink, "https://store");
+    EXPECT_EQ(c.menuLinkUrl, "https://help");
 }
 
 TEST_F(TempDir, BadConfigNamesFileAndFaultButNoValue) {
