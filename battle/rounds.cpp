@@ -226,6 +226,7 @@ void Rounds::gameOverStep() {
     std::string finalScore = gm->scoreText ? gm->scoreText->text : std::string();
     if (!decimal(finalScore)) finalScore = std::to_string(GameManager::displayedTotal(gm->score, gm->round));
     if (scoreGameOver) scoreGameOver->text = finalScore;
+    gm->SaveProgress();
 
     show(newGamePanel, true);
     if (rewardRounds >= 2) {
@@ -270,6 +271,8 @@ void Rounds::Restart() {
     startGenerating = false;
     gameOverKey = false;
     if (gen) gen->startGenerating = false;
+    // The match that ends here keeps its best before its counters go back.
+    if (gm) gm->SaveProgress();
     if (gm) gm->score = 0;
     engine().setTimeScale(1.0f);
     counterSpeed = 0;

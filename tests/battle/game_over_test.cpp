@@ -339,6 +339,25 @@ TEST_F(GameOverTest, RestartClearsTheFieldGivesBackTheStartMoneyAndShowsRoundOne
     EXPECT_EQ(rounds->RoundTimer(), 0.0f);
 }
 
+TEST_F(GameOverTest, TheGameOverAndARestartKeepTheMapsBest) {
+    startPastTheThreshold();
+    closeRounds(3);
+    gm->score = 120;
+    engine.frame();
+    ASSERT_EQ(gm->round, 4);
+    loseAllLives();
+    EXPECT_EQ(engine.settings().getInt("Scene01HighScore"), 120 + 4 * 200);
+    EXPECT_EQ(engine.settings().getInt("Scene01MaxRound"), 4);
+    // A restarted match that does better before its next restart raises the best.
+    rounds->Restart();
+    rounds->StartRound();
+    gm->score = 5000;
+    engine.frame();
+    rounds->Restart();
+    EXPECT_EQ(engine.settings().getInt("Scene01HighScore"), 5200);
+    EXPECT_EQ(engine.settings().getInt("Scene01MaxRound"), 4);
+}
+
 TEST_F(GameOverTest, RestartLeavesTheNewScoreAndRewardPanelsAsTheyAre) {
     rounds->StartRound();
     loseAllLives();
