@@ -18,11 +18,13 @@ using namespace engine;
 
 namespace {
 
-// What to buy, in order; the tail repeats once the list runs out. Cheap guns hold
-// the first rounds, area weapons and rifles follow, heavy guns for the late rounds.
-const char* const kPlan[] = {"pistola", "pistola", "uzi",     "granada", "ak47",   "g3",     "fumaca",
-                             "ak47",    "g3",      "molotov", "ponto50", "g3",     "bazuca", "ponto50",
-                             "ak47",    "bazuca",  "g3",      "ponto50", "bazuca", "g3"};
+// What to buy, in order; the tail repeats once the list runs out. Cheap guns and
+// fire bombs for the crowds of the first rounds, rifles for the lone vehicles, one
+// smoke to hold a crowd in the others' fire, heavy guns for the late rounds.
+const char* const kPlan[] = {"pistola", "pistola", "molotov", "uzi",     "granada", "pistola", "molotov",
+                             "ak47",    "g3",      "fumaca",  "granada", "molotov", "ak47",    "g3",
+                             "granada", "ponto50", "molotov", "g3",      "bazuca",  "ak47",    "ponto50",
+                             "granada", "bazuca",  "g3"};
 constexpr std::size_t kPlanSize = sizeof(kPlan) / sizeof(kPlan[0]);
 constexpr std::size_t kRepeatFrom = kPlanSize - 6;
 

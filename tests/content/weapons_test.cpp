@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "tests/support/quiet_engine.h"
@@ -16,6 +17,7 @@
 #include "enemies/enemy.h"
 #include "enemies/follow_path.h"
 #include "engine/physics.h"
+#include "engine/reflect.h"
 #include "towers/bullet.h"
 #include "towers/shoot.h"
 
@@ -80,6 +82,47 @@ TEST(WeaponData, ABadGeometryStopsTheLoadNamingTheFault) {
         } catch (const content::DataError& e) {
             EXPECT_NE(std::string(e.what()).find("weapons.json: pistola.geometry"), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.mustSay), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The catalogue's fixed texts, as the shop shows them for each weapon.
+struct CatalogueClaim {
+    const char* weapon;
+    int range, rate, dano, pente;
+};
+const CatalogueClaim kCatalogue[] = {
+    {"pistola", 5, 13, 8, 10}, {"uzi", 6, 34, 8, 20},  {"fumaca", 5, 5, 0, 1},      {"granada", 5, 4, 20, 1},
+    {"molotov", 5, 4, 5, 1},   {"ak47", 8, 50, 20, 30}, {"g3", 20, 7, 50, 7},       {"ponto50", 10, 50, 60, 100},
+    {"bazuca", 10, 5, 200, 2},
+};
+
+float shootField(const std::string& weapon, const std::string& field) {
+    for (auto& cv : content::weapon(weapon).values)
+        if (cv.type == "Shoot")
+            for (auto& [name, value] : cv.fields)
+                if (name == field) {
+                    auto f = convertValue(value, ValueKind::Float);
+                    return f ? std::get<float>(*f) : 0.0f;
+                }
+    ADD_FAILURE() << weapon << " has no Shoot." << field;
+    return 0.0f;
+}
+
+int sign(float x) { return (x > 0.0f) - (x < 0.0f); }
+
+TEST(WeaponData, ATowerStartsWithTheCataloguesMagazineAndDamageAndRanksAsItRanks) {
+    for (const CatalogueClaim& a : kCatalogue) {
+        SCOPED_TRACE(a.weapon);
+        EXPECT_EQ(shootField(a.weapon, "firePente"), static_cast<float>(a.pente));
+        EXPECT_EQ(shootField(a.weapon, "fireDano"), static_cast<float>(a.dano));
+        for (const CatalogueClaim& b : kCatalogue) {
+            SCOPED_TRACE(b.weapon);
+            EXPECT_EQ(sign(shootField(a.weapon, "fireRange") - shootField(b.weapon, "fireRange")),
+                      sign(static_cast<float>(a.range - b.range)));
+            // A higher rate is a shorter fire interval.
+            EXPECT_EQ(sign(shootField(b.weapon, "fireRate") - shootField(a.weapon, "fireRate")),
+                      sign(static_cast<float>(a.rate - b.rate)));
         }
     }
 }

@@ -1,30 +1,30 @@
 # The balance a player can count on: a bot that plays through the pointer holds the
-# first five rounds of Scene01 (its lives are not out before round 6) and places,
-# upgrades and fires, but the waves do outgrow it well before round 30.
+# first rounds of each map (no life lost before round 5) and places, upgrades and
+# fires, but the waves outgrow it: its lives first run out between rounds 10 and 35.
+# (zamborel-balance measures the same over ten seeds per map.)
 #   cmake -DPROGRAM=... -DWORK=dir -P bot_holds_early_rounds.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
-execute_process(COMMAND "${PROGRAM}" --headless --scene Scene01 --bot --seed 1 --frames 9000
-                        --data-dir "${WORK}/data" --report "${WORK}/report.json"
-  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the run exited with ${rc}")
-endif()
-file(READ "${WORK}/report.json" report)
-message("${report}")
-foreach(key round towersPlaced upgradesBought shotsFired enemiesKilled firstLifeLostRound livesOutRound)
-  string(JSON ${key} GET "${report}" ${key})
+foreach(map IN ITEMS Scene01 Scene02)
+  file(MAKE_DIRECTORY "${WORK}/${map}")
+  execute_process(COMMAND "${PROGRAM}" --headless --scene ${map} --bot --seed 1 --frames 90000 --fast
+                          --data-dir "${WORK}/${map}/data" --report "${WORK}/${map}/report.json"
+    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the run on ${map} exited with ${rc}")
+  endif()
+  file(READ "${WORK}/${map}/report.json" report)
+  message("${map}: ${report}")
+  foreach(key towersPlaced upgradesBought shotsFired enemiesKilled firstLifeLostRound livesOutRound)
+    string(JSON ${key} GET "${report}" ${key})
+  endforeach()
+  if(firstLifeLostRound GREATER 0 AND firstLifeLostRound LESS 5)
+    message(FATAL_ERROR "${map}: the first life was lost in round ${firstLifeLostRound}")
+  endif()
+  if(livesOutRound LESS 10 OR livesOutRound GREATER 35)
+    message(FATAL_ERROR "${map}: the lives ran out in round ${livesOutRound} (0: never): expected 10 to 35")
+  endif()
+  if(towersPlaced LESS 5 OR upgradesBought LESS 1 OR shotsFired LESS 500 OR enemiesKilled LESS 50)
+    message(FATAL_ERROR "${map}: the bot hardly played: ${towersPlaced} towers, ${upgradesBought} upgrades, ${shotsFired} shots")
+  endif()
 endforeach()
-if(round LESS 6)
-  message(FATAL_ERROR "the match only reached round ${round}: too short to judge the first five rounds")
-endif()
-if(livesOutRound GREATER 0 AND livesOutRound LESS 6)
-  message(FATAL_ERROR "the lives ran out in round ${livesOutRound}")
-endif()
-if(firstLifeLostRound LESS 1 OR firstLifeLostRound GREATER 29)
-  message(FATAL_ERROR "first life lost in round ${firstLifeLostRound}: the waves never pressed the defence")
-endif()
-if(towersPlaced LESS 3 OR upgradesBought LESS 1 OR shotsFired LESS 100 OR enemiesKilled LESS 10)
-  message(FATAL_ERROR "the bot hardly played: ${towersPlaced} towers, ${upgradesBought} upgrades, ${shotsFired} shots")
-endif()

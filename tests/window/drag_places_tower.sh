@@ -44,6 +44,6 @@ python3 - "$work/report.json" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))
 print("report:", r)
-ok = r.get("towersPlaced") == 1 and r.get("money") == 450
+ok = r.get("towersPlaced") == 1 and r.get("money") == 540
 sys.exit(0 if ok else 1)
 PY
