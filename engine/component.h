@@ -78,6 +78,9 @@ private:
     bool inFrameList_ = false;  // has a slot in its scene's list of frame steps
     std::uint32_t order_ = 0;   // index among its object's components
     detail::Life* life_;
+    // The first frame whose start pass may start it: a component made during a frame
+    // (input, UI events, physics callbacks, frame steps, routines) waits for the next.
+    std::uint64_t startFrame_ = 0;
 };
 
 }  // namespace engine

@@ -130,11 +130,13 @@ void Engine::step(bool first, bool last) {
     else input_.continueFrame();
     ui_->processInput();
 
-    // 2. A requested scene load.
+    // 2. A requested scene load; the new scene starts in this step.
     if (!pendingScene_.empty()) {
         std::string name;
         name.swap(pendingScene_);
+        scene_->setLoadingInFrame(true);
         doLoad(name);
+        scene_->setLoadingInFrame(false);
     }
 
     // 3. First frames.

@@ -13,7 +13,8 @@
 //      announced; the UI delivers pointer and drag events (a press or a key reaches
 //      the first step only; later steps see held fingers moving as they moved)
 //   2. a requested scene load happens
-//   3. onStart for components that became active
+//   3. onStart for components that became active; ones made during a step (by its
+//      input and UI events too) wait for the next step's, those of its scene load not
 //   4. physics step of dt (none when dt is 0); trigger contacts delivered after it
 //   5. onFrame for every active component
 //   6. routines whose wait is over resume

@@ -121,9 +121,13 @@ void Scene::endBuild() {
     // onCreate may create further objects; they are built in their own batch.
     std::vector<Component*> batch;
     batch.swap(pendingCreate_);
+    // Frame N has already counted itself, so N + 1 is the next frame's start pass
+    // whether this runs inside frame N or after it.
+    const std::uint64_t startFrame = engine_.time().frameCount + (loadingInFrame_ ? 0 : 1);
     for (Component* c : batch) {
         if (!c->object_->life_->alive) continue;
         c->created_ = true;
+        c->startFrame_ = startFrame;
         c->onCreate();
         if (c->enabled_ && c->object_->activeInHierarchy()) {
             c->onEnable();
@@ -206,12 +210,18 @@ void Scene::destroy(Object& object, float delaySeconds) {
 }
 
 void Scene::runStarts() {
-    // Components that become startable during this pass start next frame.
+    // Components that become startable during this pass start next frame, and so do
+    // those made earlier in this frame (a copy made by a UI event).
+    const std::uint64_t frame = engine_.time().frameCount;
     std::vector<Component*> batch;
     batch.swap(unstarted_);
     for (Component* c : batch) {
         if (c->started_ || !c->object_->life_->alive) continue;
         if (!c->isActiveAndEnabled()) continue;  // filed again when it becomes active
+        if (c->startFrame_ > frame) {
+            unstarted_.push_back(c);
+            continue;
+        }
         c->started_ = true;
         if (!c->noFrameStep_) listFrameStep(*c);
         c->onStart();

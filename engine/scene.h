@@ -101,6 +101,9 @@ public:
     // build ends. Scene builders run inside one.
     void beginBuild();
     void endBuild();
+    // On while the frame's own scene load (step 2) runs: what it makes starts in that
+    // same frame. Anything else made during a frame starts in the next one.
+    void setLoadingInFrame(bool on) { loadingInFrame_ = on; }
 
     RoutineScheduler& routines() { return routines_; }
 
@@ -124,6 +127,7 @@ private:
     std::vector<std::unique_ptr<Object>> objects_;
     std::vector<std::vector<Object*>> byTag_;  // indexed by Tag::id
     int buildDepth_ = 0;
+    bool loadingInFrame_ = false;
     std::vector<Component*> pendingCreate_;
     std::vector<Component*> unstarted_;
     struct Delayed {

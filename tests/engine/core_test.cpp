@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -110,6 +111,108 @@ TEST_F(EngineTest, CopyMadeDuringFrameStartsInTheNextOne) {
     EXPECT_EQ(child->transform().position(), (Vec3{1, 2, 0}));
 }
 
+// When a copy was made, created, started and first stepped (frame numbers).
+struct Timeline {
+    std::uint64_t made = 0, created = 0, started = 0, firstFrame = 0;
+};
+
+class Copy final : public Component {
+public:
+    Timeline* timeline = nullptr;
+
+private:
+    std::uint64_t now() const { return engine().time().frameCount; }
+    void onCreate() override { timeline->created = now(); }
+    void onStart() override { timeline->started = now(); }
+    void onFrame() override {
+        if (!timeline->firstFrame) timeline->firstFrame = now();
+    }
+};
+
+// Runs the given work from one moment of the frame.
+class Doer final : public Component {
+public:
+    std::function<void()> atStart, atFrame, atTrigger, atDestroy;
+    Routine afterAFrame(std::function<void()> work) {
+        co_await nextFrame();
+        work();
+    }
+
+private:
+    static void run(const std::function<void()>& f) {
+        if (f) f();
+    }
+    void onStart() override { run(atStart); }
+    void onFrame() override { run(atFrame); }
+    void onTriggerEnter(Collider&) override { run(atTrigger); }
+    void onDestroy() override { run(atDestroy); }
+};
+
+// Wherever in a frame a copy is made, it is created at once and first starts and
+// steps in the next frame, after the copies the frame's own steps have already seen;
+// only the frame's scene load starts what it builds in the same frame.
+TEST(SpawnTimingTest, ACopyMadeAnywhereInAFrameFirstRunsInTheNextOne) {
+    using Make = std::function<void()>;
+    struct Case {
+        const char* what;
+        std::function<void(Engine&, Make)> arrange;
+        std::uint64_t delay;  // frames from the making to the start and first step
+    };
+    const Case cases[] = {
+        {"input hook", [](Engine& e, Make make) { e.addInputHook([make](Engine&) { make(); }); }, 1},
+        {"frame step", [](Engine& e, Make make) { e.scene().create("doer").add<Doer>().atFrame = make; }, 1},
+        {"onStart", [](Engine& e, Make make) { e.scene().create("doer").add<Doer>().atStart = make; }, 1},
+        {"routine",
+         [](Engine& e, Make make) {
+             Doer& d = e.scene().create("doer").add<Doer>();
+             d.startRoutine(d.afterAFrame(make));
+         },
+         1},
+        {"trigger contact",
+         [](Engine& e, Make make) {
+             Object& shot = e.scene().create("shot");
+             shot.add<RigidBody>();
+             shot.add<CircleCollider>().isTrigger = true;
+             Object& wall = e.scene().create("wall");
+             wall.add<CircleCollider>();
+             wall.add<Doer>().atTrigger = make;
+         },
+         1},
+        {"end-of-frame hook", [](Engine& e, Make make) { e.addEndOfFrameHook([make](Engine&) { make(); }); }, 1},
+        {"onDestroy",
+         [](Engine& e, Make make) {
+             Doer& d = e.scene().create("doer").add<Doer>();
+             d.atDestroy = make;
+             e.scene().destroy(d.object());
+         },
+         1},
+        {"scene load",
+         [](Engine& e, Make make) {
+             e.registerScene("S", [make](Engine&) { make(); });
+             e.loadScene("S");
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Timeline t;
+        Template copy{"copy", [&t](Object& root) { root.add<Copy>().timeline = &t; }};
+        bool made = false;
+        Engine e{quiet()};
+        c.arrange(e, [&] {
+            if (made) return;
+            made = true;
+            t.made = e.time().frameCount;
+            e.scene().instantiate(copy, {});
+        });
+        e.frames(4);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(t.created, t.made);
+        EXPECT_EQ(t.started, t.made + c.delay);
+        EXPECT_EQ(t.firstFrame, t.made + c.delay);
+    }
+}
+
 TEST_F(EngineTest, TemplateFieldsSetAfterInstantiateAreSeenByStart) {
     struct Life final : Component {
         int life = 1;
@@ -170,6 +273,84 @@ TEST_F(EngineTest, DestroyingAParentTakesItsChildren) {
     engine.frame();
     EXPECT_EQ(c, nullptr);
     EXPECT_EQ(engine.scene().objectCount(), 0u);
+}
+
+// A parent and child asked for in one frame go in one pass, each onDestroy once,
+// whichever is asked for first (the child first is the order that would count the
+// child again when its parent's subtree is collected).
+TEST_F(EngineTest, ParentAndChildDestroyedInOneFrameEachRunOnDestroyOnce) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> order;  // of "parent", "child", "grandchild"
+    };
+    const Case cases[] = {
+        {"child first", {"child", "parent"}},
+        {"parent first", {"parent", "child"}},
+        {"grandchild first", {"grandchild", "parent"}},
+        {"bottom up", {"grandchild", "child", "parent"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        journal.lines.clear();
+        Probe& parent = probe("parent");
+        Object& child = engine.scene().create("child", &parent.object());
+        Object& grandchild = engine.scene().create("grandchild", &child);
+        for (Object* o : {&child, &grandchild}) {
+            Probe& p = o->add<Probe>();
+            p.journal = &journal;
+            p.label = o->name();
+        }
+        engine.frame();
+        std::vector<Ref<Object>> refs{parent.object(), child, grandchild};
+        for (const std::string& name : c.order) {
+            Object* o = name == "parent" ? &parent.object() : name == "child" ? &child : &grandchild;
+            engine.scene().destroy(*o);
+        }
+        engine.frame();
+        for (const char* name : {"parent", "child", "grandchild"})
+            EXPECT_EQ(journal.count(std::string(name) + ":destroy"), 1) << name;
+        for (auto& r : refs) EXPECT_EQ(r, nullptr);
+        EXPECT_EQ(engine.scene().objectCount(), 0u);
+    }
+}
+
+// The objects of one destruction pass are all still there while any onDestroy runs:
+// a shell's blast and the enemy it kills find each other (and themselves) by
+// reference, name and tag, whichever goes first.
+TEST_F(EngineTest, OnDestroySeesEveryObjectOfItsPassStillAlive) {
+    struct Witness final : Component {
+        Ref<Object> self, other;
+        std::string otherName;
+        std::vector<std::string>* seen = nullptr;
+        void onDestroy() override {
+            const std::string me = object().name();
+            seen->push_back(me + (self ? " self" : " no self"));
+            seen->push_back(me + (other ? " other" : " no other"));
+            seen->push_back(me + (scene().find(otherName) ? " finds" : " no find"));
+            seen->push_back(me + " tagged " + std::to_string(scene().countWithTag(Tag::of("Dying"))));
+        }
+    };
+    std::vector<std::string> seen;
+    Object& shell = engine.scene().create("shell");
+    Object& enemy = engine.scene().create("enemy");
+    Object& bystander = engine.scene().create("bystander");
+    for (Object* o : {&shell, &enemy}) {
+        o->setTag("Dying");
+        Witness& w = o->add<Witness>();
+        w.self = *o;
+        w.other = o == &shell ? enemy : shell;
+        w.otherName = w.other->name();
+        w.seen = &seen;
+    }
+    Ref<Object> bystanderRef = bystander;
+    engine.frame();
+    engine.scene().destroy(shell);
+    engine.scene().destroy(enemy);
+    engine.frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"shell self", "shell other", "shell finds", "shell tagged 2",
+                                              "enemy self", "enemy other", "enemy finds", "enemy tagged 2"}));
+    EXPECT_EQ(engine.scene().countWithTag(Tag::of("Dying")), 0);
+    EXPECT_NE(bystanderRef, nullptr);
 }
 
 class Waiter final : public Component {

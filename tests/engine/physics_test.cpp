@@ -365,6 +365,39 @@ TEST_F(Queries, SeeAMoveMadeByAnotherComponentInTheFrameEvenAtTimeScaleZero) {
     EXPECT_EQ(seen, (std::vector<std::string>{"dragged"}));
 }
 
+// The circle query (towers' targeting, blasts) brings moved bodies up to date itself,
+// like the point query: whether the move came from a frame step earlier in the same
+// frame (after that frame's step) or from outside any frame.
+TEST_F(Queries, CircleSeesAMoveMadeEarlierInTheSameFrame) {
+    Object& enemy = make("enemy", {0, 0, 0});
+    body(enemy, BodyType::Kinematic);
+    collide(enemy).radius = 0.25f;
+    int frame = 0;
+    enemy.add<Runner>().run = [&](Runner& self) {
+        self.transform().setPosition({5.0f * static_cast<float>(++frame), 0, 0});
+    };
+    std::vector<std::string> seenAtWalk, seenBehind;
+    make("tower", {0, 0, 0}).add<Runner>().run = [&](Runner&) {
+        const float x = 5.0f * static_cast<float>(frame);
+        seenAtWalk = names(physics.overlapCircleAll({x, 1.0f}, 1.0f));
+        std::vector<Collider*> reused;
+        physics.overlapCircleAll({x - 5.0f, 1.0f}, 1.0f, reused);
+        seenBehind = names(reused);
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        engine.frame();
+        EXPECT_EQ(seenAtWalk, (std::vector<std::string>{"enemy"}));
+        EXPECT_TRUE(seenBehind.empty());
+    }
+    // Between frames, with no step since the move.
+    enemy.transform().setPosition({-7, 3, 0});
+    EXPECT_EQ(names(physics.overlapCircleAll({-7, 2}, 0.8f)), (std::vector<std::string>{"enemy"}));
+    std::vector<Collider*> reused;
+    physics.overlapCircleAll({15, 1}, 1.0f, reused);
+    EXPECT_TRUE(reused.empty());
+}
+
 TEST_F(Queries, InactiveOrDisabledCollidersAreNotFoundUntilBack) {
     Object& a = make("a", {0, 0, 0});
     CircleCollider& ca = collide(a);
@@ -510,6 +543,29 @@ TEST_F(Shapes, PolygonWithOffsetAndBadPolygonsTakeNoPart) {
 // ---- Bodies ---------------------------------------------------------------------
 
 using Bodies = PhysicsTest;
+
+// Paused, the world stands still: no body moves and no contact begins, neither from
+// the frame loop nor from a step of zero; the first frame after resuming does both.
+TEST_F(Bodies, NothingStepsAtTimeScaleZero) {
+    Object& mover = make("mover", {-5, 0, 0});
+    body(mover, BodyType::Dynamic).setVelocity({3.0f, 0.0f});
+    collide(mover, true).radius = 0.1f;
+    Object& shot = shotAt({5, 0, 0});
+    Object& wall = make("wall", {5, 0, 0});
+    collide(wall);
+    logOn(shot);
+    logOn(wall);
+    engine.setTimeScale(0.0f);
+    engine.frames(30);
+    physics.step(0.0f);
+    EXPECT_EQ(mover.transform().position(), (Vec3{-5, 0, 0}));
+    EXPECT_TRUE(journal.empty());
+
+    engine.setTimeScale(1.0f);
+    engine.frame();
+    EXPECT_NEAR(mover.transform().position().x, -5.0f + 3.0f / 60.0f, 1e-4f);
+    EXPECT_EQ(sorted(journal), (std::vector<std::string>{"shot:wall", "wall:shot"}));
+}
 
 TEST_F(Bodies, SteadyRelativeForceBuildsSpeedThatLevelsOffAtForceOverMassTimesDamping) {
     struct Case {

@@ -409,6 +409,27 @@ TEST_F(UiTest, ListenerMayRemoveItselfAndClickAgain) {
     EXPECT_EQ(clicks, (std::vector<std::string>{"A", "A"}));
 }
 
+// Clicks are delivered in the frame's first step; what a listener makes still waits
+// for the next frame to start and step, like everything made during a frame.
+TEST_F(UiTest, CopyMadeByAClickFirstStartsAndStepsInTheNextFrame) {
+    struct Steps final : Component {
+        int starts = 0, frames = 0;
+        void onStart() override { ++starts; }
+        void onFrame() override { ++frames; }
+    };
+    Template t{"copy", [](Object& root) { root.add<Steps>(); }};
+    Button& b = button("make", {100, 100, 80, 40});
+    Ref<Steps> made;
+    b.addListener(nullptr, [&] { made = *engine.scene().instantiate(t, {}).get<Steps>(); });
+    tap({120, 120});
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->starts, 0);
+    EXPECT_EQ(made->frames, 0);
+    engine.frame();
+    EXPECT_EQ(made->starts, 1);
+    EXPECT_EQ(made->frames, 1);
+}
+
 TEST_F(UiTest, BindCallsAnOperationByNameWithItsArgument) {
     Button& b = button("A", {100, 100, 100, 50});
     Counter& target = engine.scene().create("target").add<Counter>();

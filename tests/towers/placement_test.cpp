@@ -129,6 +129,19 @@ TEST_F(PlacementTest, TheCarriedTowerDoesNotShootAndItsRangeCircleShowsTheSpot) 
     EXPECT_FALSE(range->activeSelf());
 }
 
+// The copy made at drag begin is made by a UI event: like any copy made during a
+// frame, it first starts in the next one.
+TEST_F(PlacementTest, TheCopyMadeAtDragBeginStartsInTheNextFrame) {
+    begin();
+    moveTo(screenOf({-3, -1}));  // the drag begins here
+    auto carried = towers();
+    ASSERT_EQ(carried.size(), 1u);
+    const auto& parts = carried.front()->components();
+    for (auto& c : parts) EXPECT_FALSE(c->started()) << c->type().name;
+    moveTo(screenOf({-3, -1.2f}));
+    for (auto& c : parts) EXPECT_TRUE(c->started()) << c->type().name;
+}
+
 TEST_F(PlacementTest, TheOffsetShiftsTheTowerAndTheSpotThatIsTested) {
     shop->offset = {0, 1.5f, 0};
     // The pointer is over the road, the tower above it on free ground.
