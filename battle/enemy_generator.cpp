@@ -10,7 +10,9 @@
 namespace battle {
 
 ZB_DESCRIBE(EnemyGenerator, engine::Component) {
-    t.field("maxGenerationRate", &EnemyGenerator::maxGenerationRate)
+    t.field("enemy", &EnemyGenerator::enemy)
+        .field("maxGenerationRate", &EnemyGenerator::maxGenerationRate)
+        .field("path", &EnemyGenerator::path)
         .field("round", &EnemyGenerator::round)
         .field("enemyClassCount", &EnemyGenerator::enemyClassCount)
         .field("generatedEnemyCount", &EnemyGenerator::generatedEnemyCount)

@@ -85,6 +85,14 @@ ZB_DESCRIBE(Rounds, engine::Component) {
         .field("roundGameOver", &Rounds::roundGameOver)
         .field("scoreGameOver", &Rounds::scoreGameOver)
         .field("scoreSaveRanking", &Rounds::scoreSaveRanking)
+        .computed("roundValues",
+                  [](const Rounds& r) {
+                      std::string out;
+                      for (const RoundsValues& v : r.roundValues)
+                          out += (out.empty() ? "(" : ", (") + std::to_string(v.maxEnemyCount) + ", " +
+                                 engine::formatValue(v.maxGenerationRate) + ")";
+                      return out;
+                  })
         .field("rewardRounds", &Rounds::rewardRounds)
         .field("fullContinueUsed", &Rounds::fullContinueUsed)
         .field("gameOverKey", &Rounds::gameOverKey)

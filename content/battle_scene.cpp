@@ -135,6 +135,8 @@ void buildBattle(Engine& e, const MapData& map) {
     Object& ground = e.scene().create("Map");
     SpriteRenderer& groundSprite = ground.add<SpriteRenderer>();
     groundSprite.sprite = mapSprite(map);
+    // Known by name like every other picture, so data and scripts can name it too.
+    e.resources().add<const Sprite>(groundSprite.sprite->name, groundSprite.sprite);
     groundSprite.sortingOrder = -100;
 
     buildRoads(e, map);

@@ -7,6 +7,7 @@
 #include "content/map_data.h"
 #include "content/match_record.h"
 #include "content/scenes.h"
+#include "content/templates.h"
 #include "content/weapons.h"
 #include "engine/ui.h"
 #include "menu/menu_manager.h"
@@ -54,6 +55,7 @@ void installContent(engine::Engine& engine, const ContentOptions& options) {
     installAssets(engine);
     // Data is checked now, so a broken file stops the start with its message.
     weapons();
+    installTemplates(engine);
     setLinks({options.menuLinkUrl.empty() ? fileUrl(dataDir() + "/como-jogar.html") : options.menuLinkUrl,
               options.shareStoreLink});
     MenuOptions menu;

@@ -197,4 +197,16 @@ Template towerTemplate(const std::string& weaponName) {
             }};
 }
 
+void installTemplates(Engine& engine) {
+    auto add = [&](Template t) {
+        std::string name = t.name;
+        engine.resources().add<Template>(std::move(name), std::make_shared<Template>(std::move(t)));
+    };
+    add(enemyTemplate());
+    for (const WeaponData& w : weapons()) {
+        add(towerTemplate(w.name));
+        add(projectileTemplate(w));
+    }
+}
+
 }  // namespace content

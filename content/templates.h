@@ -22,6 +22,11 @@ engine::Template enemyTemplate();
 // A placeable tower of the named shop weapon, with its projectile.
 engine::Template towerTemplate(const std::string& weaponName);
 
+// Every template above by its name among the engine's resources ("Enemy", each shop
+// weapon, each weapon's projectile as "bullet <weapon>"), so data and scripts can
+// set a template field by name.
+void installTemplates(engine::Engine& engine);
+
 void buildHud(engine::Engine& e, const MapData& map, battle::GameManager& gm, battle::Rounds& rounds);
 
 }  // namespace content

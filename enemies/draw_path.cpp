@@ -5,7 +5,9 @@
 namespace enemies {
 
 ZB_DESCRIBE(DrawPath, engine::Component) {
-    t.property("NodeCount", &DrawPath::NodeCount).op("CollectNodes", &DrawPath::CollectNodes);
+    t.field("pathNodes", &DrawPath::pathNodes)
+        .property("NodeCount", &DrawPath::NodeCount)
+        .op("CollectNodes", &DrawPath::CollectNodes);
 }
 
 void DrawPath::CollectNodes() {

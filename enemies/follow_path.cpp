@@ -37,6 +37,7 @@ ZB_DESCRIBE(FollowPath, engine::Component) {
         .field("isMoving", &FollowPath::isMoving)
         .field("freezeTime", &FollowPath::freezeTime)
         .field("timer", &FollowPath::timer)
+        .field("frozenEnemy", &FollowPath::frozenEnemy)
         .field("nodeID", &FollowPath::nodeID);
 }
 

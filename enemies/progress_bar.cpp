@@ -31,6 +31,7 @@ std::string percentText(float value) {
 ZB_DESCRIBE(ProgressBar, engine::Component) {
     t.field("BarColor", &ProgressBar::BarColor)
         .field("BarBackGroundColor", &ProgressBar::BarBackGroundColor)
+        .field("BarBackGroundSprite", &ProgressBar::BarBackGroundSprite)
         .field("Alert", &ProgressBar::Alert)
         .field("BarAlertColor", &ProgressBar::BarAlertColor)
         .property("BarValue", &ProgressBar::BarValue, &ProgressBar::SetBarValue)
@@ -74,8 +75,10 @@ ZB_DESCRIBE(ProgressBarCircle, engine::Component) {
         .field("BarColor", &ProgressBarCircle::BarColor)
         .field("BarBackGroundColor", &ProgressBarCircle::BarBackGroundColor)
         .field("MaskColor", &ProgressBarCircle::MaskColor)
+        .field("BarBackGroundSprite", &ProgressBarCircle::BarBackGroundSprite)
         .field("Alert", &ProgressBarCircle::Alert)
         .field("BarAlertColor", &ProgressBarCircle::BarAlertColor)
+        .field("sound", &ProgressBarCircle::sound)
         .field("repeat", &ProgressBarCircle::repeat)
         .field("RepearRate", &ProgressBarCircle::RepearRate)
         .property("BarValue", &ProgressBarCircle::BarValue, &ProgressBarCircle::SetBarValue);

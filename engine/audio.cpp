@@ -41,7 +41,8 @@ void RecordingAudioDevice::advance(float seconds) {
 }
 
 ZB_DESCRIBE(AudioSource, Component) {
-    t.field("volume", &AudioSource::volume)
+    t.field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
         .field("pitch", &AudioSource::pitch)
         .field("loop", &AudioSource::loop)
         .property("isPlaying", &AudioSource::isPlaying)

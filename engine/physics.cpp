@@ -989,7 +989,16 @@ ZB_DESCRIBE(CircleCollider, Collider) { t.field("radius", &CircleCollider::radiu
 
 ZB_DESCRIBE(BoxCollider, Collider) { t.property("size", &BoxCollider::sizeValue, &BoxCollider::setSizeValue); }
 
-ZB_DESCRIBE(PolygonCollider, Collider) { t.property("pointCount", &PolygonCollider::pointCount); }
+ZB_DESCRIBE(PolygonCollider, Collider) {
+    t.computed("points",
+               [](const PolygonCollider& p) {
+                   std::string out;
+                   for (Vec2 v : p.points)
+                       out += (out.empty() ? "(" : ", (") + formatValue(v.x) + ", " + formatValue(v.y) + ")";
+                   return out;
+               })
+        .property("pointCount", &PolygonCollider::pointCount);
+}
 
 Collider::~Collider() {
     if (world_ && link_) world_->impl_->freeCollider(*this);

@@ -89,6 +89,12 @@ std::map<std::string, const TypeInfo*, std::less<>>& typeTable() {
 
 void registerType(const TypeInfo& info) { typeTable()[info.name] = &info; }
 
+std::vector<const TypeInfo*> describedTypes() {
+    std::vector<const TypeInfo*> out;
+    for (auto& [name, info] : typeTable()) out.push_back(info);
+    return out;
+}
+
 const TypeInfo* findType(std::string_view name) {
     auto& t = typeTable();
     auto it = t.find(name);
@@ -102,8 +108,8 @@ std::string setField(Component& c, std::string_view name, const Value& v) {
     auto converted = convertValue(v, f->kind);
     if (!converted)
         return c.type().name + "." + std::string(name) + " is " + kindName(f->kind) + ", not " + kindName(kindOf(v));
-    f->set(c, *converted);
-    return {};
+    std::string error = f->set(c, *converted);
+    return error.empty() ? error : c.type().name + "." + std::string(name) + ": " + error;
 }
 
 std::optional<Value> getField(const Component& c, std::string_view name) {
@@ -131,6 +137,7 @@ std::string callOperation(Component& c, std::string_view name, const Value& arg)
 namespace detail {
 Object* objectOf(Component* c) { return &c->object(); }
 Object* objectOf(Object* o) { return o; }
+
 }  // namespace detail
 
 }  // namespace engine

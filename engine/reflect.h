@@ -19,6 +19,9 @@ namespace engine {
 
 class Component;
 class Object;
+struct Sprite;
+struct AudioClip;
+struct Template;
 
 // A field's or argument's value. References are carried as the object they name.
 using Value = std::variant<std::monostate, bool, int, float, std::string, Ref<Object>, Vec3, Color>;
@@ -37,7 +40,9 @@ struct FieldInfo {
     ValueKind kind = ValueKind::None;
     bool writable = true;
     std::function<Value(const Component&)> get;
-    std::function<void(Component&, const Value&)> set;  // value already converted to kind
+    // Takes a value already converted to kind; returns an error text (a resource name
+    // that names nothing), empty on success.
+    std::function<std::string(Component&, const Value&)> set;
 };
 
 struct OperationInfo {
@@ -69,10 +74,28 @@ template <> struct FieldKind<Color> { static constexpr ValueKind kind = ValueKin
 template <class T> struct IsRef : std::false_type {};
 template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
 
+template <class T> struct IsVector : std::false_type {};
+template <class E, class A> struct IsVector<std::vector<E, A>> : std::true_type { using Element = E; };
+
 Object* objectOf(Component* c);
 Object* objectOf(Object* o);
 template <class T>
 Ref<T> refFromObject(const Ref<Object>& o);
+
+// Fields holding shared resources (pictures, sounds, templates) read and write as the
+// resource's name, looked up in the component's engine; an empty name is none. On a
+// name that names nothing `error` says so and the result is empty.
+std::string nameOf(const Sprite* s);
+std::string nameOf(const AudioClip* a);
+std::string nameOf(const Template& t);
+std::shared_ptr<const Sprite> spriteNamed(const Component& c, const std::string& name, std::string& error);
+std::shared_ptr<const AudioClip> clipNamed(const Component& c, const std::string& name, std::string& error);
+std::shared_ptr<const Template> templateNamed(const Component& c, const std::string& name, std::string& error);
+// Lists read as their entries' names joined by ", " ("none" for an empty entry); a
+// list of pictures is written from such a text.
+std::string joinNames(const std::vector<std::string>& names);
+std::vector<std::string> splitNames(const std::string& text);
+std::string nameOfObject(const Object* o);
 }  // namespace detail
 
 template <class C>
@@ -93,11 +116,69 @@ public:
             };
             f.set = [member](Component& c, const Value& v) {
                 static_cast<C&>(c).*member = detail::refFromObject<Target>(std::get<Ref<Object>>(v));
+                return std::string();
             };
+        } else if constexpr (std::is_same_v<F, std::shared_ptr<const Sprite>> ||
+                             std::is_same_v<F, std::shared_ptr<const AudioClip>>) {
+            f.kind = ValueKind::String;
+            f.get = [member](const Component& c) -> Value {
+                return detail::nameOf((static_cast<const C&>(c).*member).get());
+            };
+            f.set = [member](Component& c, const Value& v) {
+                std::string error;
+                F found = lookUp<F>(c, std::get<std::string>(v), error);
+                if (error.empty()) static_cast<C&>(c).*member = std::move(found);
+                return error;
+            };
+        } else if constexpr (std::is_same_v<F, Template>) {
+            f.kind = ValueKind::String;
+            f.get = [member](const Component& c) -> Value { return detail::nameOf(static_cast<const C&>(c).*member); };
+            f.set = [member](Component& c, const Value& v) {
+                std::string error;
+                auto found = detail::templateNamed(c, std::get<std::string>(v), error);
+                if (error.empty()) static_cast<C&>(c).*member = *found;
+                return error;
+            };
+        } else if constexpr (detail::IsVector<F>::value) {
+            using E = typename detail::IsVector<F>::Element;
+            static_assert(detail::IsRef<E>::value || std::is_same_v<E, std::shared_ptr<const Sprite>>,
+                          "describe other lists through a property");
+            f.kind = ValueKind::String;
+            f.get = [member](const Component& c) -> Value {
+                std::vector<std::string> names;
+                for (const E& e : static_cast<const C&>(c).*member) {
+                    if constexpr (detail::IsRef<E>::value) {
+                        auto* t = e.get();
+                        names.push_back(detail::nameOfObject(t ? detail::objectOf(t) : nullptr));
+                    } else {
+                        names.push_back(detail::nameOf(e.get()));
+                    }
+                }
+                return detail::joinNames(names);
+            };
+            if constexpr (std::is_same_v<E, std::shared_ptr<const Sprite>>) {
+                f.set = [member](Component& c, const Value& v) {
+                    std::string error;
+                    F list;
+                    for (const std::string& n : detail::splitNames(std::get<std::string>(v))) {
+                        list.push_back(lookUp<E>(c, n, error));
+                        if (!error.empty()) return error;
+                    }
+                    static_cast<C&>(c).*member = std::move(list);
+                    return error;
+                };
+            } else {
+                // A list of objects reads as their names; a name need not name one
+                // object, so it is not written by name.
+                f.writable = false;
+            }
         } else {
             f.kind = detail::FieldKind<F>::kind;
             f.get = [member](const Component& c) -> Value { return static_cast<const C&>(c).*member; };
-            f.set = [member](Component& c, const Value& v) { static_cast<C&>(c).*member = std::get<F>(v); };
+            f.set = [member](Component& c, const Value& v) {
+                static_cast<C&>(c).*member = std::get<F>(v);
+                return std::string();
+            };
         }
         info_.fields.push_back(std::move(f));
         return *this;
@@ -121,7 +202,23 @@ public:
         property(name, getter);
         FieldInfo& f = info_.fields.back();
         f.writable = true;
-        f.set = [setter](Component& c, const Value& v) { (static_cast<C&>(c).*setter)(std::get<F>(v)); };
+        f.set = [setter](Component& c, const Value& v) {
+            (static_cast<C&>(c).*setter)(std::get<F>(v));
+            return std::string();
+        };
+        return *this;
+    }
+
+    // A read-only value worked out from the component, e.g. a list of records as text.
+    template <class Fn>
+    TypeBuilder& computed(const char* name, Fn fn) {
+        using F = std::decay_t<std::invoke_result_t<Fn, const C&>>;
+        FieldInfo f;
+        f.name = name;
+        f.kind = detail::FieldKind<F>::kind;
+        f.writable = false;
+        f.get = [fn](const Component& c) -> Value { return F(fn(static_cast<const C&>(c))); };
+        info_.fields.push_back(std::move(f));
         return *this;
     }
 
@@ -156,12 +253,20 @@ public:
     }
 
 private:
+    template <class P>
+    static P lookUp(const Component& c, const std::string& name, std::string& error) {
+        if constexpr (std::is_same_v<P, std::shared_ptr<const Sprite>>) return detail::spriteNamed(c, name, error);
+        else return detail::clipNamed(c, name, error);
+    }
+
     TypeInfo& info_;
 };
 
 // Every described type, by name (filled as each type is first described).
 const TypeInfo* findType(std::string_view name);
 void registerType(const TypeInfo& info);
+// The types described so far, by name.
+std::vector<const TypeInfo*> describedTypes();
 
 // Sets a field by name, converting the value; returns an error text, empty on success.
 std::string setField(Component& c, std::string_view field, const Value& v);

@@ -1,6 +1,7 @@
 #pragma once
-// Named resources (sprites, clips, animation controllers) registered at start-up and
-// loaded by name. A missing name or a resource of another kind gives an empty result.
+// Named resources (sprites, clips, animation controllers, templates) registered at
+// start-up and loaded by name. Each kind has its own names (the "fumaca" animation and
+// the "fumaca" tower template are two resources); a missing name gives an empty result.
 
 #include <map>
 #include <memory>
@@ -16,23 +17,31 @@ public:
     // Resources are shared and never changed once registered, so they are handed out const.
     template <class T>
     void add(std::string name, std::shared_ptr<T> resource) {
-        entries_[std::move(name)] = {std::type_index(typeid(T)), std::shared_ptr<const void>(std::move(resource))};
+        kind<T>()[std::move(name)] = std::shared_ptr<const void>(std::move(resource));
     }
     template <class T>
     std::shared_ptr<const std::remove_const_t<T>> load(std::string_view name) const {
-        auto it = entries_.find(name);
-        if (it == entries_.end() || it->second.type != std::type_index(typeid(T))) return nullptr;
-        return std::static_pointer_cast<const std::remove_const_t<T>>(it->second.resource);
+        auto k = kinds_.find(std::type_index(typeid(T)));
+        if (k == kinds_.end()) return nullptr;
+        auto it = k->second.find(name);
+        if (it == k->second.end()) return nullptr;
+        return std::static_pointer_cast<const std::remove_const_t<T>>(it->second);
     }
-    bool contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
-    void clear() { entries_.clear(); }
+    // Whether any kind of resource has the name.
+    bool contains(std::string_view name) const {
+        for (auto& [type, names] : kinds_)
+            if (names.find(name) != names.end()) return true;
+        return false;
+    }
+    void clear() { kinds_.clear(); }
 
 private:
-    struct Entry {
-        std::type_index type = std::type_index(typeid(void));
-        std::shared_ptr<const void> resource;
-    };
-    std::map<std::string, Entry, std::less<>> entries_;
+    using Names = std::map<std::string, std::shared_ptr<const void>, std::less<>>;
+    template <class T>
+    Names& kind() {
+        return kinds_[std::type_index(typeid(T))];
+    }
+    std::map<std::type_index, Names> kinds_;
 };
 
 }  // namespace engine

@@ -5,10 +5,11 @@
 namespace engine {
 
 ZB_DESCRIBE(SpriteRenderer, Component) {
-    t.field("color", &SpriteRenderer::color)
+    t.field("sprite", &SpriteRenderer::sprite)
+        .field("color", &SpriteRenderer::color)
         .field("sortingOrder", &SpriteRenderer::sortingOrder)
         .field("figure", &SpriteRenderer::figure)
-        .property("sprite", &SpriteRenderer::spriteName);
+        .field("restHeadingDegrees", &SpriteRenderer::restHeadingDegrees);
 }
 
 const std::string& SpriteRenderer::spriteName() const {

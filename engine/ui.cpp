@@ -356,7 +356,8 @@ const TypeInfo& UiImage::staticType() {
 }
 
 void UiImage::describe(TypeBuilder<UiImage>& t) {
-    t.property("imageType", &UiImage::imageTypeV, &UiImage::setImageTypeV)
+    t.field("sprite", &UiImage::sprite)
+        .property("imageType", &UiImage::imageTypeV, &UiImage::setImageTypeV)
         .property("fillMethod", &UiImage::fillMethodV, &UiImage::setFillMethodV)
         .field("fillAmount", &UiImage::fillAmount)
         .field("preserveAspect", &UiImage::preserveAspect);

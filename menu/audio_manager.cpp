@@ -7,7 +7,13 @@ namespace menu {
 engine::Ref<AudioManager> AudioManager::instance;
 
 ZB_DESCRIBE(AudioManager, engine::Component) {
-    t.field("soundKey", &AudioManager::soundKey)
+    t.computed("audios",
+               [](const AudioManager& m) {
+                   std::vector<std::string> names;
+                   for (const Audio& a : m.audios) names.push_back(a.clipName);
+                   return engine::detail::joinNames(names);
+               })
+        .field("soundKey", &AudioManager::soundKey)
         .field("musicKey", &AudioManager::musicKey)
         .op("Play", static_cast<void (AudioManager::*)(const std::string&)>(&AudioManager::Play))
         .op("Stop", static_cast<void (AudioManager::*)(const std::string&)>(&AudioManager::Stop))

@@ -11,7 +11,10 @@
 namespace towers {
 
 ZB_DESCRIBE(DragTowersToPlayGround, engine::Component) {
-    t.field("towerPrice", &DragTowersToPlayGround::towerPrice).field("offset", &DragTowersToPlayGround::offset);
+    t.field("tower", &DragTowersToPlayGround::tower)
+        .field("towerPrice", &DragTowersToPlayGround::towerPrice)
+        .field("offset", &DragTowersToPlayGround::offset)
+        .field("canon_rangeSprite", &DragTowersToPlayGround::canon_rangeSprite);
 }
 
 namespace {

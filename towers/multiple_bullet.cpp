@@ -6,7 +6,8 @@
 namespace towers {
 
 ZB_DESCRIBE(MultipleBullet, engine::Component) {
-    t.field("numberOfBullets", &MultipleBullet::numberOfBullets)
+    t.field("singleBullet", &MultipleBullet::singleBullet)
+        .field("numberOfBullets", &MultipleBullet::numberOfBullets)
         .field("angle", &MultipleBullet::angle)
         .field("bulletRange", &MultipleBullet::bulletRange);
 }

@@ -6,7 +6,7 @@ namespace towers {
 
 engine::Ref<ObjectPooler> ObjectPooler::instance;
 
-ZB_DESCRIBE(ObjectPooler, engine::Component) {}
+ZB_DESCRIBE(ObjectPooler, engine::Component) { t.field("poolItem", &ObjectPooler::poolItem); }
 
 void ObjectPooler::onStart() { instance = this; }
 

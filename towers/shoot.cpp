@@ -15,7 +15,8 @@
 namespace towers {
 
 ZB_DESCRIBE(Shoot, engine::Component) {
-    t.field("fireRate", &Shoot::fireRate)
+    t.field("bullet", &Shoot::bullet)
+        .field("fireRate", &Shoot::fireRate)
         .field("fireRange", &Shoot::fireRange)
         .field("fireDano", &Shoot::fireDano)
         .field("firePente", &Shoot::firePente)

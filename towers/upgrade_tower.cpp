@@ -17,6 +17,7 @@ using engine::Ref;
 
 ZB_DESCRIBE(UpgradeTower, engine::Component) {
     t.field("towerName", &UpgradeTower::towerName)
+        .field("imgArmaSelect", &UpgradeTower::imgArmaSelect)
         .field("fireRateUpgrade", &UpgradeTower::fireRateUpgrade)
         .field("fireRangeUpgrade", &UpgradeTower::fireRangeUpgrade)
         .field("fireDanoUpgrade", &UpgradeTower::fireDanoUpgrade)
