@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "app/services.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -60,8 +62,8 @@ std::string loadConfig(const std::string& path, Config& config, std::string& war
 }
 
 void applyEnvironment(Config& config, const std::function<const char*(const char*)>& getenv) {
-    if (const char* s = getenv("ZB_RANKING_DATABASE_SECRET")) config.rankingDatabaseSecret = s;
-    if (const char* s = getenv("ZB_LEADERBOARD_API_KEY")) config.leaderboardApiKey = s;
+    if (const char* s = getenv("ZAMBOREL_RANKING_SECRET")) config.rankingDatabaseSecret = s;
+    if (const char* s = getenv("ZAMBOREL_LEADERBOARD_API_KEY")) config.leaderboardApiKey = s;
 }
 
 namespace {
@@ -102,11 +104,13 @@ int FramePacer::due(double now) {
 
 // ---- the run ----------------------------------------------------------------------
 
-App::App(AppOptions options) : options_(std::move(options)) {}
+App::App(AppOptions options) : options_(std::move(options)), services_(std::make_unique<LocalServices>()) {}
 
 App::~App() {
-    // The engine (and with it the platform) goes before the log the platform writes to.
+    // The engine (and with it the platform) goes before the log the platform writes to,
+    // and its requests before the local service they may be talking to.
     engine_.reset();
+    services_.reset();
 }
 
 int App::start() {
@@ -151,6 +155,17 @@ int App::start() {
     platformLog_.addSink([engineLog](engine::LogLevel level, std::string_view text) { engineLog->write(level, text); });
     if (dataDir.empty()) engine_->log().warning("no HOME or XDG_DATA_HOME: settings are kept in memory only");
     if (!configWarning.empty()) engine_->log().warning(configWarning);
+    {
+        std::string warning;
+        std::string err = services_->setUp(config_, dataDir, engine_->services(), warning);
+        if (!err.empty()) {
+            std::cerr << "zamborel: " << err << "\n";
+            return 2;
+        }
+        if (!warning.empty()) engine_->log().warning(warning);
+        if (services_->port() > 0)
+            engine_->log().info("ranking: the local service listens on 127.0.0.1:" + std::to_string(services_->port()));
+    }
 
     try {
         content::ContentOptions content;

@@ -22,7 +22,7 @@ class Bot;
 namespace app {
 
 // Outside services. Secrets come from the file or the environment and are never
-// printed; nothing reads these yet beyond start-up.
+// printed. No URL: the game runs the service itself (services.h).
 struct Config {
     std::string rankingDatabaseUrl;
     std::string rankingDatabaseSecret;
@@ -36,7 +36,7 @@ struct Config {
 // Reads a JSON object of the keys above. Returns an error line naming the file and the
 // fault (never a value), empty on success. Unknown keys are reported in `warning`.
 std::string loadConfig(const std::string& path, Config& config, std::string& warning);
-// ZB_RANKING_DATABASE_SECRET and ZB_LEADERBOARD_API_KEY, when set, replace the file's.
+// ZAMBOREL_RANKING_SECRET and ZAMBOREL_LEADERBOARD_API_KEY, when set, replace the file's.
 void applyEnvironment(Config& config, const std::function<const char*(const char*)>& getenv);
 
 // $XDG_DATA_HOME/zamborel, else ~/.local/share/zamborel; empty when neither is known.
@@ -58,6 +58,8 @@ private:
     double next_ = 0.0;
     bool started_ = false;
 };
+
+class LocalServices;
 
 class App {
 public:
@@ -93,6 +95,8 @@ private:
     // The platform's log: made before the engine, which owns the platform, and kept
     // until after it. Lines reach the engine's log once there is one.
     engine::Log platformLog_;
+    // Before the engine, so it outlives it: the engine's requests go first.
+    std::unique_ptr<LocalServices> services_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<bot::Bot> bot_;
     FramePacer pacer_;

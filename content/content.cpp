@@ -6,6 +6,7 @@
 #include "content/assets.h"
 #include "content/map_data.h"
 #include "content/match_record.h"
+#include "content/ranking_ui.h"
 #include "content/scenes.h"
 #include "content/templates.h"
 #include "content/weapons.h"
@@ -59,6 +60,7 @@ void installContent(engine::Engine& engine, const ContentOptions& options) {
     setLinks({options.menuLinkUrl.empty() ? fileUrl(dataDir() + "/como-jogar.html") : options.menuLinkUrl,
               options.shareStoreLink});
     MenuOptions menu;
+    engine.registerScene("LeaderboardDemo", [](engine::Engine& e) { buildLeaderboardDemo(e); });
     for (const char* name : {"Scene01", "Scene02"}) {
         MapData map = loadMap(dataDir() + "/maps/" + name + ".json");
         if (map.scene != name) throw DataError(map.file + ": \"scene\" says " + map.scene + ", expected " + name);

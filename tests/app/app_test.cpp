@@ -187,8 +187,9 @@ TEST_F(TempDir, UnknownConfigKeysAreAWarning) {
 }
 
 TEST(Config, EnvironmentOverridesOnlyTheSecrets) {
-    std::map<std::string, const char*> env = {{"ZB_RANKING_DATABASE_SECRET", "from-env"},
-                                              {"ZB_LEADERBOARD_API_KEY", ""},
+    std::map<std::string, const char*> env = {{"ZAMBOREL_RANKING_SECRET", "from-env"},
+                                              {"ZAMBOREL_LEADERBOARD_API_KEY", ""},
+                                              {"ZB_RANKING_DATABASE_SECRET", "the old name, no more"},
                                               {"ZB_SHARE_STORE_LINK", "ignored"}};
     Config c;
     c.rankingDatabaseSecret = "file";

@@ -1,0 +1,53 @@
+#pragma once
+// Where the game's ranking and hosted leaderboard live. A URL in the configuration
+// names a hosted service; without one, the game runs the ranking service inside its own
+// process on 127.0.0.1 (a free port), its database and its generated secrets in the data
+// folder, so the ranking works on a machine with no network. The same clients talk to
+// either.
+
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+
+namespace server {
+class Service;
+}
+
+namespace app {
+
+struct Config;
+
+// The generated secrets of the local service, made once and kept in the data folder
+// (ranking-service.json, readable by its owner only).
+struct LocalSecrets {
+    std::string secret;
+    std::string apiKey;
+};
+// Reads them from `file`, or makes and writes them when it does not exist. A file
+// others could read is narrowed to its owner. Empty `error` on success.
+LocalSecrets loadOrMakeSecrets(const std::string& file, std::string& error, std::string& warning);
+// 40 letters and digits from the system's random source.
+std::string randomSecret();
+
+class LocalServices {
+public:
+    LocalServices();
+    ~LocalServices();
+    LocalServices(const LocalServices&) = delete;
+    LocalServices& operator=(const LocalServices&) = delete;
+
+    // Fills `out` from the configuration, starting the local service for whichever of
+    // the two has no URL. `dataDir` empty: the service keeps its data in memory. An
+    // error (a board id that is not a number) stops the start; a service that cannot
+    // start is a warning, and the ranking then stays empty.
+    std::string setUp(const Config& config, const std::string& dataDir, engine::ServiceConfig& out,
+                      std::string& warning);
+    // The local service's port, -1 when none runs.
+    int port() const;
+
+private:
+    std::unique_ptr<server::Service> service_;
+};
+
+}  // namespace app

@@ -1,0 +1,87 @@
+#include "content/assets.h"
+#include "content/ranking_ui.h"
+#include "content/ui_build.h"
+#include "engine/camera.h"
+#include "engine/ui.h"
+#include "ranking/demo_script_upload.h"
+#include "ranking/lb_controller.h"
+#include "ranking/lb_requests.h"
+#include "ranking/ui_demo_leaderboard.h"
+
+namespace content {
+
+using namespace engine;
+using ui::at;
+using ui::fill;
+
+namespace {
+constexpr float kRowWidth = 760;
+constexpr float kRowHeight = 38;
+}  // namespace
+
+Template rankingRow() {
+    return {"RankingRow", [](Object& row) {
+                row.setTag(ranking::kRowTag);
+                auto& rect = row.add<RectTransform>();
+                rect.sizeDelta = {kRowWidth, kRowHeight};
+                ui::image(row, "Back", at(0, 0.5f, 0, 0, kRowWidth, kRowHeight - 4), "", Color{0, 0, 0, 0.28f})
+                    .raycastTarget = false;
+                Text& rank = ui::label(row, "Rank", at(0, 0.5f, 12, 0, 70, kRowHeight), "", 24, TextAlign::MiddleLeft);
+                Text& name = ui::label(row, "Name", at(0, 0.5f, 90, 0, 470, kRowHeight), "", 24, TextAlign::MiddleLeft,
+                                       false);
+                name.wrap = false;
+                Text& score = ui::label(row, "Score", at(0, 0.5f, kRowWidth - 190, 0, 180, kRowHeight), "", 24,
+                                        TextAlign::MiddleRight, true, Color::rgba8(255, 214, 90));
+                row.add<ranking::UIDemoLeaderboardEntry>().configure(rank, name, score);
+                row.add<ranking::LeaderBoardEntrySizeFitter>();
+            }};
+}
+
+void buildLeaderboardDemo(Engine& e) {
+    e.scene().create("Main Camera").add<Camera>();
+
+    // The controller and its fetch live on one object; the key and board come from the
+    // configuration.
+    Object& controllerObject = e.scene().create("LeaderboardController");
+    auto& fetch = controllerObject.add<ranking::LB_GetAllScores>();
+    auto& controller = controllerObject.add<ranking::LB_Controller>();
+    controller.configure(ranking::LB_StoreScore::makeTemplate(), ranking::LB_ChangeUsername::makeTemplate(),
+                         e.services().leaderboardApiKey, e.services().leaderboardBoardId);
+
+    Object& root = ui::canvas(e, "Canvas", 0);
+    ui::image(root, "Background", fill(), "menu_background");
+    ui::image(root, "Shade", fill(), "", Color{0, 0, 0, 0.45f}).raycastTarget = false;
+
+    Object& start = ui::image(root, "StartPanel", at(0.5f, 0.5f, 0, 0, 720, 380), "ui_panel").object();
+    ui::label(start, "Title", at(0.5f, 1, 0, -60, 640, 70), "LEADERBOARD", 48);
+    ui::label(start, "Text", fill(40, 120, 40, 130),
+              "Envia a pontuação 11110 de Tavo_0815, troca o nome para Tavo_0816 e escreve a lista no log.", 26,
+              TextAlign::MiddleCenter, false);
+    Button& ok = ui::button(start, "OK", at(0.5f, 0, 0, 60, 240, 80), "ui_button_green", "OK", 36);
+
+    Object& board = ui::image(root, "LeaderboardPanel", at(0.5f, 0.5f, 0, 0, 860, 600), "ui_panel").object();
+    ui::label(board, "Title", at(0.5f, 1, 0, -48, 640, 60), "LEADERBOARD", 40);
+    Object& rows = ui::node(board, "Rows", fill(40, 90, 40, 110));
+    auto& layout = rows.add<VerticalLayout>();
+    layout.paddingLeft = 10;
+    layout.paddingRight = 10;
+    layout.paddingTop = 6;
+    layout.spacing = 4;
+    layout.controlChildWidth = false;
+    auto& list = board.add<ranking::UI_DemoLeaderboard>();
+    list.configure(board, layout, rankingRow());
+    Button& refresh = ui::button(board, "Refresh", at(0.5f, 0, -150, 50, 260, 72), "ui_button", "ATUALIZAR", 28);
+    Button& back = ui::button(board, "Back", at(0.5f, 0, 150, 50, 260, 72), "ui_button_red", "VOLTAR", 28);
+    back.bind(list, "BackbutttonTouched");
+    // The demo's one way to send a fetch: the list shows what it brings.
+    refresh.addListener(fetch, [&fetch, &e] {
+        fetch.GetAllScores(e.services().leaderboardBoardId, e.services().leaderboardApiKey);
+    });
+
+    auto& demo = e.scene().create("Demo").add<ranking::DemoScriptUpload>();
+    demo.configure(start, board);
+    ok.bind(demo, "OkButtonTouched");
+    back.addListener(demo, [&start] { start.setActive(true); });
+}
+
+}  // namespace content

@@ -1,0 +1,102 @@
+// Where the ranking lives: the local service when no URL is configured, its secrets
+// made once and kept for the owner only, a configured URL used as it is.
+#include "app/services.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/app.h"
+
+using namespace app;
+namespace fs = std::filesystem;
+
+namespace {
+fs::path tempDir(const char* name) {
+    auto dir = fs::temp_directory_path() / (std::string("zb_services_") + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+int mode(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return static_cast<int>(st.st_mode & 0777);
+}
+}  // namespace
+
+TEST(LocalSecrets, MadeOnceOwnerOnlyAndKept) {
+    auto dir = tempDir("secrets");
+    const std::string file = (dir / "ranking-service.json").string();
+    std::string error, warning;
+    LocalSecrets first = loadOrMakeSecrets(file, error, warning);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(first.secret.size(), 40u);
+    EXPECT_EQ(first.apiKey.size(), 40u);
+    EXPECT_NE(first.secret, first.apiKey);
+    for (char c : first.secret) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)));
+    EXPECT_EQ(mode(file), 0600);
+    LocalSecrets again = loadOrMakeSecrets(file, error, warning);
+    EXPECT_EQ(again.secret, first.secret);
+    EXPECT_EQ(again.apiKey, first.apiKey);
+    EXPECT_EQ(warning, "");
+
+    ::chmod(file.c_str(), 0644);
+    loadOrMakeSecrets(file, error, warning);
+    EXPECT_EQ(mode(file), 0600);
+    EXPECT_NE(warning.find("owner only"), std::string::npos);
+
+    std::ofstream(file) << R"({"secret": "short"})";
+    LocalSecrets broken = loadOrMakeSecrets(file, error, warning);
+    EXPECT_NE(error, "");
+    EXPECT_EQ(error.find("short"), std::string::npos) << "never echo the file";
+    EXPECT_TRUE(broken.secret.empty());
+    fs::remove_all(dir);
+}
+
+TEST(LocalServices, RunsTheServiceOnlyForWhatHasNoUrl) {
+    auto dir = tempDir("run");
+    {
+        Config c;
+        engine::ServiceConfig out;
+        LocalServices local;
+        std::string warning;
+        ASSERT_EQ(local.setUp(c, dir.string(), out, warning), "");
+        ASSERT_GT(local.port(), 0);
+        const std::string url = "http://127.0.0.1:" + std::to_string(local.port());
+        EXPECT_EQ(out.rankingDatabaseUrl, url);
+        EXPECT_EQ(out.leaderboardServiceUrl, url);
+        EXPECT_EQ(out.rankingDatabaseSecret.size(), 40u);
+        EXPECT_EQ(out.leaderboardBoardId, 1);
+        EXPECT_TRUE(fs::exists(dir / "ranking.sqlite3"));
+    }
+    {
+        Config c;
+        c.rankingDatabaseUrl = "https://db.example/";
+        c.rankingDatabaseSecret = "S";
+        c.leaderboardServiceUrl = "https://lb.example";
+        c.leaderboardApiKey = "K";
+        c.leaderboardBoardId = "42";
+        engine::ServiceConfig out;
+        LocalServices local;
+        std::string warning;
+        ASSERT_EQ(local.setUp(c, dir.string(), out, warning), "");
+        EXPECT_EQ(local.port(), -1);
+        EXPECT_EQ(out.rankingDatabaseUrl, "https://db.example");
+        EXPECT_EQ(out.rankingDatabaseSecret, "S");
+        EXPECT_EQ(out.leaderboardApiKey, "K");
+        EXPECT_EQ(out.leaderboardBoardId, 42);
+    }
+    {
+        Config c;
+        c.leaderboardBoardId = "forty";
+        engine::ServiceConfig out;
+        LocalServices local;
+        std::string warning;
+        EXPECT_NE(local.setUp(c, dir.string(), out, warning), "");
+    }
+    fs::remove_all(dir);
+}
