@@ -56,6 +56,8 @@ ZB_DESCRIBE(GameManager, engine::Component) {
         .op("OpenLink", &GameManager::OpenLink)
         .op("HideVideo", &GameManager::HideVideo)
         .op("SaveProgress", &GameManager::SaveProgress)
+        .op("SaveScoreAndSend", &GameManager::SaveScoreAndSend)
+        .op("UperCaseInput", &GameManager::UperCaseInput)
         .op("SetTextOfPistola", &GameManager::SetTextOfPistola)
         .op("SetTextOfUzi", &GameManager::SetTextOfUzi)
         .op("SetTextOfFumaca", &GameManager::SetTextOfFumaca)

@@ -69,6 +69,14 @@ public:
     // another load, the program closing); the end of a match calls it too.
     void SaveProgress();
 
+    // The new-score panel and the ranking (game_manager_ranking.cpp). SaveScoreAndSend
+    // sends the HUD's score under the typed name to the selected map; an empty name
+    // only focuses the field. UperCaseInput keeps the name in upper case. SetNewScore
+    // pushes one record to the map's node and reads the ranking again.
+    void SaveScoreAndSend();
+    void UperCaseInput();
+    void SetNewScore(int newScore, const std::string& newName, const std::string& map);
+
     // The weapon catalogue panel (weapon_catalogue.cpp): fills it for one shop weapon.
     void SetTextOfPistola();
     void SetTextOfUzi();
@@ -82,8 +90,12 @@ public:
 
 private:
     void onCreate() override;
+    void onStart() override;
     void onFrame() override;
     void onDestroy() override;
+    // A battle's score is for its own map: it is selected (and its threshold read) as
+    // the battle starts, once the kept menu manager is there.
+    engine::Routine SelectOwnMap();
 
     int remainedLives = 0;
     engine::Ref<engine::Object> upgradeTowerPanel;

@@ -139,6 +139,13 @@ void Bot::decide() {
 
 bool Bot::tryGameOver() {
     if (!engine_.scene().find("GameOverPanel")) return false;
+    // A score good enough for the ranking opens its panel over the game over; the bot
+    // sends none (its matches would fill the ranking), it closes the panel.
+    if (engine_.scene().find("NewScorePanel")) {
+        tapWidget("NewScoreClose");
+        wait(2);
+        return true;
+    }
     tapWidget("Restart");
     wait(3);
     // Every tower is gone: the ground is free again and the purchase plan starts over.

@@ -10,6 +10,7 @@
 #include "content/art.h"
 #include "content/assets.h"
 #include "content/game_over_panels.h"
+#include "content/ranking_ui.h"
 #include "content/match_record.h"
 #include "content/scenes.h"
 #include "content/templates.h"
@@ -161,6 +162,7 @@ void buildBattle(Engine& e, const MapData& map) {
 
     buildHud(e, map, gm, rounds);
     buildGameOverPanels(e, gm, rounds);
+    buildNewScorePanel(e, gm, rounds);
 }
 
 }  // namespace content

@@ -70,8 +70,24 @@ void installContent(engine::Engine& engine, const ContentOptions& options) {
     engine.registerScene("Menu", [menu](engine::Engine& e) { buildMenu(e, menu); });
 }
 
+namespace {
+// The ranking as the game last read it, whichever manager read it.
+void rankingValues(engine::Engine& engine, std::vector<std::pair<std::string, engine::Value>>& out) {
+    const menu::MenuManager* latest = nullptr;
+    auto consider = [&](const menu::MenuManager* m) {
+        if (m && (!latest || m->rankingRead() > latest->rankingRead())) latest = m;
+    };
+    consider(menu::MenuManager::instance.get());
+    for (auto* m : engine.scene().findAll<menu::MenuManager>()) consider(m);
+    out.emplace_back("lastHighScore", engine.settings().getInt("lastHighScore"));
+    out.emplace_back("rankingEntries",
+                     latest && latest->rankingRead() > 0 ? static_cast<int>(latest->res.ranking.size()) : 0);
+}
+}  // namespace
+
 std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& engine) {
     std::vector<std::pair<std::string, engine::Value>> out;
+    rankingValues(engine, out);
     auto* gm = engine.scene().findFirst<battle::GameManager>();
     if (!gm) {
         // The menu on screen: what its labels say and whether the second map can start.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/assets.h"
+#include "content/ranking_ui.h"
 #include "content/map_data.h"
 #include "content/scenes.h"
 #include "content/ui_build.h"
@@ -462,8 +463,7 @@ void buildMenu(Engine& e, const MenuOptions& options) {
         Button& close = ui::button(*panel, "Close", at(1, 1, -12, -12, kTouch, kTouch), "ui_round_button");
         ui::icon(close.object(), "Icon", "icon_close", 52);
         close.bind(manager, "OpenRanking", false);
-        // The ranking's own controls and list go here.
-        ui::node(*panel, "Body", fill(24, 84, 24, 24));
+        buildRankingPanel(ui::node(*panel, "Body", fill(24, 84, 24, 24)), rankingRoot, manager, options);
         rankingRoot.setActive(false);
         manager.panelRanking = rankingRoot;
         manager.titleRanking = heading->object();

@@ -6,6 +6,15 @@
 #include "engine/engine.h"
 #include "engine/scene.h"
 
+namespace menu {
+class MenuManager;
+}  // namespace menu
+
+namespace battle {
+class GameManager;
+class Rounds;
+}  // namespace battle
+
 namespace content {
 
 // One ranking row (place, name, score), tagged for the list to find. Its visible part
@@ -13,5 +22,17 @@ namespace content {
 engine::Template rankingRow();
 
 void buildLeaderboardDemo(engine::Engine& e);
+
+struct MenuOptions;
+// The menu's ranking panel content in `body`: a control per map (by its title) that
+// selects it, and the list of its top ten. `panelRoot` (MenuManager.panelRanking) gets
+// the list view; opening it shows the last map chosen, else the first.
+void buildRankingPanel(engine::Object& body, engine::Object& panelRoot, menu::MenuManager& manager,
+                       const MenuOptions& options);
+
+// The new-score panel of a battle, hidden: showing Rounds.newScorePanel opens it. Its
+// name field is GameManager.nameInput (kept in upper case), its score label
+// Rounds.scoreSaveRanking, its send control GameManager.SaveScoreAndSend.
+void buildNewScorePanel(engine::Engine& e, battle::GameManager& gm, battle::Rounds& rounds);
 
 }  // namespace content

@@ -32,7 +32,9 @@ ZB_DESCRIBE(MenuManager, engine::Component) {
         .op("ResetGameKeys", &MenuManager::ResetGameKeys)
         .op("SoundOff", &MenuManager::SoundOff)
         .op("MusicOff", &MenuManager::MusicOff)
-        .op("OpenRanking", &MenuManager::OpenRanking);
+        .op("OpenRanking", &MenuManager::OpenRanking)
+        .op("SelectMap", &MenuManager::SelectMap)
+        .op("GetRanking", &MenuManager::GetRanking);
 }
 
 namespace {

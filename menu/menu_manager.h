@@ -9,11 +9,17 @@
 // which drives that menu's widgets while `instance` stays the first; the kept one
 // skips its widget refresh once its own labels are gone with their scene.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/component.h"
+#include "ranking/lb_types.h"
 
 namespace engine {
+namespace database {
+class Reference;
+struct Snapshot;
+}  // namespace database
 class Button;
 class Text;
 }  // namespace engine
@@ -39,6 +45,7 @@ public:
     engine::Ref<engine::Object> soundXtextM;
     engine::Ref<engine::Object> panelRanking;
     engine::Ref<engine::Object> titleRanking;
+    ranking::LeaderboardResult res;  // the last ranking this manager assembled, sorted
 
     void StartScene01();
     void StartScene02();
@@ -48,6 +55,17 @@ public:
     void SoundOff();
     void MusicOff();
     void OpenRanking(bool action);
+
+    // The online ranking (menu_ranking.cpp). SelectMap stores the map ("Mapa"), titles
+    // the panel in the menu and reads its ranking; GetRanking reads the stored map's;
+    // ConectRanking, the read's answer, sorts it after the seed entry, stores its tenth
+    // score as "lastHighScore" (0 below ten entries) and, in the menu, fills the list.
+    void SelectMap(const std::string& mapaAtual);
+    void GetRanking();
+    void ConectRanking(const engine::database::Reference& sender, const engine::database::Snapshot& snapshot);
+    // Orders the reads of all managers: the one with the highest number read last (0:
+    // none yet).
+    std::uint64_t rankingRead() const { return rankingRead_; }
 
 private:
     void onStart() override;
@@ -61,6 +79,7 @@ private:
     engine::Ref<engine::Component> battle_;
     engine::Ref<engine::Object> sceneWitness_;
     bool battleIsScene01_ = false;
+    std::uint64_t rankingRead_ = 0;
 };
 
 }  // namespace menu

@@ -13,6 +13,11 @@ foreach(run IN ITEMS first second)
     message(FATAL_ERROR "the ${run} run exited with ${rc}")
   endif()
   file(READ "${WORK}/${run}/report.json" report_${run})
+  # The ranking comes over the network from the game's own service: when its answer
+  # lands is the clock's business, not the match's.
+  foreach(key IN ITEMS lastHighScore rankingEntries)
+    string(JSON report_${run} ERROR_VARIABLE absent REMOVE "${report_${run}}" ${key})
+  endforeach()
 endforeach()
 message("${report_first}")
 if(NOT report_first STREQUAL report_second)

@@ -1,0 +1,256 @@
+// The online ranking as the game plays it, over real HTTP on loopback against the
+// ranking service: the menu's panel, a battle's new-score panel, the threshold, the
+// order of Part-free edge cases (seed, equal scores, short rankings), names stored and
+// shown exactly, map names that stay in their own node, and answers that make no sense.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "battle/game_manager.h"
+#include "battle/rounds.h"
+#include "content/content.h"
+#include "engine/database.h"
+#include "engine/ui.h"
+#include "menu/menu_manager.h"
+#include "ranking/ui_demo_leaderboard.h"
+#include "server/service.h"
+#include "tests/support/loopback.h"
+#include "tests/support/quiet_engine.h"
+
+using namespace engine;
+using nlohmann::json;
+
+namespace {
+
+struct Game {
+    std::unique_ptr<Engine> e;
+    explicit Game(const std::string& url, const std::string& secret) {
+        e = std::make_unique<Engine>(quiet());
+        e->setHttp(makeCurlHttpClient());
+        e->services().rankingDatabaseUrl = url;
+        e->services().rankingDatabaseSecret = secret;
+        content::installContent(*e, {});
+    }
+    ~Game() {
+        // The requests go before the service they talk to.
+        e->setHttp(nullptr);
+    }
+    bool until(const std::function<bool()>& done, double s = 15.0) { return zbtest::framesUntil(*e, done, s); }
+    menu::MenuManager* manager() {
+        auto all = e->scene().findAll<menu::MenuManager>();
+        return all.empty() ? nullptr : all.back();
+    }
+    std::vector<std::pair<std::string, std::string>> rows() {
+        std::vector<std::pair<std::string, std::string>> out;
+        Object* list = e->scene().find("Rows");
+        if (!list) return out;
+        for (Object* r : list->children())
+            if (r->hasTag(Tag::of(ranking::kRowTag)) && !r->destroyRequested() && r->activeSelf())
+                out.emplace_back(r->findChild("Name")->get<Text>()->text, r->findChild("Score")->get<Text>()->text);
+        return out;
+    }
+    std::uint64_t reads() { return manager() ? manager()->rankingRead() : 0; }
+};
+
+struct Flow : ::testing::Test {
+    std::unique_ptr<server::Service> service;
+    std::string url;
+    std::filesystem::path dir;
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("zb_flow_" + std::to_string(::getpid()) + "_" +
+                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        start();
+    }
+    void TearDown() override {
+        service.reset();
+        std::filesystem::remove_all(dir);
+    }
+    void start() {
+        server::ServiceOptions o;
+        o.secret = "S3CR3T";
+        o.databaseFile = (dir / "ranking.sqlite3").string();
+        service = std::make_unique<server::Service>(o);
+        ASSERT_GT(service->start(), 0);
+        url = "http://127.0.0.1:" + std::to_string(service->port());
+    }
+    void store(const std::string& map, const std::string& name, int score) {
+        service->store().push({"ranking", database::encodeKey(map)}, json{{"name", name}, {"score", score}});
+    }
+};
+
+}  // namespace
+
+TEST_F(Flow, AnEmptyRankingShowsTheSeedForEachMap) {
+    Game g(url, "S3CR3T");
+    g.e->loadSceneNow("Menu");
+    g.e->frame();
+    menu::MenuManager* m = g.manager();
+    ASSERT_NE(m, nullptr);
+    m->OpenRanking(true);
+    ASSERT_TRUE(g.until([&] { return g.rows().size() == 1; }));
+    EXPECT_EQ(g.rows()[0], (std::pair<std::string, std::string>{"AAA", "1"}));
+    EXPECT_EQ(g.e->settings().getString("Mapa"), "Scene01");
+    EXPECT_EQ(m->titleRanking->get<Text>()->text, "RANKING SCENE01");
+    EXPECT_EQ(g.e->settings().getInt("lastHighScore"), 0);  // a short ranking: every score may enter
+
+    const auto before = g.reads();
+    g.e->scene().find("RankingScene02")->get<Button>()->click();
+    ASSERT_TRUE(g.until([&] { return g.reads() > before; }));
+    EXPECT_EQ(g.e->settings().getString("Mapa"), "Scene02");
+    EXPECT_EQ(m->titleRanking->get<Text>()->text, "RANKING SCENE02");
+    ASSERT_EQ(g.rows().size(), 1u);
+    EXPECT_EQ(g.rows()[0].first, "AAA");
+}
+
+TEST_F(Flow, OrderThresholdAndShortRankings) {
+    for (int s = 100; s >= 0; s -= 10) store("Scene01", "P" + std::to_string(s), s);
+    for (int s : {50, 40, 30, 20, 15, 12, 10, 5, 2}) store("Scene02", "Q" + std::to_string(s), s);
+    Game g(url, "S3CR3T");
+    g.e->loadSceneNow("Menu");
+    g.e->frame();
+    menu::MenuManager* m = g.manager();
+
+    m->OpenRanking(true);  // shows the first map
+    ASSERT_TRUE(g.until([&] { return g.reads() > 0 && g.rows().size() == 10; }));
+    std::vector<int> scores;
+    for (auto& e : m->res.ranking) scores.push_back(e.score);
+    EXPECT_EQ(scores, (std::vector<int>{100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 1, 0}));
+    EXPECT_EQ(m->res.ranking[10].name, "AAA");
+    EXPECT_EQ(g.e->settings().getInt("lastHighScore"), 10);
+    auto shown = g.rows();
+    ASSERT_EQ(shown.size(), 10u);
+    EXPECT_EQ(shown[9].second, "10");
+    auto report = content::reportValues(*g.e);
+    EXPECT_EQ(std::get<int>(std::find_if(report.begin(), report.end(), [](auto& p) { return p.first == "rankingEntries"; })->second), 12);
+
+    const auto before = g.reads();
+    m->SelectMap("Scene02");
+    ASSERT_TRUE(g.until([&] { return g.reads() > before; }));
+    ASSERT_EQ(m->res.ranking.size(), 10u);
+    EXPECT_EQ(m->res.ranking[9].name, "AAA");
+    EXPECT_EQ(g.e->settings().getInt("lastHighScore"), 1);
+}
+
+TEST_F(Flow, TheSeedStandsBeforeStoredOnesAndEqualScoresKeepTheirOrder) {
+    store("Scene01", "ONE", 1);
+    store("Scene01", "FIRST", 7);
+    store("Scene01", "SECOND", 7);
+    store("Scene01", "A\"B", 3);
+    store("Scene01", "C\\D", 3);
+    store("Scene01", "ÇÃO", 3);
+    Game g(url, "S3CR3T");
+    g.e->loadSceneNow("Menu");
+    g.e->frame();
+    g.manager()->OpenRanking(true);
+    ASSERT_TRUE(g.until([&] { return g.rows().size() == 7; }));
+    std::vector<std::string> names;
+    for (auto& [n, s] : g.rows()) names.push_back(n);
+    EXPECT_EQ(names, (std::vector<std::string>{"FIRST", "SECOND", "A\"B", "C\\D", "ÇÃO", "AAA", "ONE"}));
+}
+
+TEST_F(Flow, AScoreSentFromABattleIsThereAfterTheNextReadAndAfterARestart) {
+    {
+        Game g(url, "S3CR3T");
+        g.e->loadSceneNow("Scene01");
+        // The battle selects its own map and reads its threshold.
+        ASSERT_TRUE(g.until([&] {
+            return menu::MenuManager::instance && menu::MenuManager::instance->rankingRead() > 0;
+        }));
+        EXPECT_EQ(g.e->settings().getString("Mapa"), "Scene01");
+        auto* gm = g.e->scene().findFirst<battle::GameManager>();
+        auto* rounds = g.e->scene().findFirst<battle::Rounds>();
+        ASSERT_TRUE(gm && rounds && rounds->newScorePanel && gm->nameInput);
+        rounds->newScorePanel->setActive(true);
+        auto* field = gm->nameInput->get<InputField>();
+        ASSERT_NE(field, nullptr);
+
+        // Nothing typed: the field gets the focus and nothing leaves.
+        gm->SaveScoreAndSend();
+        EXPECT_TRUE(field->focused);
+        EXPECT_TRUE(rounds->newScorePanel->activeSelf());
+        EXPECT_EQ(g.e->database().pendingRequests(), 0u);
+
+        field->setText("joão \"zé\"");
+        EXPECT_EQ(field->text, "JOÃO \"ZÉ\"");
+        const std::string scoreShown = gm->scoreText->text;
+        const auto before = menu::MenuManager::instance->rankingRead();
+        gm->SaveScoreAndSend();
+        EXPECT_FALSE(rounds->newScorePanel->activeSelf());
+        EXPECT_EQ(field->text, "");
+        ASSERT_TRUE(g.until([&] { return g.e->database().pendingRequests() == 0; }));
+        ASSERT_TRUE(g.until([&] { return menu::MenuManager::instance->rankingRead() > before; }));
+        auto node = service->store().get({"ranking", "Scene01"});
+        ASSERT_EQ(node.size(), 1u);
+        EXPECT_EQ(node.begin().value()["name"], "JOÃO \"ZÉ\"");
+        EXPECT_EQ(std::to_string(node.begin().value()["score"].get<int>()), scoreShown);
+    }
+    // A new run of the game against the same service file.
+    service.reset();
+    start();
+    Game g(url, "S3CR3T");
+    g.e->loadSceneNow("Menu");
+    g.e->frame();
+    g.manager()->OpenRanking(true);
+    ASSERT_TRUE(g.until([&] { return g.rows().size() == 2; }));
+    EXPECT_EQ(g.rows()[0].first, "JOÃO \"ZÉ\"");
+    EXPECT_EQ(g.rows()[1].first, "AAA");
+}
+
+TEST_F(Flow, MapNamesStayInTheirOwnNode) {
+    store("A", "VICTIM", 50);
+    Game g(url, "S3CR3T");
+    g.e->loadSceneNow("Menu");
+    g.e->frame();
+    menu::MenuManager* m = g.manager();
+    auto gm = [&] {
+        // SetNewScore uses no state of its GameManager: a bare one will do.
+        return &g.e->scene().create("Probe").add<battle::GameManager>();
+    }();
+    for (const char* map : {"A/B", "A?x=1", "A#B", "..", "%2F", "A B", "../A"}) {
+        gm->SetNewScore(9, std::string("IN ") + map, map);
+        ASSERT_TRUE(g.until([&] { return g.e->database().pendingRequests() == 0; })) << map;
+        const auto before = g.reads();
+        m->SelectMap(map);
+        ASSERT_TRUE(g.until([&] { return g.reads() > before; })) << map;
+        ASSERT_EQ(m->res.ranking.size(), 2u) << map;
+        EXPECT_EQ(m->res.ranking[0].name, std::string("IN ") + map);
+        EXPECT_EQ(service->store().get({"ranking", database::encodeKey(map)}).size(), 1u) << map;
+    }
+    // Node "A" was never touched, and every map has a node of its own.
+    EXPECT_EQ(service->store().get({"ranking", "A"}).size(), 1u);
+    EXPECT_EQ(service->store().get({"ranking"}).size(), 8u);
+}
+
+TEST_F(Flow, AnswersThatAreNotARankingChangeNothing) {
+    std::mutex mu;
+    std::string body;
+    zbtest::Loopback odd([&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mu);
+        res.set_content(body, "application/json");
+    });
+    store("Scene01", "KEEP", 500);
+    Game g(url, "S3CR3T");
+    g.e->loadSceneNow("Menu");
+    g.e->frame();
+    menu::MenuManager* m = g.manager();
+    m->OpenRanking(true);
+    ASSERT_TRUE(g.until([&] { return g.rows().size() == 2; }));
+    g.e->settings().setInt("lastHighScore", 77);
+    g.e->services().rankingDatabaseUrl = odd.url();
+    for (const char* answer : {"<html>", R"({"-a": {"name": "X", "sc)", "[1,2]", "\"text\"", "12"}) {
+        {
+            std::lock_guard lock(mu);
+            body = answer;
+        }
+        const int hits = odd.hits();
+        m->GetRanking();
+        ASSERT_TRUE(g.until([&] { return odd.hits() > hits && g.e->database().pendingRequests() == 0; })) << answer;
+        g.e->frames(2);
+        ASSERT_EQ(m->res.ranking.size(), 2u) << answer;
+        EXPECT_EQ(m->res.ranking[0].name, "KEEP");
+        EXPECT_EQ(g.e->settings().getInt("lastHighScore"), 77);
+        EXPECT_EQ(g.rows().size(), 2u);
+    }
+}
