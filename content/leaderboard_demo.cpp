@@ -16,21 +16,21 @@ using ui::fill;
 
 namespace {
 constexpr float kRowWidth = 760;
-constexpr float kRowHeight = 38;
 }  // namespace
 
-Template rankingRow() {
-    return {"RankingRow", [](Object& row) {
+Template rankingRow(float rowHeight) {
+    return {"RankingRow", [rowHeight](Object& row) {
+                const int rowFont = rowHeight < 36 ? 22 : 24;
                 row.setTag(ranking::kRowTag);
                 auto& rect = row.add<RectTransform>();
-                rect.sizeDelta = {kRowWidth, kRowHeight};
-                ui::image(row, "Back", at(0, 0.5f, 0, 0, kRowWidth, kRowHeight - 4), "", Color{0, 0, 0, 0.28f})
+                rect.sizeDelta = {kRowWidth, rowHeight};
+                ui::image(row, "Back", at(0, 0.5f, 0, 0, kRowWidth, rowHeight - 4), "", Color{0, 0, 0, 0.28f})
                     .raycastTarget = false;
-                Text& rank = ui::label(row, "Rank", at(0, 0.5f, 12, 0, 70, kRowHeight), "", 24, TextAlign::MiddleLeft);
-                Text& name = ui::label(row, "Name", at(0, 0.5f, 90, 0, 470, kRowHeight), "", 24, TextAlign::MiddleLeft,
-                                       false);
+                Text& rank = ui::label(row, "Rank", at(0, 0.5f, 12, 0, 70, rowHeight), "", rowFont, TextAlign::MiddleLeft);
+                Text& name = ui::label(row, "Name", at(0, 0.5f, 90, 0, 470, rowHeight), "", rowFont,
+                                       TextAlign::MiddleLeft, false);
                 name.wrap = false;
-                Text& score = ui::label(row, "Score", at(0, 0.5f, kRowWidth - 190, 0, 180, kRowHeight), "", 24,
+                Text& score = ui::label(row, "Score", at(0, 0.5f, kRowWidth - 190, 0, 180, rowHeight), "", rowFont,
                                         TextAlign::MiddleRight, true, Color::rgba8(255, 214, 90));
                 row.add<ranking::UIDemoLeaderboardEntry>().configure(rank, name, score);
                 row.add<ranking::LeaderBoardEntrySizeFitter>();
@@ -69,7 +69,7 @@ void buildLeaderboardDemo(Engine& e) {
     layout.spacing = 4;
     layout.controlChildWidth = false;
     auto& list = board.add<ranking::UI_DemoLeaderboard>();
-    list.configure(board, layout, rankingRow());
+    list.configure(board, layout, rankingRow(38));
     Button& refresh = ui::button(board, "Refresh", at(0.5f, 0, -150, 50, 260, 72), "ui_button", "ATUALIZAR", 28);
     Button& back = ui::button(board, "Back", at(0.5f, 0, 150, 50, 260, 72), "ui_button_red", "VOLTAR", 28);
     back.bind(list, "BackbutttonTouched");

@@ -37,21 +37,22 @@ void buildRankingPanel(Object& body, Object& panelRoot, menu::MenuManager& manag
     // The maps by their titles; each names its scene to the ranking.
     const std::pair<const std::string*, const char*> maps[] = {{&options.map1Title, "Scene01"},
                                                                {&options.map2Title, "Scene02"}};
-    float x = -200;
+    float x = -170;
     for (auto& [title, scene] : maps) {
-        Button& b = ui::button(body, std::string("Ranking") + scene, at(0.5f, 1, x, -2, 380, 56), "ui_button",
-                               *title, 28);
+        // Below the panel's close control, finger-sized.
+        Button& b = ui::button(body, std::string("Ranking") + scene, at(0.5f, 1, x, -28, 320, 96), "ui_button",
+                               *title, 30);
         b.bind(manager, "SelectMap", std::string(scene));
-        x += 400;
+        x += 340;
     }
-    Object& rows = ui::node(body, "Rows", fill(0, 66, 0, 0));
+    Object& rows = ui::node(body, "Rows", fill(0, 128, 0, 0));
     auto& layout = rows.add<VerticalLayout>();
     layout.paddingLeft = 26;
     layout.paddingRight = 26;
-    layout.paddingTop = 4;
+    layout.paddingTop = 2;
     layout.controlChildWidth = false;
     auto& list = panelRoot.add<ranking::UI_DemoLeaderboard>();
-    list.configure(panelRoot, layout, rankingRow());
+    list.configure(panelRoot, layout, rankingRow(32));
     panelRoot.add<RankingPanelOpener>().manager = manager;
 }
 

@@ -19,7 +19,7 @@ namespace content {
 
 // One ranking row (place, name, score), tagged for the list to find. Its visible part
 // keeps a fixed width from the left, whatever width the row itself is given.
-engine::Template rankingRow();
+engine::Template rankingRow(float height);
 
 void buildLeaderboardDemo(engine::Engine& e);
 

@@ -33,6 +33,7 @@ ZB_DESCRIBE(MenuManager, engine::Component) {
         .op("SoundOff", &MenuManager::SoundOff)
         .op("MusicOff", &MenuManager::MusicOff)
         .op("OpenRanking", &MenuManager::OpenRanking)
+        .property("res", &MenuManager::resText)
         .op("SelectMap", &MenuManager::SelectMap)
         .op("GetRanking", &MenuManager::GetRanking);
 }

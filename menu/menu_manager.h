@@ -66,6 +66,8 @@ public:
     // Orders the reads of all managers: the one with the highest number read last (0:
     // none yet).
     std::uint64_t rankingRead() const { return rankingRead_; }
+    // `res` as its JSON document, for scripts and tools.
+    std::string resText() const { return ranking::leaderboardResultText(res); }
 
 private:
     void onStart() override;

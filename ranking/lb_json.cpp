@@ -61,6 +61,12 @@ std::string scoreRecordText(std::string_view name, int score) {
            ", \"score\": " + std::to_string(score) + "}";
 }
 
+std::string leaderboardResultText(const LeaderboardResult& result) {
+    ordered_json list = ordered_json::array();
+    for (auto& e : result.ranking) list.push_back({{"score", e.score}, {"name", e.name}});
+    return ordered_json{{"ranking", std::move(list)}}.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
 std::optional<LeaderboardResult> readLeaderboardResult(std::string_view text) {
     auto j = parse(text);
     if (!j || !j->is_object()) return std::nullopt;

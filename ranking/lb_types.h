@@ -51,6 +51,9 @@ std::optional<std::vector<User>> readScoreRecords(std::string_view text);
 // For AAA and 1 it is the seed entry, character for character.
 std::string scoreRecordText(std::string_view name, int score);
 
+// The document as JSON text: {"ranking":[{"score":S,"name":"N"},...]}.
+std::string leaderboardResultText(const LeaderboardResult& result);
+
 // {"ranking" : [...]} read into its entries (missing members as in readScoreRecords);
 // nullopt when the text is not JSON or "ranking" is not an array.
 std::optional<LeaderboardResult> readLeaderboardResult(std::string_view text);
