@@ -1,7 +1,9 @@
 #include "engine/script.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -281,7 +283,9 @@ std::optional<bool> compare(const Value& found, CompareOp op, const Value& expec
 // ---- commands ---------------------------------------------------------------------
 
 struct ScriptRunner::Command {
-    enum class Kind { Frames, Tap, Down, Move, Up, Drag, Press, Call, Key, Scene, Screen, Set, Expect, Print };
+    enum class Kind {
+        Frames, Timed, Tap, Down, Move, Up, Drag, Press, Locate, Call, Key, Scene, Screen, Set, Expect, Print
+    };
     Kind kind = Kind::Frames;
     int line = 0;
     std::string text;  // the line as written, trimmed
@@ -314,11 +318,11 @@ Command parseCommand(const std::vector<std::string>& t) {
         for (std::size_t i = 1; i <= n; ++i) c.numbers.push_back(parseCoordinate(t[i]));
     };
     using K = Command::Kind;
-    if (word == "frames") {
-        arity(1, 1, "frames N");
+    if (word == "frames" || word == "timed") {
+        arity(1, 1, (word + " N").c_str());
         auto n = parseInt(t[1]);
         if (!n || *n < 0) throw ParseError{"bad frame count '" + t[1] + "'"};
-        c.kind = K::Frames;
+        c.kind = word == "frames" ? K::Frames : K::Timed;
         c.count = *n;
     } else if (word == "tap" || word == "down" || word == "move" || word == "up") {
         arity(2, 2, (word + " X Y").c_str());
@@ -334,9 +338,9 @@ Command parseCommand(const std::vector<std::string>& t) {
             if (!n || *n < 1) throw ParseError{"bad step count '" + t[5] + "'"};
             c.count = *n;
         }
-    } else if (word == "press") {
-        arity(1, 1, "press PATH");
-        c.kind = K::Press;
+    } else if (word == "press" || word == "locate") {
+        arity(1, 1, (word + " PATH").c_str());
+        c.kind = word == "press" ? K::Press : K::Locate;
         c.path = parsePath(t[1]);
     } else if (word == "call") {
         arity(1, 2, "call PATH.Operation [ARG]");
@@ -774,6 +778,17 @@ void ScriptRunner::execute(const Command& c) {
     auto resolve = [&] { return Resolver(engine_, *c.path).resolve(); };
     switch (c.kind) {
         case K::Frames: engine_.frames(c.count); return;
+        case K::Timed: {
+            using Clock = std::chrono::steady_clock;
+            const auto t0 = Clock::now();
+            engine_.frames(c.count);
+            const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            char line[128];
+            std::snprintf(line, sizeof line, "timed %d frames: %.3f s, %.1f frames/s\n", c.count, seconds,
+                          seconds > 0.0 ? c.count / seconds : 0.0);
+            *out_ << line;
+            return;
+        }
         case K::Tap: tap(c.numbers[0], c.numbers[1]); return;
         case K::Down: input.pointerDown({c.numbers[0], c.numbers[1]}); frame(); return;
         case K::Move: input.pointerMove({c.numbers[0], c.numbers[1]}); frame(); return;
@@ -791,12 +806,15 @@ void ScriptRunner::execute(const Command& c) {
             frame();
             return;
         }
-        case K::Press: {
+        case K::Press:
+        case K::Locate: {
+            const char* verb = c.kind == K::Press ? "press" : "locate";
             Target t = resolve();
             if (t.kind != Target::Kind::Object && t.kind != Target::Kind::Component)
-                throw ParseError{"press needs an object, and '" + c.path->text + "' is not one"};
+                throw ParseError{std::string(verb) + " needs an object, and '" + c.path->text + "' is not one"};
             Object& o = *t.object;
-            if (!o.activeInHierarchy()) throw Failure{1, "cannot press '" + c.path->text + "': it is not active"};
+            if (!o.activeInHierarchy())
+                throw Failure{1, "cannot " + std::string(verb) + " '" + c.path->text + "': it is not active"};
             Vec2 at;
             if (auto* rect = dynamic_cast<RectTransform*>(o.componentByTypeName("RectTransform"))) {
                 at = rect->screenRect().centre();
@@ -805,6 +823,10 @@ void ScriptRunner::execute(const Command& c) {
                 if (!camera) throw ParseError{"no camera shows '" + c.path->text + "' on the screen"};
                 Vec3 s = camera->worldToScreen(o.transform().position());
                 at = {s.x, s.y};
+            }
+            if (c.kind == K::Locate) {
+                *out_ << c.path->text << " at " << formatValue(at.x) << " " << formatValue(at.y) << "\n";
+                return;
             }
             tap(at.x, at.y);
             return;

@@ -2,6 +2,7 @@
 // to an operation and a draggable handle, a world object under a camera, tagged
 // objects. Everything goes through the pointer and the registered fields, as the
 // scripts of the real program do.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -232,6 +233,25 @@ TEST_F(ScriptTest, PressOnAWorldObjectClicksWhereTheCameraShowsIt) {
          "expect Tower/WorldClick.hits == 1\n");
 }
 
+TEST_F(ScriptTest, LocateNamesWherePressWouldTapWithoutPressing) {
+    pass("locate \"Play Button\"\n"
+         "locate \"Play Button\"/Text\n"
+         "locate Handle\n"
+         "expect @Counter.clicks == 0\n");
+    EXPECT_EQ(out.str(),
+              "\"Play Button\" at 840 260\n"
+              "\"Play Button\"/Text at 840 260\n"
+              "Handle at 100 600\n");
+    ScriptResult r = run("set Panel.active false\nlocate \"Panel\"/\"Play Button\"\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.message.find("cannot locate"), std::string::npos) << r.message;
+}
+
+TEST_F(ScriptTest, TimedRunsItsFramesAndSaysHowFastTheyRan) {
+    pass("timed 30\n");
+    EXPECT_THAT(out.str(), ::testing::MatchesRegex("timed 30 frames: [0-9]+\\.[0-9]{3} s, [0-9]+\\.[0-9] frames/s\n"));
+}
+
 TEST_F(ScriptTest, PressOnAHiddenObjectFailsTheScript) {
     ScriptResult r = run("set Panel.active false\npress \"Panel\"/\"Play Button\"\n");
     EXPECT_EQ(r.exitCode, 1);
@@ -247,8 +267,8 @@ TEST_F(ScriptTest, EachCommandRunsItsFrames) {
         const char* line;
         int frames;
     } cases[] = {
-        {"frames 0", 0}, {"frames 7", 7}, {"tap 1 1", 2}, {"down 1 1", 1}, {"move 1 1", 1},
-        {"up 1 1", 1},   {"drag 1 1 50 50", 12}, {"drag 1 1 50 50 3", 5}, {"press Tower", 2},
+        {"frames 0", 0}, {"frames 7", 7}, {"timed 5", 5}, {"tap 1 1", 2}, {"down 1 1", 1}, {"move 1 1", 1},
+        {"up 1 1", 1},   {"drag 1 1 50 50", 12}, {"drag 1 1 50 50 3", 5}, {"press Tower", 2}, {"locate Tower", 0},
         {"key Escape", 1}, {"scene Other", 1}, {"expect Tower.active == true", 0},
     };
     for (const Case& c : cases) {
@@ -455,6 +475,7 @@ TEST_F(ScriptTest, BadLinesStopWithExitCodeTwoAndSayWhy) {
         {"frames 1\njump 3\n", 2, "unknown command 'jump'"},
         {"tap 1\n", 1, "usage: tap X Y"},
         {"frames -1\n", 1, "bad frame count"},
+        {"timed many\n", 1, "bad frame count"},
         {"tap 1 y\n", 1, "bad number 'y'"},
         {"drag 1 1 2 2 0\n", 1, "bad step count"},
         {"expect Tower.active = true\n", 1, "unknown comparison '='"},
