@@ -1,11 +1,12 @@
 # The two ways in: `make play` and `make test`. Both install what is missing first.
 #   make play [ARGS="--scene Scene01"]   set up, build a release build, start the game
 #   make test                            set up, build with sanitizers, run every test
+#   make web                             the game for the browser, into build/web
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: play test setup release sanitize bench clean
+.PHONY: play test setup release sanitize bench web clean
 
 setup:
 	@bash scripts/setup-deps.sh
@@ -25,6 +26,11 @@ test: sanitize
 	@cd $(SANITIZE) && SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# Serve it with build/release/zamborel-server --web build/web.
+web: release
+	@bash scripts/setup-web.sh
+	@JOBS=$(JOBS) bash scripts/build-web.sh build/web
 
 bench: release
 	./$(RELEASE)/zamborel-bench

@@ -138,7 +138,11 @@ int App::start() {
         engine::platform::WindowOptions w;
         w.width = options_.windowWidth;
         w.height = options_.windowHeight;
+#ifdef __EMSCRIPTEN__
+        platform = engine::platform::makeBrowserPlatform(w, platformLog_);
+#else
         platform = engine::platform::makeWindowPlatform(w, platformLog_);
+#endif
         if (!platform) {
             std::cerr << "zamborel: no window could open (no display?); --headless runs without one\n";
             return 1;
@@ -248,6 +252,7 @@ bool App::tick(double nowSeconds) {
     }
     int n = paced() ? pacer_.due(nowSeconds) : 1;
     for (int i = 0; i < n && !finished_; ++i) {
+        engine_->platform().setFramesLeft(n - i);
         oneFrame();
         finished_ = over();
     }

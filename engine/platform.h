@@ -36,6 +36,10 @@ public:
     // Ask that the coming frames be drawn even headless (for a screenshot).
     void setPictureWanted(bool wanted) { pictureWanted_ = wanted; }
     bool pictureWanted() const { return pictureWanted_; }
+    // Frames the host still runs, this one included, before it hands control back (a
+    // browser between two display callbacks): a back end may draw only the last.
+    void setFramesLeft(int n) { framesLeft_ = n; }
+    int framesLeft() const { return framesLeft_; }
 
     virtual AudioDevice& audio() { return *audio_; }
 
@@ -59,6 +63,7 @@ protected:
 private:
     int width_ = 1280, height_ = 720;
     bool pictureWanted_ = false;
+    int framesLeft_ = 1;
     bool screenKeptOn_ = false;
     std::vector<std::string> openedUrls_;
     std::unique_ptr<AudioDevice> audio_;

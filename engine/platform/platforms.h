@@ -26,10 +26,19 @@ struct WindowOptions {
     int width = 1280, height = 720;  // landscape, like the phones the game is made for
     std::string title = "ZAMBOREL";
     FontFiles fonts;
+    // Draw at the screen's own pixel density (a phone's 2 or 3 pixels per point), not
+    // at one pixel per point scaled up.
+    bool highDensity = false;
 };
 
 // nullptr, with one error line in the log, when no window can open (no display).
 std::unique_ptr<engine::Platform> makeWindowPlatform(const WindowOptions& options, engine::Log& log);
+
+#ifdef __EMSCRIPTEN__
+// The page's canvas in a browser: the window above, drawn once per display callback,
+// with the page's wake lock and links opened in a new tab. nullptr as above.
+std::unique_ptr<engine::Platform> makeBrowserPlatform(const WindowOptions& options, engine::Log& log);
+#endif
 
 // Never fails: needs no display and no sound device.
 std::unique_ptr<engine::Platform> makeHeadlessPlatform(int width, int height, engine::Log& log, FontFiles fonts = {});

@@ -201,8 +201,9 @@ std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options, Log& 
     }
     int w = options.width > 0 ? options.width : 1280;
     int h = options.height > 0 ? options.height : 720;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.highDensity ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                          SDL_WINDOW_RESIZABLE);
+                                          flags);
     if (!window) {
         log.error(std::string("no window can open: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# build-web-deps.sh PREFIX
+#
+# The libraries the browser build links, compiled for wasm32 with emscripten from
+# Debian's own source packages (emscripten's built-in library ports would download at
+# build time): SDL2 (static, no threads), freetype, SDL2_ttf, SDL2_mixer (raw PCM and
+# WAV only), SDL2_image (PNG through its bundled stb code), Box2D, nlohmann-json, CLI11
+# and the stb headers with a small library of their implementations.
+#
+# Everything lands in PREFIX; sources, build trees and logs in PREFIX.work. Each stage
+# leaves a stamp in PREFIX/.stamps holding its recipe version, so a second run does only
+# what changed and removing PREFIX rebuilds it all. The machine's apt configuration is
+# left alone: the source lists are a private copy of its Debian entries.
+#
+#   JOBS   parallel build jobs (default: nproc)
+set -euo pipefail
+
+[[ $# -eq 1 ]] || { echo "usage: $0 PREFIX" >&2; exit 2; }
+PREFIX=$(realpath -m "$1")
+WORK=$PREFIX.work
+JOBS=${JOBS:-$(nproc)}
+STAMPS=$PREFIX/.stamps
+# emscripten's JS optimiser loads Debian's acorn from here.
+export NODE_PATH=/usr/share/nodejs
+
+mkdir -p "$PREFIX" "$STAMPS" "$WORK/logs" "$WORK/src" "$WORK/build"
+
+for tool in emcmake emcc cmake ninja apt-get dpkg-source; do
+  command -v "$tool" >/dev/null || { echo "build-web-deps: '$tool' is missing (scripts/setup-web.sh installs it)" >&2; exit 1; }
+done
+
+# step NAME VERSION FUNCTION: runs FUNCTION unless NAME's stamp holds VERSION. Output goes
+# to a log, shown in part when the step fails.
+step() {
+  local name=$1 version=$2 fn=$3 log=$WORK/logs/$1.log stamp=$STAMPS/$1
+  if [[ -f $stamp && $(<"$stamp") == "$version" ]]; then return 0; fi
+  local t0=$SECONDS
+  printf 'web deps: %-9s ' "$name"
+  if ! ( set -euo pipefail; "$fn" ) >"$log" 2>&1; then
+    echo "failed; the end of $log:"
+    tail -n 40 "$log"
+    exit 1
+  fi
+  echo "$version" >"$stamp"
+  echo "done in $((SECONDS - t0)) s"
+}
+
+# ---- sources ------------------------------------------------------------------------
+
+APT=$WORK/apt
+APT_OPTS=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$APT/sources"
+          -o "Dir::State::Lists=$APT/lists" -o "Dir::Cache=$APT/cache")
+SOURCES=(libsdl2 freetype libsdl2-ttf libsdl2-mixer libsdl2-image box2d nlohmann-json3 cli11 libstb)
+
+# deb-src lines for the machine's Debian archive entries, from both the one-line and the
+# deb822 formats, keeping only this release's suites.
+source_lines() {
+  local release
+  release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  {
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      [[ -f $f ]] && sed -n -E 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f"
+    done
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [[ -f $f ]] || continue
+      awk '
+        function emit(   i, j, nu, ns, u, s, opt) {
+          if (types ~ /(^| )deb( |$)/ && enabled != "no") {
+            opt = signed != "" ? "[signed-by=" signed "] " : ""
+            nu = split(uris, u, " "); ns = split(suites, s, " ")
+            for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++) print "deb-src " opt u[i] " " s[j] " " comps
+          }
+          types = uris = suites = comps = signed = enabled = ""
+        }
+        /^[[:space:]]*$/ { emit(); next }
+        /^[[:space:]]*#/ { next }
+        {
+          key = tolower($1); sub(/:$/, "", key); $1 = ""; sub(/^[[:space:]]+/, "")
+          if (key == "types") types = $0
+          else if (key == "uris") uris = $0
+          else if (key == "suites") suites = $0
+          else if (key == "components") comps = $0
+          else if (key == "signed-by") signed = $0
+          else if (key == "enabled") enabled = tolower($0)
+        }
+        END { emit() }' "$f"
+    done
+  } | awk -v rel="$release" '{
+        for (i = 2; i <= NF; i++) {
+          if ($i ~ /^\[/) continue
+          if ($i ~ /^[a-z+]+:\/\//) { if ($(i + 1) ~ "^" rel "(-|$)") print; break }
+        }
+      }' | sort -u
+}
+
+fetch_sources() {
+  mkdir -p "$APT/sources" "$APT/lists/partial" "$APT/cache/archives/partial"
+  source_lines >"$APT/sources/debian-src.list"
+  if [[ ! -s $APT/sources/debian-src.list ]]; then
+    echo "no Debian archive among this machine's apt sources" >&2
+    return 1
+  fi
+  cat "$APT/sources/debian-src.list"
+  apt-get "${APT_OPTS[@]}" update
+  cd "$WORK/src"
+  local p dsc dir
+  for p in "${SOURCES[@]}"; do
+    # apt checks each file against the signed index before it is kept.
+    apt-get "${APT_OPTS[@]}" source --download-only "$p"
+    dsc=$(ls "${p}"_*.dsc | sort -V | tail -n 1)
+    dir=$p-src
+    rm -rf "$dir"
+    dpkg-source -x "$dsc" "$dir"  # with Debian's patches applied
+  done
+}
+
+src() { echo "$WORK/src/$1-src"; }
+
+# ---- builds -------------------------------------------------------------------------
+
+# cmake_build NAME SOURCE ARGS...: configure for the browser, build, install into PREFIX.
+cmake_build() {
+  local name=$1 source=$2; shift 2
+  rm -rf "$WORK/build/$name"
+  # PREFIX is searched before emscripten's sysroot, whose SDL2 package stands for the
+  # downloading port.
+  emcmake cmake -S "$source" -B "$WORK/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@"
+  cmake --build "$WORK/build/$name" -j "$JOBS"
+  cmake --install "$WORK/build/$name"
+}
+
+build_sdl2() {
+  cmake_build sdl2 "$(src libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF
+  # SDL's browser audio calls two of emscripten's JS library functions from inline JS,
+  # which the linker keeps only when asked to. The list goes in a file: a '$' written
+  # straight into a link option would reach the shell through CMake and Ninja.
+  local config=$PREFIX/lib/cmake/SDL2
+  printf '%s\n' '$autoResumeAudioContext' '$dynCall' >"$config/js-library-functions.txt"
+  cat >>"$config/SDL2Config.cmake" <<'EOF'
+
+# Added for the browser build: JS library functions SDL's audio calls from inline JS.
+if(TARGET SDL2::SDL2-static)
+  set_property(TARGET SDL2::SDL2-static APPEND PROPERTY INTERFACE_LINK_OPTIONS
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_LIST_DIR}/js-library-functions.txt")
+endif()
+EOF
+}
+
+build_freetype() {
+  cmake_build freetype "$(src freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
+build_ttf() {
+  # Debian's tarball has no vendored copies: the freetype above is the one used.
+  cmake_build ttf "$(src libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
+}
+
+build_mixer() {
+  # The game hands the mixer raw PCM it synthesises; no codec library is needed.
+  cmake_build mixer "$(src libsdl2-mixer)" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF \
+    -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
+    -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS= -DSDL2MIXER_WAVE=ON
+}
+
+build_image() {
+  local source off=() f
+  source=$(src libsdl2-image)
+  # The installed package config would look for libpng even with the stb back end,
+  # which needs none.
+  sed -i -E 's/^if\(SDL2IMAGE_(PNG|JPG) AND NOT SDL2IMAGE_VENDORED AND/if(SDL2IMAGE_\1 AND NOT SDL2IMAGE_BACKEND_STB AND NOT SDL2IMAGE_VENDORED AND/' \
+    "$source/SDL2_imageConfig.cmake.in"
+  for f in AVIF BMP GIF JPG JXL LBM PCX PNM QOI SVG TGA TIF WEBP XCF XPM XV; do off+=("-DSDL2IMAGE_$f=OFF"); done
+  cmake_build image "$source" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_VENDORED=OFF \
+    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNG_SAVE=ON "${off[@]}"
+}
+
+build_box2d() {
+  cmake_build box2d "$(src box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
+}
+
+build_json() {
+  cmake_build json "$(src nlohmann-json3)" -DJSON_BuildTests=OFF -DJSON_Install=ON
+}
+
+build_cli11() {
+  cmake_build cli11 "$(src cli11)" -DCLI11_BUILD_TESTS=OFF -DCLI11_BUILD_EXAMPLES=OFF -DCLI11_BUILD_DOCS=OFF \
+    -DCLI11_PRECOMPILED=OFF
+}
+
+# The desktop build links Debian's libstb; here the same headers with their
+# implementations compiled once into a static library, found through pkg-config.
+build_stb() {
+  local source out=$WORK/build/stb
+  source=$(src libstb)
+  rm -rf "$out" && mkdir -p "$out" "$PREFIX/include/stb" "$PREFIX/lib/pkgconfig"
+  cp "$source"/stb_*.h "$PREFIX/include/stb/"
+  printf '#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include "stb_image_write.h"\n' >"$out/stb_image_write.c"
+  printf '#define STB_IMAGE_IMPLEMENTATION\n#include "stb_image.h"\n' >"$out/stb_image.c"
+  emcc -O2 -I"$PREFIX/include/stb" -c "$out/stb_image_write.c" -o "$out/stb_image_write.o"
+  emcc -O2 -I"$PREFIX/include/stb" -c "$out/stb_image.c" -o "$out/stb_image.o"
+  rm -f "$PREFIX/lib/libstb.a"
+  emar rcs "$PREFIX/lib/libstb.a" "$out/stb_image_write.o" "$out/stb_image.o"
+  cat >"$PREFIX/lib/pkgconfig/stb.pc" <<EOF
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include/stb
+
+Name: stb
+Description: single-file image libraries (browser build)
+Version: 0.0
+Libs: -L\${libdir} -lstb
+Cflags: -I\${includedir}
+EOF
+}
+
+step sources "${SOURCES[*]}" fetch_sources
+step sdl2 1 build_sdl2
+step freetype 1 build_freetype
+step ttf 1 build_ttf
+step mixer 1 build_mixer
+step image 1 build_image
+step box2d 1 build_box2d
+step json 1 build_json
+step cli11 1 build_cli11
+step stb 1 build_stb
