@@ -1,7 +1,7 @@
 // The online ranking as the game plays it, over real HTTP on loopback against the
 // ranking service: the menu's panel, a battle's new-score panel, the threshold, the
-// order of Part-free edge cases (seed, equal scores, short rankings), names stored and
-// shown exactly, map names that stay in their own node, and answers that make no sense.
+// order (seed, equal scores, short rankings), names stored and shown exactly, map names
+// that stay in their own node, and answers that make no sense.
 #include <gtest/gtest.h>
 
 #include <filesystem>
