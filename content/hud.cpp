@@ -1,9 +1,12 @@
-// The battle HUD: the top bar with money, lives, round and score and the round
+// The battle HUD: the readouts (money, lives, round, score, map name) and the round
 // buttons; the shop bar with the nine weapons; and the panels (catalogue, upgrade,
-// in-battle menu, video screen) with the dim backdrop behind them.
+// in-battle menu, video screen) with the dim backdrop behind them. Where each part
+// sits on the screen is HudLayout's business (hud_layout.h): here the parts are
+// made, at the sizes of a 360-unit-high canvas, and handed to it.
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
 #include "content/assets.h"
+#include "content/hud_layout.h"
 #include "content/templates.h"
 #include "content/ui_build.h"
 #include "content/weapons.h"
@@ -16,7 +19,7 @@ using namespace engine;
 using ui::at;
 using ui::fill;
 
-void buildShop(Object& root, battle::GameManager& gm);
+void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout);
 void buildPanels(Object& root, battle::GameManager& gm);
 
 namespace {
@@ -24,90 +27,136 @@ namespace {
 const Color kGold = Color::rgba8(255, 214, 90);
 const Color kSoft = Color{1, 1, 1, 0.8f};
 
-// One HUD counter: an icon and its number.
-Text& counter(Object& bar, const std::string& name, float x, const std::string& iconName) {
-    Object& box = ui::node(bar, name, at(0, 0.5f, x, 0, 170, 52));
-    ui::image(box, "Icon", at(0, 0.5f, 4, 0, 44, 44), iconName).raycastTarget = false;
-    Text& t = ui::label(box, "Value", at(0, 0.5f, 54, 0, 116, 48), "0", 30, TextAlign::MiddleLeft);
-    t.outlineWidth = 2;
+// Sizes are set by the layout; builders give a first size only.
+ui::Place unplaced() { return at(0, 1, 0, 0, 10, 10); }
+
+// A label that shrinks rather than spills out of its rect.
+Text& fitted(Text& t, int minimum = 8) {
+    t.bestFit = true;
+    t.minFontSize = minimum;
+    t.wrap = false;
     return t;
 }
 
-Button& roundButton(Object& parent, const std::string& name, float x, const std::string& iconName) {
-    Button& b = ui::button(parent, name, at(1, 0.5f, x, 0, 56, 56), "ui_round_button");
-    ui::icon(b.object(), "Icon", iconName, 34);
+// A panel's top-left based place: x, y from its top-left corner, y down.
+ui::Place inPanel(float x, float y, float w, float h) { return at(0, 1, x, -y, w, h); }
+
+// One HUD readout: an icon and its number.
+Text& readout(Object& bar, const std::string& name, const std::string& iconName) {
+    Object& box = ui::node(bar, name, unplaced());
+    ui::image(box, "Icon", unplaced(), iconName).raycastTarget = false;
+    box.findChild("Icon")->get<UiImage>()->preserveAspect = true;
+    Text& t = ui::label(box, "Value", unplaced(), "0", 20, TextAlign::MiddleLeft);
+    t.outlineWidth = 1;
+    return fitted(t);
+}
+
+Button& roundButton(Object& parent, const std::string& name, const std::string& iconName) {
+    Button& b = ui::button(parent, name, unplaced(), "ui_round_button");
+    ui::icon(b.object(), "Icon", iconName, 30);
     return b;
 }
 
-ui::Place centred(float w, float h, float y = 0) { return at(0.5f, 0.5f, 0, y, w, h); }
+// A button whose caption shrinks to fit it.
+Button& textButton(Object& parent, const std::string& name, const ui::Place& place, const std::string& sprite,
+                   const std::string& caption, int fontSize) {
+    Button& b = ui::button(parent, name, place, sprite, caption, fontSize);
+    if (Object* label = b.object().findChild("Text")) {
+        label->get<RectTransform>()->anchoredPosition = {0, 0};
+        label->get<RectTransform>()->sizeDelta = {-12, -6};
+        fitted(*label->get<Text>(), 7);
+    }
+    return b;
+}
 
-// A panel with a title and a close button bound to `close` on the GameManager.
-Object& panel(Object& parent, const std::string& name, float w, float h, const std::string& title,
-              battle::GameManager& gm) {
-    Object& p = ui::image(parent, name, centred(w, h), "ui_panel").object();
-    ui::label(p, "Title", at(0.5f, 1, 0, -14, w - 120, 48), title, 34, TextAlign::MiddleCenter, true, kGold);
-    Button& close = ui::button(p, "Close", at(1, 1, -10, -10, 52, 52), "ui_round_button");
-    ui::icon(close.object(), "Icon", "icon_close", 30);
-    close.bind(gm, "HideTextOfAll");
+Button& closeButton(Object& panel, const std::string& name, float panelWidth) {
+    Button& close = ui::button(panel, name, inPanel(panelWidth - 52, 4, 48, 48), "ui_round_button");
+    ui::icon(close.object(), "Icon", "icon_close", 26);
+    return close;
+}
+
+// A panel with a title and a close control bound to `closeOperation` on the
+// GameManager, kept in place by a PanelFit.
+Object& panel(Object& parent, const std::string& name, Vec2 size, const std::string& title, battle::GameManager& gm,
+              PanelSide side = PanelSide::Centre) {
+    Object& p = ui::image(parent, name, unplaced(), "ui_panel").object();
+    auto& fit = p.add<PanelFit>();
+    fit.size = size;
+    fit.side = side;
+    fitted(ui::label(p, "Title", inPanel(14, 6, size.x - 14 - 60, 40), title, 22, TextAlign::MiddleLeft, true, kGold),
+           10);
+    closeButton(p, "Close", size.x).bind(gm, "HideTextOfAll");
     return p;
 }
 
-// A row "NAME ........ value" in a stats list.
+// A row "NAME ........ value" in a stats list, `y` from the list's top.
 Text& statRow(Object& parent, const std::string& caption, float y, float w) {
-    ui::label(parent, caption + " caption", at(0, 1, 20, y, w * 0.55f, 34), caption, 22, TextAlign::MiddleLeft, true,
-              kSoft);
-    return ui::label(parent, caption + " value", at(1, 1, -20, y, w * 0.4f, 34), "", 26, TextAlign::MiddleRight);
+    fitted(ui::label(parent, caption + " caption", inPanel(0, y, w * 0.55f, 26), caption, 12, TextAlign::MiddleLeft,
+                     true, kSoft));
+    return fitted(ui::label(parent, caption + " value", inPanel(w * 0.55f, y, w * 0.45f, 26), "", 16,
+                            TextAlign::MiddleRight));
 }
 
 // The one upgrade panel every tower shares. Never deactivated: it is collapsed to
 // scale 0 with a transparent, inert group, and towers open it the same way in reverse.
+// Four stat cells in a grid, each a caption with its value over its upgrade button.
 void buildUpgradePanel(Object& root, battle::GameManager& gm) {
-    const float w = 330, h = 480;
-    Object& p = ui::image(root, "UpgradeTowerPanel", at(1, 0.5f, -12, -10, w, h), "ui_panel").object();
+    const Vec2 size{300, 256};
+    Object& p = ui::image(root, "UpgradeTowerPanel", unplaced(), "ui_panel").object();
+    auto& fit = p.add<PanelFit>();
+    fit.size = size;
+    fit.side = PanelSide::Right;
     Group& group = p.add<Group>();
-    Text& name = ui::label(p, "Tower Name", at(0.5f, 1, 20, -14, w - 110, 44), "", 30, TextAlign::MiddleCenter, true,
-                           kGold);
-    (void)name;
-    UiImage& picture = ui::image(p, "Weapon", at(0, 1, 14, -8, 64, 64), "icon_pistola");
+    UiImage& picture = ui::image(p, "Weapon", inPanel(6, 4, 46, 46), "icon_pistola");
     picture.preserveAspect = true;
     picture.raycastTarget = false;
     gm.imgemArmaUp = picture.object();
+    fitted(ui::label(p, "Tower Name", inPanel(56, 4, size.x - 56 - 56, 28), "", 20, TextAlign::MiddleLeft, true, kGold),
+           10);
+    fitted(ui::label(p, "Hint", inPanel(56, 32, size.x - 56 - 56, 16), "Toque noutra torre para a escolher", 11,
+                     TextAlign::MiddleLeft, false, kSoft),
+           7);
 
-    struct Row {
+    struct Cell {
         const char* caption;
         const char* valueName;
         const char* buttonName;
     };
-    const Row rows[] = {{"CADÊNCIA", "Speed", "Upgarde Fire Rate"},
-                        {"ALCANCE", "Range", "Upgarde Fire Range"},
-                        {"DANO", "Dano", "Upgarde Fire Dano"},
-                        {"PENTE", "Pente", "Upgarde Fire Pente"}};
-    float y = -86;
-    for (const Row& r : rows) {
-        ui::label(p, std::string(r.caption) + " caption", at(0, 1, 16, y, 110, 22), r.caption, 17,
-                  TextAlign::MiddleLeft, true, kSoft);
-        ui::label(p, r.valueName, at(0, 1, 16, y - 22, 110, 36), "", 30, TextAlign::MiddleLeft);
-        ui::button(p, r.buttonName, at(1, 1, -12, y - 4, 200, 54), "ui_button", r.caption, 16);
-        y -= 70;
+    const Cell cells[] = {{"CADÊNCIA", "Speed", "Upgarde Fire Rate"},
+                          {"ALCANCE", "Range", "Upgarde Fire Range"},
+                          {"DANO", "Dano", "Upgarde Fire Dano"},
+                          {"PENTE", "Pente", "Upgarde Fire Pente"}};
+    const float cellW = (size.x - 18) / 2, cellH = 72;
+    for (int i = 0; i < 4; ++i) {
+        const Cell& c = cells[i];
+        float x = 6 + static_cast<float>(i % 2) * (cellW + 6);
+        float y = 56 + static_cast<float>(i / 2) * (cellH + 2);
+        fitted(ui::label(p, std::string(c.caption) + " caption", inPanel(x + 2, y, cellW * 0.6f - 2, 20), c.caption, 11,
+                         TextAlign::MiddleLeft, true, kSoft));
+        fitted(ui::label(p, c.valueName, inPanel(x + cellW * 0.6f, y, cellW * 0.4f - 2, 20), "", 16,
+                         TextAlign::MiddleRight));
+        textButton(p, c.buttonName, inPanel(x, y + 22, cellW, 48), "ui_button", c.caption, 13);
     }
-    ui::button(p, "Sell Tower", at(0.5f, 0, 0, 50, w - 40, 58), "ui_button_red", "VENDER", 26);
-    Button& close = ui::button(p, "CloseUpPanel", at(1, 1, -10, -10, 48, 48), "ui_round_button");
-    ui::icon(close.object(), "Icon", "icon_close", 28);
-    ui::label(p, "Hint", at(0.5f, 0, 0, 8, w - 30, 36), "Toque noutra torre para a escolher", 17,
-              TextAlign::MiddleCenter, false, kSoft);
+    textButton(p, "Sell Tower", inPanel(6, size.y - 52, size.x - 12, 48), "ui_button_red", "VENDER", 18);
+    closeButton(p, "CloseUpPanel", size.x);
 
     p.transform().setLocalScale({0, 0, 0});
     group.alpha = 0.0f;
     group.interactable = false;
 }
 
-// Hides the drag hint once the player has picked up a first weapon.
+// Hides the drag hint once the player has picked up a first weapon, and keeps it out
+// of sight under an open panel (whose backdrop is then shown).
 class DragHint final : public Component {
     ZB_COMPONENT(DragHint)
+public:
+    Ref<Object> backdrop;
+
 private:
     void onFrame() override {
         static const Tag canon = Tag::of("Canon");
         if (scene().countWithTag(canon) > 0) object().setActive(false);
+        if (auto* g = get<Group>()) g->alpha = backdrop && backdrop->activeSelf() ? 0.0f : 1.0f;
     }
 };
 
@@ -123,37 +172,48 @@ const char* catalogueOperation(const std::string& weapon) {
     return "";
 }
 
+// UI art is drawn for a canvas of 720 units up the short side; this one has 360.
+void halveBorders(Object& root) {
+    std::vector<Object*> all;
+    root.collectHierarchy(all, true);
+    for (Object* o : all)
+        if (auto* image = o->get<UiImage>(); image && image->imageType == ImageType::Sliced)
+            image->pixelsPerUnitMultiplier = 2.0f;
+}
+
 }  // namespace
 
-void buildShop(Object& root, battle::GameManager& gm) {
+// A slot per weapon: a tap on it opens the weapon's page in the catalogue, a drag from
+// it carries a new tower onto the field. One finger-sized target for both, told
+// apart by whether the finger moves; the "i" in its corner only says so.
+void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
     Engine& e = root.engine();
-    ui::Place barPlace = fill();
-    barPlace.anchorMax = {1, 0};
-    barPlace.pivot = {0.5f, 0};
-    barPlace.size = {0, 124};
-    Object& bar = ui::image(root, "ShopBar", barPlace, "ui_shop_bar").object();
+    Object& bar = ui::image(root, "ShopBar", unplaced(), "ui_shop_bar").object();
+    bar.add<Cover>();
+    layout.shopBar = bar;
 
     const auto& names = weaponNames();
-    const float slot = 136.0f;
-    float x0 = -slot * static_cast<float>(names.size() - 1) * 0.5f;
     std::shared_ptr<const Sprite> pictures[9];
     for (std::size_t i = 0; i < names.size(); ++i) {
         const WeaponData& w = weapon(names[i]);
-        Object& frame = ui::image(bar, "Slot " + w.name, at(0.5f, 0.5f, x0 + slot * static_cast<float>(i), 2, 126, 112),
-                                  "ui_slot")
-                            .object();
-        UiImage& pic = ui::image(frame, w.name, at(0.5f, 0.5f, 0, 10, 92, 80), "icon_" + w.name);
+        Button& slot = ui::button(bar, "Slot " + w.name, unplaced(), "ui_slot");
+        slot.bind(gm, catalogueOperation(w.name));
+        Object& frame = slot.object();
+        layout.slots.emplace_back(frame);
+        UiImage& pic = ui::image(frame, w.name, unplaced(), "icon_" + w.name);
         pic.preserveAspect = true;
-        pictures[i] = pic.sprite;
+        if (i < 9) pictures[i] = pic.sprite;
         auto& drag = pic.object().add<towers::DragTowersToPlayGround>();
         drag.tower = towerTemplate(w.name);
         drag.towerPrice = w.price;
         drag.offset = {w.geometry.shopOffset.x, w.geometry.shopOffset.y, 0};
         drag.canon_rangeSprite = {sprite(e, "range_ok"), sprite(e, "range_bad")};
-        ui::label(frame, "Price", at(0.5f, 0, -8, 4, 90, 28), "$" + std::to_string(w.price), 22,
-                  TextAlign::MiddleCenter, true, kGold);
-        Button& info = ui::button(frame, "Info", at(1, 0, -4, 4, 34, 34), "ui_round_button", "i", 20);
-        info.bind(gm, catalogueOperation(w.name));
+        fitted(ui::label(frame, "Price", unplaced(), "$" + std::to_string(w.price), 13, TextAlign::MiddleCenter, true,
+                         kGold),
+               7);
+        UiImage& info = ui::image(frame, "Info", unplaced(), "ui_round_button");
+        info.raycastTarget = false;
+        ui::label(info.object(), "Text", fill(), "i", 10);
     }
     gm.imgPistola = pictures[0];
     gm.imgUzi = pictures[1];
@@ -165,63 +225,65 @@ void buildShop(Object& root, battle::GameManager& gm) {
     gm.imgPonto50 = pictures[7];
     gm.imgBazuca = pictures[8];
 
-    Object& hint = ui::image(root, "Arrasta", at(0.5f, 0, 0, 138, 620, 48), "ui_panel").object();
+    Object& hint = ui::image(root, "Arrasta", unplaced(), "ui_panel").object();
     hint.get<UiImage>()->raycastTarget = false;
-    ui::label(hint, "Text", fill(12, 4, 12, 4), "ARRASTE UMA ARMA DA BARRA PARA O CAMPO", 21, TextAlign::MiddleCenter,
-              true, kGold);
-    hint.add<DragHint>();
+    fitted(ui::label(hint, "Text", fill(8, 2, 8, 2), "ARRASTE UMA ARMA DA BARRA PARA O CAMPO", 13,
+                     TextAlign::MiddleCenter, true, kGold),
+           7);
+    hint.add<Group>().blocksPointer = false;
+    hint.add<DragHint>().backdrop = gm.bgMenu;
     gm.arrasta = hint;
+    layout.hint = hint;
 }
 
 void buildPanels(Object& root, battle::GameManager& gm) {
-    // The dim backdrop under an open panel only darkens the field: it takes no taps, so
-    // a weapon can still be dragged onto free ground while the catalogue is open.
-    UiImage& backdrop = ui::image(root, "BgMenu", fill(0, 64, 0, 124), "", Color{0, 0, 0, 0.35f});
-    backdrop.raycastTarget = false;
-    backdrop.object().setActive(false);
-    gm.bgMenu = backdrop.object();
-
-    // Weapon catalogue.
-    Object& catalogue = panel(root, "CatalogPanel", 560, 360, "ARMA", gm);
+    // Weapon catalogue: the picture on the left, the stats on the right.
+    const Vec2 catalogueSize{340, 204};
+    Object& catalogue = panel(root, "CatalogPanel", catalogueSize, "ARMA", gm);
     gm.towerDescription = *catalogue.findChild("Title")->get<Text>();
-    UiImage& picture = ui::image(catalogue, "Picture", at(0, 0.5f, 24, -6, 200, 200), "icon_pistola");
+    UiImage& picture = ui::image(catalogue, "Picture", inPanel(12, 54, 130, 130), "icon_pistola");
     picture.preserveAspect = true;
     gm.imagemArma = picture.object();
-    Object& stats = ui::node(catalogue, "Stats", at(1, 0.5f, -16, -10, 300, 250));
-    gm.towerRangeDesc = statRow(stats, "ALCANCE", -8, 300);
-    gm.towerRateDesc = statRow(stats, "CADÊNCIA", -50, 300);
-    gm.towerDanoDesc = statRow(stats, "DANO", -92, 300);
-    gm.towerPenteDesc = statRow(stats, "PENTE", -134, 300);
-    Text& price = statRow(stats, "PREÇO", -184, 300);
+    const float statsW = catalogueSize.x - 150 - 14;
+    Object& stats = ui::node(catalogue, "Stats", inPanel(150, 54, statsW, 146));
+    gm.towerRangeDesc = statRow(stats, "ALCANCE", 0, statsW);
+    gm.towerRateDesc = statRow(stats, "CADÊNCIA", 28, statsW);
+    gm.towerDanoDesc = statRow(stats, "DANO", 56, statsW);
+    gm.towerPenteDesc = statRow(stats, "PENTE", 84, statsW);
+    Text& price = statRow(stats, "PREÇO", 116, statsW);
     price.color = kGold;
-    price.fontSize = 30;
+    price.fontSize = 20;
     gm.towerDescriptionPreco = price;
     catalogue.setActive(false);
     gm.towerDescriptionPanel = catalogue;
 
     // In-battle menu: sound, music, a link and the way back to the menu.
-    Object& menuPanel = panel(root, "MenuPanel", 460, 380, "PAUSA", gm);
-    Button& sound = ui::button(menuPanel, "SoundButton", at(0.5f, 1, -70, -120, 100, 100), "ui_round_button");
-    ui::icon(sound.object(), "Icon", "icon_sound", 60);
-    gm.soundXtext = ui::icon(sound.object(), "SoundOff", "icon_off", 80).object();
+    const Vec2 menuSize{300, 236};
+    Object& menuPanel = panel(root, "MenuPanel", menuSize, "PAUSA", gm);
+    Object& switches = ui::node(menuPanel, "Switches", inPanel(12, 54, menuSize.x - 24, 66));
+    Button& sound = ui::button(switches, "SoundButton", at(0.5f, 0.5f, -40, 0, 64, 64), "ui_round_button");
+    ui::icon(sound.object(), "Icon", "icon_sound", 38);
+    gm.soundXtext = ui::icon(sound.object(), "SoundOff", "icon_off", 52).object();
     gm.soundXtext->setActive(false);
     sound.bind(gm, "SoundOff");
-    Button& music = ui::button(menuPanel, "MusicButton", at(0.5f, 1, 70, -120, 100, 100), "ui_round_button");
-    ui::icon(music.object(), "Icon", "icon_music", 60);
-    gm.soundXtextM = ui::icon(music.object(), "MusicOff", "icon_off", 80).object();
+    Button& music = ui::button(switches, "MusicButton", at(0.5f, 0.5f, 40, 0, 64, 64), "ui_round_button");
+    ui::icon(music.object(), "Icon", "icon_music", 38);
+    gm.soundXtextM = ui::icon(music.object(), "MusicOff", "icon_off", 52).object();
     gm.soundXtextM->setActive(false);
     music.bind(gm, "MusicOff");
-    ui::button(menuPanel, "BackToMenu", at(0.5f, 0, 0, 96, 320, 70), "ui_button_red", "VOLTAR AO MENU", 28)
+    textButton(menuPanel, "BackToMenu", inPanel(20, 128, menuSize.x - 40, 48), "ui_button_red", "VOLTAR AO MENU", 18)
         .bind(gm, "BackToMenu");
-    ui::button(menuPanel, "Site", at(0.5f, 0, 0, 18, 320, 62), "ui_button", "SITE DO JOGO", 24)
+    textButton(menuPanel, "Site", inPanel(20, 182, menuSize.x - 40, 48), "ui_button", "SITE DO JOGO", 16)
         .bind(gm, "OpenLink", std::string("https://zamborel.example/"));
     menuPanel.setActive(false);
     gm.menuPanelX = menuPanel;
 
     // The video screen: shown by the scene when a video plays; its close shows the adverts.
     Object& video = ui::image(root, "VideoScreen", fill(), "", Color{0, 0, 0, 0.92f}).object();
-    ui::label(video, "Text", centred(600, 80), "VÍDEO", 48);
-    ui::button(video, "Close", at(1, 1, -20, -20, 64, 64), "ui_round_button").bind(gm, "HideVideo");
+    fitted(ui::label(video, "Text", at(0.5f, 0.5f, 0, 0, 300, 50), "VÍDEO", 30), 12);
+    Button& closeVideo = ui::button(video, "Close", at(1, 1, -8, -8, 52, 52), "ui_round_button");
+    ui::icon(closeVideo.object(), "Icon", "icon_close", 28);
+    closeVideo.bind(gm, "HideVideo");
     video.setActive(false);
     gm.videoPlayerScreen = video;
 
@@ -230,37 +292,52 @@ void buildPanels(Object& root, battle::GameManager& gm) {
 
 void buildHud(Engine& e, const MapData& map, battle::GameManager& gm, battle::Rounds& rounds) {
     Object& root = ui::canvas(e, "HUD", 10);
+    Canvas& canvas = *root.get<Canvas>();
+    canvas.referenceResolution = {640, kHudShortSide};
+    canvas.scaleRule = CanvasScale::ShorterSide;
+    auto& layout = root.add<HudLayout>();
 
-    // Top bar.
-    Object& top = ui::image(root, "TopBar", [] {
-                                 ui::Place p = fill();
-                                 p.anchorMin = {0, 1};
-                                 p.pivot = {0.5f, 1};
-                                 p.size = {0, 64};
-                                 return p;
-                             }(),
-                             "ui_panel")
-                      .object();
-    gm.moneyText = counter(top, "Money", 16, "icon_coin");
-    gm.livesText = counter(top, "Lives", 196, "icon_heart");
-    gm.roundText = counter(top, "Round", 376, "icon_flag");
-    Text& score = counter(top, "Score", 556, "icon_star");
-    score.object().get<RectTransform>()->sizeDelta = {200, 48};  // the displayed total grows large
-    gm.scoreText = score;
-    ui::label(top, "MapName", at(0.5f, 0.5f, 150, 0, 260, 48), map.title, 24, TextAlign::MiddleCenter, true, kSoft);
+    // The dim backdrop under an open panel only darkens the field: it takes no taps, so
+    // a weapon can still be dragged onto free ground while the catalogue is open.
+    UiImage& backdrop = ui::image(root, "BgMenu", unplaced(), "", Color{0, 0, 0, 0.35f});
+    backdrop.raycastTarget = false;
+    backdrop.object().setActive(false);
+    gm.bgMenu = backdrop.object();
+    layout.backdrop = backdrop.object();
 
-    Button& menuButton = roundButton(top, "MenuButton", -14, "icon_menu");
+    Object& top = ui::image(root, "TopBar", unplaced(), "ui_panel").object();
+    top.add<Cover>();
+    layout.topBar = top;
+    gm.moneyText = readout(top, "Money", "icon_coin");
+    gm.livesText = readout(top, "Lives", "icon_heart");
+    gm.roundText = readout(top, "Round", "icon_flag");
+    gm.scoreText = readout(top, "Score", "icon_star");
+    layout.money = gm.moneyText->object().parent();
+    layout.lives = gm.livesText->object().parent();
+    layout.round = gm.roundText->object().parent();
+    layout.score = gm.scoreText->object().parent();
+    Text& mapName = fitted(ui::label(top, "MapName", unplaced(), map.title, 16, TextAlign::MiddleCenter, true, kSoft));
+    layout.mapName = mapName.object();
+
+    buildShop(root, gm, layout);
+
+    // The round controls, over whichever bar holds them in the current shape.
+    Button& start = roundButton(root, "StartButton", "icon_play");
+    Button& pause = roundButton(root, "PauseButton", "icon_pause");
+    Button& speed = roundButton(root, "SpeedRound", "icon_fast");
+    Button& menuButton = roundButton(root, "MenuButton", "icon_menu");
     menuButton.bind(gm, "ShowMenuPanel");
-    Button& speed = roundButton(top, "SpeedRound", -80, "icon_fast");
-    Button& pause = roundButton(top, "PauseButton", -146, "icon_pause");
-    Button& start = roundButton(top, "StartButton", -146, "icon_play");
     pause.object().setActive(false);
     rounds.start = start.object();
     rounds.pause = pause.object();
     rounds.speed = speed.object();
+    layout.start = start.object();
+    layout.pause = pause.object();
+    layout.speed = speed.object();
+    layout.menu = menuButton.object();
 
-    buildShop(root, gm);
     buildPanels(root, gm);
+    halveBorders(root);
 }
 
 }  // namespace content

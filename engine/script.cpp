@@ -293,6 +293,7 @@ struct ScriptRunner::Command {
     int count = 0;
     std::string name;
     std::optional<Path> path;
+    std::optional<Path> toPath;  // drag: the far end, when given as a path
     CompareOp op = CompareOp::Eq;
     std::string opText, valueText;
     std::optional<Value> value;
@@ -329,14 +330,33 @@ Command parseCommand(const std::vector<std::string>& t) {
         c.kind = word == "tap" ? K::Tap : word == "down" ? K::Down : word == "move" ? K::Move : K::Up;
         coords(2);
     } else if (word == "drag") {
-        arity(4, 5, "drag X1 Y1 X2 Y2 [STEPS]");
+        // Each end is "X Y" or the PATH of a widget or world object (its centre).
+        const char* usage = "drag FROM TO [STEPS], each end X Y or PATH";
         c.kind = K::Drag;
-        coords(4);
         c.count = 10;
-        if (t.size() == 6) {
-            auto n = parseInt(t[5]);
-            if (!n || *n < 1) throw ParseError{"bad step count '" + t[5] + "'"};
+        std::size_t at = 1;
+        auto end = [&](std::optional<Path>& path) {
+            if (at >= t.size()) throw ParseError{std::string("usage: ") + usage};
+            if (parseNumber(t[at])) {
+                if (at + 1 >= t.size()) throw ParseError{std::string("usage: ") + usage};
+                c.numbers.push_back(parseCoordinate(t[at]));
+                c.numbers.push_back(parseCoordinate(t[at + 1]));
+                at += 2;
+            } else {
+                path = parsePath(t[at]);
+                c.numbers.push_back(0);
+                c.numbers.push_back(0);
+                at += 1;
+            }
+        };
+        end(c.path);
+        end(c.toPath);
+        if (at + 1 == t.size()) {
+            auto n = parseInt(t[at]);
+            if (!n || *n < 1) throw ParseError{"bad step count '" + t[at] + "'"};
             c.count = *n;
+        } else if (at != t.size()) {
+            throw ParseError{std::string("usage: ") + usage};
         }
     } else if (word == "press" || word == "locate") {
         arity(1, 1, (word + " PATH").c_str());
@@ -776,6 +796,20 @@ void ScriptRunner::execute(const Command& c) {
     Input& input = engine_.input();
     Reader reader{engine_, playedAtStart_, logAtStart_};
     auto resolve = [&] { return Resolver(engine_, *c.path).resolve(); };
+    auto resolveAt = [&](const Path& p) { return Resolver(engine_, p).resolve(); };
+    // The centre of a widget, or where the main camera shows a world object.
+    auto screenPointOf = [&](const Target& t, const std::string& text, const char* verb) -> Vec2 {
+        if (t.kind != Target::Kind::Object && t.kind != Target::Kind::Component)
+            throw ParseError{"'" + text + "' is not an object"};
+        Object& o = *t.object;
+        if (!o.activeInHierarchy()) throw Failure{1, "cannot " + std::string(verb) + " '" + text + "': it is not active"};
+        if (auto* rect = dynamic_cast<RectTransform*>(o.componentByTypeName("RectTransform")))
+            return rect->screenRect().centre();
+        Camera* camera = mainCamera(engine_);
+        if (!camera) throw ParseError{"no camera shows '" + text + "' on the screen"};
+        Vec3 s = camera->worldToScreen(o.transform().position());
+        return {s.x, s.y};
+    };
     switch (c.kind) {
         case K::Frames: engine_.frames(c.count); return;
         case K::Timed: {
@@ -795,6 +829,8 @@ void ScriptRunner::execute(const Command& c) {
         case K::Up: input.pointerUp({c.numbers[0], c.numbers[1]}); frame(); return;
         case K::Drag: {
             Vec2 from{c.numbers[0], c.numbers[1]}, to{c.numbers[2], c.numbers[3]};
+            if (c.path) from = screenPointOf(resolve(), c.path->text, "drag");
+            if (c.toPath) to = screenPointOf(resolveAt(*c.toPath), c.toPath->text, "drag");
             input.pointerDown(from);
             frame();
             for (int i = 1; i <= c.count; ++i) {
@@ -812,18 +848,7 @@ void ScriptRunner::execute(const Command& c) {
             Target t = resolve();
             if (t.kind != Target::Kind::Object && t.kind != Target::Kind::Component)
                 throw ParseError{std::string(verb) + " needs an object, and '" + c.path->text + "' is not one"};
-            Object& o = *t.object;
-            if (!o.activeInHierarchy())
-                throw Failure{1, "cannot " + std::string(verb) + " '" + c.path->text + "': it is not active"};
-            Vec2 at;
-            if (auto* rect = dynamic_cast<RectTransform*>(o.componentByTypeName("RectTransform"))) {
-                at = rect->screenRect().centre();
-            } else {
-                Camera* camera = mainCamera(engine_);
-                if (!camera) throw ParseError{"no camera shows '" + c.path->text + "' on the screen"};
-                Vec3 s = camera->worldToScreen(o.transform().position());
-                at = {s.x, s.y};
-            }
+            Vec2 at = screenPointOf(t, c.path->text, verb);
             if (c.kind == K::Locate) {
                 *out_ << c.path->text << " at " << formatValue(at.x) << " " << formatValue(at.y) << "\n";
                 return;

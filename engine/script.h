@@ -9,7 +9,9 @@
 //   timed N                   run N frames and print how long they took (wall clock)
 //   tap X Y                   pointer down, a frame, pointer up, a frame
 //   down X Y | move X Y | up X Y      one pointer event, then a frame
-//   drag X1 Y1 X2 Y2 [STEPS]  down and a frame, STEPS moves (10) a frame each, up and a frame
+//   drag X1 Y1 X2 Y2 [STEPS]  down and a frame, STEPS moves (10) a frame each, up and a frame;
+//                             either end may be a PATH instead (a widget's centre, or where
+//                             the main camera shows a world object)
 //   press PATH                tap at the centre of a widget, or where the main camera
 //                             shows a world object
 //   locate PATH               "PATH at X Y": where press PATH would tap; no frame runs

@@ -117,17 +117,28 @@ Frame frameOf(const Object& o) { return frameOf(o, rootCanvasOf(o)); }
 // ---------------------------------------------------------------------------------
 // Hit testing
 
-bool isHitTarget(const Object& o) {
+const Graphic* hitGraphic(const Object& o) {
     for (auto& c : o.components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && g->raycastTarget) return true;
-    return false;
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && g->raycastTarget) return g;
+    return nullptr;
+}
+
+Rect paddedRect(const Graphic& g, const Frame& f) {
+    Rect r = f.px;
+    if (r.empty()) return r;
+    float l = g.raycastPaddingLeft * f.unit.x, rt = g.raycastPaddingRight * f.unit.x;
+    float t = g.raycastPaddingTop * f.unit.y, b = g.raycastPaddingBottom * f.unit.y;
+    Rect out{r.x + l, r.y + t, r.w - l - rt, r.h - t - b};
+    if (!std::isfinite(out.x + out.y + out.w + out.h)) return {};
+    return out;
 }
 
 // Hierarchy order (drawing order); the caller reverses for topmost first.
 void collectHits(const Object& o, const Canvas* root, Vec2 p, std::vector<Object*>& out) {
     if (!o.activeInHierarchy()) return;
     if (auto* g = enabledOn<Group>(o); g && !g->blocksPointer) return;
-    if (isHitTarget(o) && frameOf(o, root).px.contains(p)) out.push_back(const_cast<Object*>(&o));
+    if (const Graphic* g = hitGraphic(o); g && paddedRect(*g, frameOf(o, root)).contains(p))
+        out.push_back(const_cast<Object*>(&o));
     for (Object* c : o.children()) collectHits(*c, root, p, out);
 }
 
@@ -320,7 +331,12 @@ void VerticalLayout::apply() const {
 // Graphics
 
 ZB_DESCRIBE(Graphic, Component) {
-    t.field("color", &Graphic::color).field("raycastTarget", &Graphic::raycastTarget);
+    t.field("color", &Graphic::color)
+        .field("raycastTarget", &Graphic::raycastTarget)
+        .field("raycastPaddingLeft", &Graphic::raycastPaddingLeft)
+        .field("raycastPaddingBottom", &Graphic::raycastPaddingBottom)
+        .field("raycastPaddingRight", &Graphic::raycastPaddingRight)
+        .field("raycastPaddingTop", &Graphic::raycastPaddingTop);
 }
 
 Color Graphic::drawColor() const {
@@ -360,7 +376,8 @@ void UiImage::describe(TypeBuilder<UiImage>& t) {
         .property("imageType", &UiImage::imageTypeV, &UiImage::setImageTypeV)
         .property("fillMethod", &UiImage::fillMethodV, &UiImage::setFillMethodV)
         .field("fillAmount", &UiImage::fillAmount)
-        .field("preserveAspect", &UiImage::preserveAspect);
+        .field("preserveAspect", &UiImage::preserveAspect)
+        .field("pixelsPerUnitMultiplier", &UiImage::pixelsPerUnitMultiplier);
 }
 
 float UiImage::fill() const { return fillAmount > 0.0f ? std::min(fillAmount, 1.0f) : 0.0f; }
@@ -591,6 +608,12 @@ bool groupsAllowInteraction(const Object& object) {
         for (auto& c : at->components())
             if (auto* g = dynamic_cast<Group*>(c.get()); g && g->enabled() && !g->interactable) return false;
     return true;
+}
+
+Rect hitRect(const Object& object) {
+    const Graphic* g = hitGraphic(object);
+    if (!g) return {};
+    return paddedRect(*g, frameOf(object));
 }
 
 ZB_DESCRIBE(HitTester, Component) {}

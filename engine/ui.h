@@ -156,6 +156,10 @@ class Graphic : public Component {
 public:
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;
+    // Moves the edges of the hit area in from the drawn rect, canvas units (left,
+    // bottom, right, top); negative values reach out beyond it, so a small picture can
+    // still be a finger-sized target.
+    float raycastPaddingLeft = 0, raycastPaddingBottom = 0, raycastPaddingRight = 0, raycastPaddingTop = 0;
 
     // What the renderer draws with: color times the tint of a Button on this object
     // (or its parent) whose targetGraphic is this, with alpha times effectiveAlpha.
@@ -182,6 +186,9 @@ public:
     float fillAmount = 1.0f;
     // Simple and Filled: fit the sprite inside the rect keeping its proportions.
     bool preserveAspect = false;
+    // Sliced: texels per canvas unit of the borders, over the sprite's own 100 a unit.
+    // 2 draws the borders half as thick, for a canvas whose units are twice as large.
+    float pixelsPerUnitMultiplier = 1.0f;
 
     float fill() const;  // fillAmount clamped to 0..1 (NaN reads 0)
 
@@ -372,6 +379,10 @@ public:
 class Cover final : public Component {
     ZB_COMPONENT(Cover)
 };
+
+// Where a press hits the object, in screen pixels: its rect moved by the raycast
+// padding of its hit-testable Graphic; empty when it has none or is collapsed.
+Rect hitRect(const Object& object);
 
 // Product of the alphas of the enabled Groups on the object and above it.
 float effectiveAlpha(const Object& object);

@@ -172,6 +172,8 @@ void Renderer::drawImage(const UiImage& image, const Rect& rect) {
             // One texel is one canvas unit at 100 texels per unit, as UI art is made.
             Vec2 unit = unitOf(image.object());
             float perTexel = sprite->pixelsPerUnit > 0.0f ? 100.0f / sprite->pixelsPerUnit : 1.0f;
+            if (image.pixelsPerUnitMultiplier > 0.0f && std::isfinite(image.pixelsPerUnitMultiplier))
+                perTexel /= image.pixelsPerUnitMultiplier;
             float L = static_cast<float>(l) * perTexel * unit.x, R = static_cast<float>(rt) * perTexel * unit.x;
             float T = static_cast<float>(t) * perTexel * unit.y, B = static_cast<float>(b) * perTexel * unit.y;
             // Borders wider than the rect shrink together rather than overlap.

@@ -292,3 +292,47 @@ TEST(CoveredRectsTest, ListsVisibleCoversOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- hit areas larger than the picture ---------------------------------------------
+
+TEST(RaycastPaddingTest, NegativePaddingReachesBeyondTheDrawnRect) {
+    Engine e{quiet()};
+    e.platform().setScreenSize(640, 360);
+    Object& root = makeCanvas(e, CanvasScale::ShorterSide);
+    Object& pic = widget(root, "pic", {0, 1}, {100, -100}, {40, 30});  // x 100..140, y 100..130
+    UiImage& image = pic.add<UiImage>();
+    EXPECT_EQ(hitRect(pic), (Rect{100, 100, 40, 30}));
+    EXPECT_TRUE(e.ui().raycastAll({120, 140}).empty());
+    image.raycastPaddingBottom = -20;  // down to y 150
+    image.raycastPaddingLeft = 5;      // and in from the left
+    EXPECT_EQ(hitRect(pic), (Rect{105, 100, 35, 50}));
+    ASSERT_EQ(e.ui().raycastAll({120, 140}).size(), 1u);
+    EXPECT_TRUE(e.ui().raycastAll({102, 110}).empty());
+    // The padding is in canvas units: twice the pixels on a screen twice as large.
+    e.platform().setScreenSize(1280, 720);
+    EXPECT_EQ(hitRect(pic), (Rect{210, 200, 70, 100}));
+    image.raycastTarget = false;
+    EXPECT_TRUE(hitRect(pic).empty());
+}
+
+TEST(ScriptDragTest, EitherEndMayBeAWidget) {
+    Engine e{quiet()};
+    e.registerScene("S", [](Engine& en) {
+        Object& root = makeCanvas(en, CanvasScale::ShorterSide);
+        widget(root, "from", {0, 1}, {10, -10}, {50, 50}).add<UiImage>();
+        widget(root, "to", {1, 0}, {-10, 10}, {50, 50}).add<UiImage>();
+    });
+    e.loadSceneNow("S");
+    ScriptRunner runner(e);
+    std::ostringstream out;
+    runner.setOutput(out);
+    std::istringstream bad("drag from\n");
+    EXPECT_EQ(runner.run(bad, "d.zbs").exitCode, 2);
+    std::istringstream good("drag from to 2\ndrag from 300 300\ndrag 5 5 to\n");
+    ScriptResult r = runner.run(good, "d.zbs");
+    EXPECT_EQ(r.exitCode, 0) << r.message;
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include "content/hud_layout.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+
+namespace content {
+
+using namespace engine;
+
+namespace {
+
+constexpr float kMargin = 6;     // from the screen's edges
+constexpr float kButton = 52;    // a round control
+constexpr float kButtonGap = 2;
+constexpr float kSlotGap = 2;
+constexpr float kSlotHeight = 52;
+constexpr float kMaxSlotWidth = 74;  // wider slots only spread the weapons apart
+constexpr float kStrip = 28;         // the readouts' strip, wide screens
+constexpr float kTopBar = 56;        // readouts in two rows beside the buttons
+constexpr float kShopRow = kSlotHeight + 8;
+constexpr int kSlots = 9;
+
+// The three buttons side by side, ending at `right`, their tops at `top`.
+void placeButtons(HudPlan& p, float right, float top) {
+    p.menu = {right - kButton, top, kButton, kButton};
+    p.speed = {p.menu.x - kButtonGap - kButton, top, kButton, kButton};
+    p.start = {p.speed.x - kButtonGap - kButton, top, kButton, kButton};
+}
+
+// Slots of one row spread over [left, right], as wide as they may be, centred.
+void placeSlotRow(HudPlan& p, int first, int count, float left, float right, float top, float pitch) {
+    float used = pitch * static_cast<float>(count);
+    float x = left + (right - left - used) * 0.5f;
+    for (int i = 0; i < count; ++i)
+        p.slots[static_cast<std::size_t>(first + i)] = {x + pitch * static_cast<float>(i) + kSlotGap * 0.5f, top,
+                                                        pitch - kSlotGap, kSlotHeight};
+}
+
+// Readouts across one row from `left` to `right`, shares of the width by how much
+// each usually has to show (a score grows long, the lives stay short).
+void placeReadoutsInOneRow(HudPlan& p, float left, float right, float top, float h) {
+    const float shares[5] = {1.1f, 0.75f, 0.75f, 1.5f, 1.5f};
+    Rect* targets[5] = {&p.money, &p.lives, &p.round, &p.score, &p.mapName};
+    float gap = 6, total = 0;
+    for (float s : shares) total += s;
+    float unit = (right - left - gap * 4) / total;
+    float x = left;
+    for (int i = 0; i < 5; ++i) {
+        float w = unit * shares[i];
+        *targets[i] = {x, top, w, h};
+        x += w + gap;
+    }
+}
+
+// Money, lives and round above; score and map name below.
+void placeReadoutsInTwoRows(HudPlan& p, float left, float right, float top, float rowH) {
+    float gap = 4, w = right - left;
+    float third = (w - 2 * gap) / 3;
+    p.money = {left, top, third * 1.2f, rowH};
+    p.lives = {p.money.x + p.money.w + gap, top, third * 0.9f, rowH};
+    p.round = {p.lives.x + p.lives.w + gap, top, right - (p.lives.x + p.lives.w + gap), rowH};
+    float y = top + rowH + 2;
+    float half = (w - gap) / 2;
+    p.score = {left, y, half, rowH};
+    p.mapName = {left + half + gap, y, half, rowH};
+}
+
+}  // namespace
+
+HudPlan planHud(Vec2 canvasSize) {
+    HudPlan p;
+    float W = std::max(canvasSize.x, 1.0f), H = std::max(canvasSize.y, 1.0f);
+    p.screen = {W, H};
+    // One row of nine slots beside the three buttons needs this much width, one row
+    // alone this much; below that the weapons take two rows.
+    const float buttons = 3 * kButton + 2 * kButtonGap;
+    const float rowWithButtons = 2 * kMargin + buttons + 6 + kSlots * (kMinTarget + kSlotGap);
+    const float rowAlone = 2 * kMargin + kSlots * (kMinTarget + kSlotGap);
+    p.shape = W >= rowWithButtons ? HudPlan::Shape::Wide
+              : W >= rowAlone     ? HudPlan::Shape::Landscape
+                                  : HudPlan::Shape::Upright;
+
+    if (p.shape == HudPlan::Shape::Wide) {
+        p.topBar = {0, 0, W, kStrip};
+        placeReadoutsInOneRow(p, kMargin, W - kMargin, 2, kStrip - 4);
+        p.shopBar = {0, H - kShopRow, W, kShopRow};
+        placeButtons(p, W - kMargin, p.shopBar.y + (kShopRow - kButton) * 0.5f);
+        float right = p.start.x - 6;
+        float pitch = std::min((right - kMargin) / kSlots, kMaxSlotWidth + kSlotGap);
+        placeSlotRow(p, 0, kSlots, kMargin, right, p.shopBar.y + 4, pitch);
+    } else {
+        p.topBar = {0, 0, W, kTopBar};
+        placeButtons(p, W - kMargin, (kTopBar - kButton) * 0.5f);
+        placeReadoutsInTwoRows(p, kMargin, p.start.x - 6, 3, 24);
+        if (p.shape == HudPlan::Shape::Landscape) {
+            p.shopBar = {0, H - kShopRow, W, kShopRow};
+            float pitch = std::min((W - 2 * kMargin) / kSlots, kMaxSlotWidth + kSlotGap);
+            placeSlotRow(p, 0, kSlots, kMargin, W - kMargin, p.shopBar.y + 4, pitch);
+        } else {
+            float barH = 2 * kSlotHeight + 12;
+            p.shopBar = {0, H - barH, W, barH};
+            float pitch = std::min((W - 2 * kMargin) / 5, kMaxSlotWidth + kSlotGap);
+            placeSlotRow(p, 0, 5, kMargin, W - kMargin, p.shopBar.y + 4, pitch);
+            placeSlotRow(p, 5, 4, kMargin, W - kMargin, p.shopBar.y + 8 + kSlotHeight, pitch);
+        }
+    }
+    float top = p.topBar.h;
+    p.field = {0, top, W, std::max(p.shopBar.y - top, 0.0f)};
+    p.panelArea = {kMargin, top + kMargin, std::max(W - 2 * kMargin, 0.0f), std::max(H - top - 2 * kMargin, 0.0f)};
+    float hintW = std::min(W - 2 * kMargin, 400.0f);
+    p.hint = {(W - hintW) * 0.5f, p.shopBar.y - 6 - 26, hintW, 26};
+    return p;
+}
+
+Rect placePanel(const HudPlan& plan, Vec2 size, PanelSide side) {
+    Rect zone{plan.field.x + kMargin, plan.field.y + kMargin, plan.field.w - 2 * kMargin, plan.field.h - 2 * kMargin};
+    if (size.y > zone.h || size.x > zone.w) zone = plan.panelArea;
+    float w = std::min(size.x, zone.w), h = std::min(size.y, zone.h);
+    float x = side == PanelSide::Right ? zone.x + zone.w - w : zone.x + (zone.w - w) * 0.5f;
+    return {x, zone.y + (zone.h - h) * 0.5f, w, h};
+}
+
+void placeAt(RectTransform& rt, const Rect& r, const Rect& parent) {
+    rt.anchorMin = rt.anchorMax = {0, 1};
+    rt.pivot = {0, 1};
+    rt.anchoredPosition = {r.x - parent.x, -(r.y - parent.y)};
+    rt.sizeDelta = {r.w, r.h};
+}
+
+namespace {
+
+Vec2 canvasSizeOf(const Object& o) {
+    if (auto* rt = o.get<RectTransform>())
+        if (Canvas* c = rt->canvas()) return c->size();
+    return {640, 360};
+}
+
+void put(const Ref<Object>& o, const Rect& r, const Rect& parent) {
+    if (!o) return;
+    if (auto* rt = o->get<RectTransform>()) placeAt(*rt, r, parent);
+}
+
+// A readout: its icon a square at the left, its number in the rest.
+void putReadout(const Ref<Object>& o, const Rect& r, const Rect& parent) {
+    if (!o) return;
+    put(o, r, parent);
+    float s = r.h;
+    if (Object* icon = o->findChild("Icon")) put(icon, {r.x + 1, r.y + 1, s - 2, s - 2}, r);
+    if (Object* value = o->findChild("Value")) put(value, {r.x + s + 3, r.y, std::max(r.w - s - 3, 0.0f), r.h}, r);
+}
+
+// A slot: the weapon above, its price below, the "i" in the corner. The weapon's hit
+// area reaches over the whole slot, so a drag may start anywhere on it.
+void putSlot(const Ref<Object>& slot, const Rect& r, const Rect& parent) {
+    if (!slot) return;
+    put(slot, r, parent);
+    float priceH = std::min(18.0f, r.h * 0.34f);
+    for (Object* child : slot->children()) {
+        auto* rt = child->get<RectTransform>();
+        if (!rt) continue;
+        if (child->name() == "Price") {
+            placeAt(*rt, {r.x + 2, r.y + r.h - priceH - 1, r.w - 4, priceH}, r);
+        } else if (child->name() == "Info") {
+            placeAt(*rt, {r.x + r.w - 15, r.y + 2, 13, 13}, r);
+        } else if (auto* image = child->get<UiImage>()) {
+            Rect pic{r.x + 3, r.y + 3, r.w - 6, r.h - priceH - 5};
+            placeAt(*rt, pic, r);
+            image->raycastPaddingLeft = -3;
+            image->raycastPaddingRight = -3;
+            image->raycastPaddingTop = -3;
+            image->raycastPaddingBottom = -(priceH + 2);
+        }
+    }
+}
+
+}  // namespace
+
+ZB_DESCRIBE(HudLayout, Component) { t.op("Apply", &HudLayout::apply); }
+
+void HudLayout::onCreate() {
+    apply();
+    engine().addScreenSizeListener(Ref<Component>(*this), [this](int, int) { apply(); });
+}
+
+void HudLayout::apply() {
+    plan_ = planHud(canvasSizeOf(object()));
+    const Rect screen{0, 0, plan_.screen.x, plan_.screen.y};
+    put(topBar, plan_.topBar, screen);
+    putReadout(money, plan_.money, plan_.topBar);
+    putReadout(lives, plan_.lives, plan_.topBar);
+    putReadout(round, plan_.round, plan_.topBar);
+    putReadout(score, plan_.score, plan_.topBar);
+    put(mapName, plan_.mapName, plan_.topBar);
+    // Root-level, drawn over whichever bar holds them in this shape.
+    for (auto [button, rect] : {std::pair{start, plan_.start}, {pause, plan_.start}, {speed, plan_.speed},
+                                {menu, plan_.menu}})
+        put(button, rect, screen);
+    put(shopBar, plan_.shopBar, screen);
+    for (std::size_t i = 0; i < slots.size() && i < plan_.slots.size(); ++i) putSlot(slots[i], plan_.slots[i], plan_.shopBar);
+    put(backdrop, plan_.field, screen);
+    put(hint, plan_.hint, screen);
+}
+
+ZB_DESCRIBE(PanelFit, Component) {
+    t.property("size", &PanelFit::sizeV, &PanelFit::setSizeV).op("Apply", &PanelFit::apply);
+}
+
+void PanelFit::onCreate() {
+    apply();
+    engine().addScreenSizeListener(Ref<Component>(*this), [this](int, int) { apply(); });
+}
+
+void PanelFit::apply() {
+    auto* rt = get<RectTransform>();
+    if (!rt) return;
+    HudPlan plan = planHud(canvasSizeOf(object()));
+    Rect r = placePanel(plan, size, side);
+    // Placed in the screen's units: the panel's parent is the canvas root or a node
+    // that fills it.
+    placeAt(*rt, r, {0, 0, plan.screen.x, plan.screen.y});
+}
+
+}  // namespace content

@@ -1,0 +1,98 @@
+#pragma once
+// Where the battle HUD goes on a screen of a given shape, and the components that put
+// it there and keep it there when the window changes.
+//
+// The HUD canvas scales by the screen's shorter side, 360 canvas units across it, so
+// a unit is the same share of a phone's short edge however it is held and a 48-unit
+// control is a 48-pixel target on a 360-pixel-high screen. Everything a player
+// touches is at least that big. The camera shows the map's whole width, so the map
+// fills a landscape screen edge to edge and the HUD must sit on the map's margins,
+// away from the roads:
+//   Wide (16:9 and wider): a slim strip of readouts along the top, and one bar along
+//     the bottom holding the nine weapons and, at its right end, start, speed and
+//     menu: every control within a thumb's reach of a phone held in landscape.
+//   Landscape (4:3 to 16:10): the map is shorter than the screen, so the buttons move
+//     up beside the readouts, which take two rows; the weapons keep the bottom bar.
+//   Upright (square and portrait): the same top bar; the weapons in two rows at the
+//     bottom, where the thumb of the hand holding the phone is.
+// Panels open centred in the field between the bars (the upgrade panel against its
+// right edge, clear of most of the map), and over the weapons only when the field is
+// too short for them.
+//
+// Plans are in canvas units with the origin at the top-left and y growing downwards,
+// like screen pixels: multiply by the canvas scale to get pixels.
+
+#include <array>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/ui.h"
+
+namespace content {
+
+inline constexpr float kHudShortSide = 360.0f;  // canvas units across the screen's short side
+inline constexpr float kMinTarget = 48.0f;     // smallest control a finger should have to hit
+
+struct HudPlan {
+    enum class Shape { Wide, Landscape, Upright };
+    Shape shape = Shape::Wide;
+    engine::Vec2 screen;
+    engine::Rect topBar;
+    // Readouts: each an icon and its number.
+    engine::Rect money, lives, round, score, mapName;
+    // The round controls; the pause button takes the start button's place.
+    engine::Rect start, speed, menu;
+    engine::Rect shopBar;
+    std::array<engine::Rect, 9> slots;
+    // What the bars leave of the map, and where a panel too tall for it may go.
+    engine::Rect field, panelArea;
+    engine::Rect hint;  // the drag hint, just above the weapons
+};
+
+HudPlan planHud(engine::Vec2 canvasSize);
+
+enum class PanelSide { Centre, Right };
+// A panel of `size` canvas units: inside the field when it fits, else below the top
+// bar over the weapons; never larger than the screen allows.
+engine::Rect placePanel(const HudPlan& plan, engine::Vec2 size, PanelSide side = PanelSide::Centre);
+
+// Writes a plan rect (canvas units, top-left origin) into a widget whose parent sits
+// at `parent` in the same units.
+void placeAt(engine::RectTransform& rt, const engine::Rect& r, const engine::Rect& parent);
+
+// On the HUD canvas root: lays the top bar, the shop bar and the field backdrop out
+// from the current plan once it is created and again whenever the screen changes.
+class HudLayout final : public engine::Component {
+    ZB_COMPONENT(HudLayout)
+public:
+    engine::Ref<engine::Object> topBar, shopBar, backdrop, hint;
+    engine::Ref<engine::Object> money, lives, round, score, mapName;
+    engine::Ref<engine::Object> start, pause, speed, menu;
+    std::vector<engine::Ref<engine::Object>> slots;  // the nine slot frames, shop order
+
+    void apply();
+    const HudPlan& plan() const { return plan_; }
+
+private:
+    void onCreate() override;
+    HudPlan plan_;
+};
+
+// On a panel: keeps it placed by placePanel as the screen changes. A panel added to
+// the battle later (a notice, a new score, a game over) gets the same treatment by
+// carrying one of these.
+class PanelFit final : public engine::Component {
+    ZB_COMPONENT(PanelFit)
+public:
+    engine::Vec2 size{300, 200};
+    PanelSide side = PanelSide::Centre;
+
+    void apply();
+
+private:
+    void onCreate() override;
+    engine::Vec3 sizeV() const { return {size.x, size.y, 0}; }
+    void setSizeV(engine::Vec3 v) { size = {v.x, v.y}; }
+};
+
+}  // namespace content

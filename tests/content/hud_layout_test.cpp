@@ -1,0 +1,335 @@
+// The battle HUD laid out from the screen's shape: on every shape from 4:3 to 21:9
+// landscape and in portrait, nothing lies outside the screen, nothing overlaps,
+// labels fit their rects (measured with the real faces) and every control is a
+// finger-sized target; a resized window lays it all out again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "battle/game_manager.h"
+#include "content/content.h"
+#include "content/hud_layout.h"
+#include "content/weapons.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/platform/platforms.h"
+#include "engine/ui.h"
+#include "tests/support/quiet_engine.h"
+
+using namespace engine;
+using content::HudPlan;
+
+namespace {
+
+// Sharing an edge is not overlapping (rounding may make them share a sliver).
+bool intersects(const Rect& a, const Rect& b) {
+    const float e = 0.01f;
+    return a.x + e < b.x + b.w && b.x + e < a.x + a.w && a.y + e < b.y + b.h && b.y + e < a.y + a.h;
+}
+
+bool inside(const Rect& r, const Rect& outer, float slack = 0.01f) {
+    return r.x >= outer.x - slack && r.y >= outer.y - slack && r.x + r.w <= outer.x + outer.w + slack &&
+           r.y + r.h <= outer.y + outer.h + slack;
+}
+
+std::string str(const Rect& r) {
+    return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
+           std::to_string(r.h) + "}";
+}
+
+struct Screen {
+    int w, h;
+};
+
+// 4:3 to 21:9 and beyond, square, portrait phones and a tall one.
+const Screen kScreens[] = {{1280, 720}, {800, 600},  {2560, 1080}, {640, 360},  {720, 1280}, {900, 900},
+                           {1600, 700}, {1024, 768}, {1440, 900},  {2400, 1080}, {3840, 1080}, {1080, 2400},
+                           {480, 854},  {1000, 800}, {1170, 540}};
+
+Vec2 canvasOf(Screen s) {
+    float k = content::kHudShortSide / static_cast<float>(std::min(s.w, s.h));
+    return {static_cast<float>(s.w) * k, static_cast<float>(s.h) * k};
+}
+
+// ---- the plan alone ------------------------------------------------------------------
+
+TEST(HudPlanTest, EveryShapeKeepsItsPartsApartInsideTheScreenAndFingerSized) {
+    for (Screen s : kScreens) {
+        Vec2 size = canvasOf(s);
+        HudPlan p = content::planHud(size);
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        Rect screen{0, 0, size.x, size.y};
+        EXPECT_TRUE(inside(p.topBar, screen)) << str(p.topBar);
+        EXPECT_TRUE(inside(p.shopBar, screen)) << str(p.shopBar);
+        EXPECT_FALSE(intersects(p.topBar, p.shopBar));
+        EXPECT_GT(p.field.h, 0.0f);
+
+        std::vector<std::pair<std::string, Rect>> parts = {
+            {"money", p.money}, {"lives", p.lives}, {"round", p.round}, {"score", p.score},
+            {"mapName", p.mapName}, {"start", p.start}, {"speed", p.speed}, {"menu", p.menu}};
+        for (std::size_t i = 0; i < p.slots.size(); ++i) parts.push_back({"slot " + std::to_string(i), p.slots[i]});
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_TRUE(inside(parts[i].second, screen)) << parts[i].first << " " << str(parts[i].second);
+            EXPECT_FALSE(parts[i].second.empty()) << parts[i].first;
+            for (std::size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(intersects(parts[i].second, parts[j].second))
+                    << parts[i].first << " " << str(parts[i].second) << " and " << parts[j].first << " "
+                    << str(parts[j].second);
+        }
+        for (const Rect& control : {p.start, p.speed, p.menu}) {
+            EXPECT_GE(control.w, content::kMinTarget);
+            EXPECT_GE(control.h, content::kMinTarget);
+        }
+        for (const Rect& slot : p.slots) {
+            EXPECT_GE(slot.w, content::kMinTarget) << str(slot);
+            EXPECT_GE(slot.h, content::kMinTarget) << str(slot);
+            EXPECT_TRUE(inside(slot, p.shopBar));
+        }
+        // Readouts sit in the top bar; the buttons in one of the bars.
+        for (const Rect& r : {p.money, p.lives, p.round, p.score, p.mapName}) EXPECT_TRUE(inside(r, p.topBar));
+        for (const Rect& r : {p.start, p.speed, p.menu})
+            EXPECT_TRUE(inside(r, p.topBar) || inside(r, p.shopBar)) << str(r);
+        EXPECT_FALSE(intersects(p.hint, p.shopBar));
+        EXPECT_TRUE(inside(p.hint, screen));
+    }
+}
+
+TEST(HudPlanTest, ShapesFollowTheScreen) {
+    EXPECT_EQ(content::planHud(canvasOf({1280, 720})).shape, HudPlan::Shape::Wide);
+    EXPECT_EQ(content::planHud(canvasOf({2560, 1080})).shape, HudPlan::Shape::Wide);
+    EXPECT_EQ(content::planHud(canvasOf({800, 600})).shape, HudPlan::Shape::Landscape);
+    EXPECT_EQ(content::planHud(canvasOf({900, 900})).shape, HudPlan::Shape::Upright);
+    EXPECT_EQ(content::planHud(canvasOf({720, 1280})).shape, HudPlan::Shape::Upright);
+    // On a wide screen every control shares the bottom bar, within a thumb's reach.
+    HudPlan wide = content::planHud(canvasOf({1280, 720}));
+    EXPECT_TRUE(inside(wide.menu, wide.shopBar));
+    EXPECT_LE(wide.topBar.h, 30.0f);
+}
+
+TEST(HudPlanTest, PanelsGoInTheFieldWhenTheyFitAndNeverOffTheScreen) {
+    const Vec2 panels[] = {{340, 204}, {300, 236}, {300, 256}};
+    for (Screen s : kScreens) {
+        Vec2 size = canvasOf(s);
+        HudPlan p = content::planHud(size);
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        for (Vec2 panel : panels) {
+            for (auto side : {content::PanelSide::Centre, content::PanelSide::Right}) {
+                Rect r = content::placePanel(p, panel, side);
+                EXPECT_FLOAT_EQ(r.w, panel.x);  // whole: no panel of the battle is ever cut
+                EXPECT_FLOAT_EQ(r.h, panel.y);
+                EXPECT_TRUE(inside(r, {0, 0, size.x, size.y})) << str(r);
+                EXPECT_FALSE(intersects(r, p.topBar)) << str(r);  // money stays in sight
+                if (panel.y + 12 <= p.field.h) {
+                    EXPECT_TRUE(inside(r, p.field)) << str(r);
+                }
+            }
+        }
+    }
+}
+
+// ---- the built battle, measured with the real faces ----------------------------------
+
+// A battle in a headless engine of the given size, the HUD as the player sees it.
+class BattleHud {
+public:
+    BattleHud(Screen s, const char* scene = "Scene01")
+        : log_(), engine_(quiet(), platform::makeHeadlessPlatform(s.w, s.h, log_)) {
+        log_.setEcho(false);
+        content::installContent(engine_, {});
+        engine_.loadSceneNow(scene);
+        engine_.frame();
+    }
+    Engine& engine() { return engine_; }
+    Object& find(const std::string& name) {
+        Object* o = engine_.scene().find(name);
+        if (!o) throw std::runtime_error("no " + name);
+        return *o;
+    }
+    Rect rect(const std::string& name) { return find(name).get<RectTransform>()->screenRect(); }
+    float unit() { return find("HUD").get<Canvas>()->scaleFactor(); }
+    Rect screen() {
+        return {0, 0, static_cast<float>(engine_.platform().screenWidth()),
+                static_cast<float>(engine_.platform().screenHeight())};
+    }
+
+    // Every label under `root` that shows text: inside its rect at the size drawn.
+    void expectLabelsFit(Object& root) {
+        std::vector<Object*> all;
+        root.collectHierarchy(all, false);
+        for (Object* o : all) {
+            auto* t = o->get<Text>();
+            if (!t || t->text.empty()) continue;
+            auto* rt = o->get<RectTransform>();
+            Rect r = rt->screenRect();
+            if (r.empty()) continue;
+            Vec2 drawn = t->drawnSize(r, rt->pixelsPerUnit().y);
+            EXPECT_LE(drawn.x, r.w + 1.0f) << o->name() << " '" << t->text << "' in " << str(r);
+            EXPECT_LE(drawn.y, r.h + 1.0f) << o->name() << " '" << t->text << "' in " << str(r);
+            EXPECT_TRUE(inside(r, screen(), 0.5f)) << o->name() << " " << str(r);
+        }
+    }
+    // Every button under `root`: where a finger hits it is at least 48 units square.
+    void expectTargetsFingerSized(Object& root) {
+        std::vector<Object*> all;
+        root.collectHierarchy(all, false);
+        float min = content::kMinTarget * unit() - 0.5f;
+        for (Object* o : all) {
+            if (!o->get<Button>()) continue;
+            Rect r = hitRect(*o);
+            if (r.empty()) continue;
+            EXPECT_GE(r.w, min) << o->name() << " " << str(r);
+            EXPECT_GE(r.h, min) << o->name() << " " << str(r);
+            EXPECT_TRUE(inside(r, screen(), 0.5f)) << o->name() << " " << str(r);
+        }
+        for (const char* w : {"pistola", "ak47", "bazuca"}) {
+            Rect r = hitRect(find(w));
+            EXPECT_GE(r.w, min) << w;
+            EXPECT_GE(r.h, min) << w;
+        }
+    }
+    // The direct parts of a panel keep apart (the close control clear of the title).
+    void expectPanelPartsApart(Object& panel) {
+        Rect pr = panel.get<RectTransform>()->screenRect();
+        EXPECT_TRUE(inside(pr, screen(), 0.5f)) << panel.name() << " " << str(pr);
+        std::vector<std::pair<std::string, Rect>> parts;
+        for (Object* c : panel.children()) {
+            if (!c->activeInHierarchy() || !c->get<RectTransform>()) continue;
+            Rect r = c->get<RectTransform>()->screenRect();
+            if (r.empty()) continue;
+            EXPECT_TRUE(inside(r, pr, 0.5f)) << panel.name() << "/" << c->name() << " " << str(r);
+            parts.push_back({c->name(), r});
+        }
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            for (std::size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(intersects(parts[i].second, parts[j].second))
+                    << panel.name() << ": " << parts[i].first << " and " << parts[j].first;
+    }
+
+private:
+    Log log_;
+    Engine engine_;
+};
+
+class BattleHudScreens : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(BattleHudScreens, ReadoutsButtonsAndShopFitWithALongScore) {
+    BattleHud hud(GetParam());
+    auto* gm = hud.engine().scene().findFirst<battle::GameManager>();
+    ASSERT_NE(gm, nullptr);
+    for (int score : {987654, 2147483000}) {  // six digits, and as many as the counter holds
+        gm->score = score;
+        gm->money = 1234567;
+        hud.engine().frame();
+        SCOPED_TRACE(gm->scoreText->text);
+        hud.expectLabelsFit(hud.find("TopBar"));
+        hud.expectLabelsFit(hud.find("ShopBar"));
+        std::vector<std::string> names = {"Money", "Lives", "Round", "Score", "MapName", "StartButton",
+                                          "SpeedRound", "MenuButton"};
+        for (const std::string& w : content::weaponNames()) names.push_back("Slot " + w);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            Rect a = hud.rect(names[i]);
+            EXPECT_TRUE(inside(a, hud.screen(), 0.5f)) << names[i] << " " << str(a);
+            for (std::size_t j = i + 1; j < names.size(); ++j)
+                EXPECT_FALSE(intersects(a, hud.rect(names[j]))) << names[i] << " and " << names[j];
+        }
+    }
+    hud.expectTargetsFingerSized(hud.find("HUD"));
+    // The pause button (hidden until a round runs) takes the start button's place.
+    auto* layout = hud.engine().scene().findFirst<content::HudLayout>();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(layout->pause);
+    EXPECT_EQ(layout->pause->get<RectTransform>()->screenRect(), hud.rect("StartButton"));
+}
+
+TEST_P(BattleHudScreens, EveryPanelOpensWholeWithItsPartsApart) {
+    BattleHud hud(GetParam());
+    Engine& e = hud.engine();
+    auto* gm = e.scene().findFirst<battle::GameManager>();
+    // The longest weapon name, in the catalogue and in the upgrade panel.
+    callOperation(*gm, "SetTextOfAk47", {});
+    e.frame();
+    hud.expectPanelPartsApart(hud.find("CatalogPanel"));
+    hud.expectLabelsFit(hud.find("CatalogPanel"));
+    hud.expectTargetsFingerSized(hud.find("CatalogPanel"));
+
+    callOperation(*gm, "ShowMenuPanel", {});
+    e.frame();
+    hud.expectPanelPartsApart(hud.find("MenuPanel"));
+    hud.expectLabelsFit(hud.find("MenuPanel"));
+    hud.expectTargetsFingerSized(hud.find("MenuPanel"));
+    callOperation(*gm, "HideTextOfAll", {});
+
+    Object& up = hud.find("UpgradeTowerPanel");
+    up.transform().setLocalScale({1, 1, 1});
+    hud.find("Tower Name").get<Text>()->text = "FUZIL AK47";
+    for (const char* b : {"Upgarde Fire Rate", "Upgarde Fire Range", "Upgarde Fire Dano", "Upgarde Fire Pente"})
+        hud.find(b).findChild("Text")->get<Text>()->text = "ALCANCE  =  $1200";
+    hud.find("Sell Tower").findChild("Text")->get<Text>()->text = "VENDER = +$12345";
+    e.frame();
+    hud.expectPanelPartsApart(up);
+    hud.expectLabelsFit(up);
+    hud.expectTargetsFingerSized(up);
+    EXPECT_FALSE(intersects(hud.rect("Tower Name"), hud.rect("CloseUpPanel")));
+    EXPECT_FALSE(intersects(up.get<RectTransform>()->screenRect(), hud.rect("TopBar")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BattleHudScreens, ::testing::ValuesIn(kScreens),
+                         [](const ::testing::TestParamInfo<Screen>& i) {
+                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         });
+
+TEST(BattleHudTest, TheSecondMapLaysOutTheSame) {
+    BattleHud hud({800, 600}, "Scene02");
+    hud.expectLabelsFit(hud.find("TopBar"));
+    hud.expectTargetsFingerSized(hud.find("HUD"));
+}
+
+// ---- a resized window ------------------------------------------------------------------
+
+TEST(BattleHudTest, AResizedWindowFitsTheCameraAndTheHudAgain) {
+    BattleHud hud({1280, 720});
+    Engine& e = hud.engine();
+    Camera* camera = mainCamera(e);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NEAR(camera->visibleSize().x, 16.0f, 1e-3f);
+    Rect shopBefore = hud.rect("ShopBar");
+
+    for (Screen s : {Screen{900, 900}, Screen{1600, 700}, Screen{1280, 720}}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        e.platform().setScreenSize(s.w, s.h);
+        e.frame();
+        // The whole map's width, the visible height following the window's shape.
+        EXPECT_NEAR(camera->visibleSize().x, 16.0f, 1e-3f);
+        EXPECT_NEAR(camera->orthographicSize, 8.0f * static_cast<float>(s.h) / static_cast<float>(s.w), 1e-3f);
+        // The shop spans the new width along the bottom, every slot inside it.
+        Rect shop = hud.rect("ShopBar");
+        EXPECT_FLOAT_EQ(shop.w, static_cast<float>(s.w));
+        EXPECT_NEAR(shop.y + shop.h, static_cast<float>(s.h), 0.5f);
+        for (const std::string& w : content::weaponNames())
+            EXPECT_TRUE(inside(hud.rect("Slot " + w), shop, 0.5f)) << w;
+        hud.expectTargetsFingerSized(hud.find("HUD"));
+        // The covered rects the world side asks for are the bars as they are now.
+        std::vector<Rect> covers = e.ui().coveredRects();
+        ASSERT_EQ(covers.size(), 2u);
+        EXPECT_EQ(covers[1], shop);
+    }
+    EXPECT_EQ(hud.rect("ShopBar"), shopBefore);
+    // 900x900 is square: the weapons took two rows there and are back in one.
+    EXPECT_NEAR(hud.rect("Slot pistola").y, hud.rect("Slot bazuca").y, 0.5f);
+}
+
+TEST(BattleHudTest, ATapLandsOnTheNewLayoutInTheFrameOfTheResize) {
+    BattleHud hud({1280, 720});
+    Engine& e = hud.engine();
+    e.platform().setScreenSize(900, 900);
+    // Where the menu button is once the HUD has fitted 900x900 (one frame to see it).
+    BattleHud probe({900, 900});
+    Vec2 at = probe.rect("MenuButton").centre();
+    e.input().pointerDown(at);
+    e.input().pointerUp(at);
+    e.frame();
+    EXPECT_TRUE(hud.find("MenuPanel").activeSelf());
+}
+
+}  // namespace
