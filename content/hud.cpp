@@ -160,7 +160,7 @@ private:
     }
 };
 
-ZB_DESCRIBE(DragHint, Component) {}
+ZB_DESCRIBE(DragHint, Component) { t.field("backdrop", &DragHint::backdrop); }
 
 const char* catalogueOperation(const std::string& weapon) {
     static const std::pair<const char*, const char*> ops[] = {

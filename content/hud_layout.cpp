@@ -176,7 +176,22 @@ void putSlot(const Ref<Object>& slot, const Rect& r, const Rect& parent) {
 
 }  // namespace
 
-ZB_DESCRIBE(HudLayout, Component) { t.op("Apply", &HudLayout::apply); }
+ZB_DESCRIBE(HudLayout, Component) {
+    t.field("topBar", &HudLayout::topBar)
+        .field("shopBar", &HudLayout::shopBar)
+        .field("backdrop", &HudLayout::backdrop)
+        .field("hint", &HudLayout::hint)
+        .field("money", &HudLayout::money)
+        .field("lives", &HudLayout::lives)
+        .field("round", &HudLayout::round)
+        .field("score", &HudLayout::score)
+        .field("mapName", &HudLayout::mapName)
+        .field("start", &HudLayout::start)
+        .field("pause", &HudLayout::pause)
+        .field("speed", &HudLayout::speed)
+        .field("menu", &HudLayout::menu)
+        .op("Apply", &HudLayout::apply);
+}
 
 void HudLayout::onCreate() {
     apply();
@@ -203,7 +218,9 @@ void HudLayout::apply() {
 }
 
 ZB_DESCRIBE(PanelFit, Component) {
-    t.property("size", &PanelFit::sizeV, &PanelFit::setSizeV).op("Apply", &PanelFit::apply);
+    t.property("size", &PanelFit::sizeV, &PanelFit::setSizeV)
+        .property("side", &PanelFit::sideV, &PanelFit::setSideV)
+        .op("Apply", &PanelFit::apply);
 }
 
 void PanelFit::onCreate() {

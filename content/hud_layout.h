@@ -93,6 +93,8 @@ private:
     void onCreate() override;
     engine::Vec3 sizeV() const { return {size.x, size.y, 0}; }
     void setSizeV(engine::Vec3 v) { size = {v.x, v.y}; }
+    int sideV() const { return static_cast<int>(side); }
+    void setSideV(int v) { side = v == 1 ? PanelSide::Right : PanelSide::Centre; }
 };
 
 }  // namespace content
