@@ -67,9 +67,10 @@ drag "$wid" 221 642 550 395
 import -window "$wid" "$work/1600x700_placed.png"
 wait $pid
 
-python3 - "$work" <<'PY'
-import json, struct, sys, zlib
+python3 - "$work" "$(dirname "$0")/../../data/weapons.json" <<'PY'
+import json, struct, sys
 work = sys.argv[1]
+prices = {w["name"]: w["price"] for w in json.load(open(sys.argv[2]))["weapons"]}
 r = json.load(open(work + "/report.json"))
 print("report:", r)
 # Each screenshot has the window's size at the time.
@@ -81,6 +82,6 @@ sizes = {name: size(f"{work}/{name}.png") for name in ("1280x720", "900x900", "1
 print("screenshots:", sizes)
 ok = all(sizes[n] == tuple(map(int, n.split("x"))) for n in sizes)
 # A pistol placed after the first resize, an uzi after the second.
-ok = ok and r.get("towersPlaced") == 2 and r.get("money") == 600 - 150 - 250
+ok = ok and r.get("towersPlaced") == 2 and r.get("money") == 600 - prices["pistola"] - prices["uzi"]
 sys.exit(0 if ok else 1)
 PY
