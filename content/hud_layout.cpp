@@ -190,6 +190,7 @@ ZB_DESCRIBE(HudLayout, Component) {
         .field("pause", &HudLayout::pause)
         .field("speed", &HudLayout::speed)
         .field("menu", &HudLayout::menu)
+        .field("slots", &HudLayout::slots)
         .op("Apply", &HudLayout::apply);
 }
 

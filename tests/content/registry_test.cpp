@@ -18,6 +18,7 @@
 #include "battle/rounds.h"
 #include "content/content.h"
 #include "content/effects.h"
+#include "content/hud_layout.h"
 #include "content/match_record.h"
 #include "content/weapons.h"
 #include "enemies/draw_path.h"
@@ -95,6 +96,8 @@ const std::vector<Described>& everyType() {
         ZB_TYPE(AudioSource),
         ZB_TYPE(content::OneShotEffect),
         ZB_TYPE(content::MatchRecord),
+        ZB_TYPE(content::HudLayout),
+        ZB_TYPE(content::PanelFit),
         ZB_TYPE(menu::AudioManager),
         ZB_TYPE(menu::MenuManager),
         ZB_TYPE(menu::MoveControl),
