@@ -107,7 +107,11 @@ private:
 // libcurl on one worker thread: TLS with certificate and host checks for https, only
 // http and https, no redirects followed, the limits above.
 std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits = {});
-// The platform's client: libcurl on the desktop.
+#ifdef __EMSCRIPTEN__
+// The browser's fetch, on the page's own thread (the browser build has no threads).
+std::unique_ptr<HttpClient> makeFetchHttpClient(HttpLimits limits = {});
+#endif
+// The platform's client: libcurl on the desktop, fetch in the browser.
 std::unique_ptr<HttpClient> makeDefaultHttpClient();
 
 }  // namespace engine
