@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
     cli.add_option("--api-key", options.apiKey,
                    "API key of the leaderboard requests (better: ZAMBOREL_LEADERBOARD_API_KEY)");
     cli.add_option("--board-id", options.boardId, "Id of the one leaderboard served")->capture_default_str();
+    cli.add_option("--web", options.webFolder,
+                   "Also serve the browser build's page from this folder (make web: build/web), on the same "
+                   "address as the ranking")
+        ->check(CLI::ExistingDirectory);
     cli.add_flag("--quiet", quiet, "Do not log each request");
     try {
         cli.parse(argc, argv);
@@ -70,7 +74,7 @@ int main(int argc, char** argv) {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         service.stop();
-    } catch (const server::StoreError& e) {
+    } catch (const std::exception& e) {  // the store, or the web folder
         std::cerr << "zamborel-server: " << e.what() << "\n";
         return 1;
     }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "engine/url.h"
 
@@ -86,7 +87,9 @@ struct Service::Server {
 };
 
 Service::Service(ServiceOptions options, Logger log)
-    : options_(std::move(options)), log_(std::move(log)), store_(options_.databaseFile) {}
+    : options_(std::move(options)), log_(std::move(log)), store_(options_.databaseFile) {
+    if (!options_.webFolder.empty()) site_ = std::make_unique<StaticSite>(options_.webFolder);
+}
 
 Service::~Service() { stop(); }
 
@@ -103,6 +106,30 @@ int Service::start(const std::string& host, int port) {
     // would hold stop() up until it timed out.
     http.set_keep_alive_max_count(1);
     auto route = [this](const httplib::Request& req, httplib::Response& res) {
+        // The page's files first (GET and HEAD only); every other path is the ranking's.
+        if (site_ && (req.method == "GET" || req.method == "HEAD")) {
+            std::optional<SiteFile> file;
+            try {
+                file = site_->find(req.target, req.get_header_value("Accept-Encoding"),
+                                   req.get_header_value("If-None-Match"));
+            } catch (const std::exception&) {
+                file.reset();
+            }
+            if (file) {
+                res.status = file->status;
+                res.set_header("ETag", file->etag);
+                // Always asked again; the tag makes that a few bytes when nothing changed.
+                res.set_header("Cache-Control", "no-cache");
+                res.set_header("X-Content-Type-Options", "nosniff");
+                if (!file->contentEncoding.empty()) {
+                    res.set_header("Content-Encoding", file->contentEncoding);
+                    res.set_header("Vary", "Accept-Encoding");
+                }
+                if (file->status == 200) res.set_content(std::move(file->body), file->contentType.c_str());
+                if (log_) log_(req.method + " " + engine::redactUrl(req.target) + " " + std::to_string(res.status));
+                return;
+            }
+        }
         Reply r;
         try {
             r = handle(req.method, req.target, req.get_header_value("Content-Type"), req.body);

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <thread>
 
+#include "server/static_site.h"
 #include "server/store.h"
 
 namespace server {
@@ -37,6 +38,9 @@ struct ServiceOptions {
     int boardId = 1;
     std::size_t maxBodyBytes = 1 << 20;
     int threads = 4;
+    // A folder of files served beside the ranking (the browser build's page), so the
+    // page and the ranking share one address; empty: none. See static_site.h.
+    std::string webFolder;
 };
 
 struct Reply {
@@ -54,7 +58,8 @@ public:
     // from the service's threads.
     using Logger = std::function<void(const std::string& line)>;
 
-    // Opens the store; throws StoreError.
+    // Opens the store; throws StoreError (and std::runtime_error for a web folder that
+    // cannot be read).
     explicit Service(ServiceOptions options, Logger log = {});
     ~Service();
     Service(const Service&) = delete;
@@ -81,6 +86,7 @@ private:
     ServiceOptions options_;
     Logger log_;
     Store store_;
+    std::unique_ptr<StaticSite> site_;
     std::unique_ptr<Server> server_;
     std::thread thread_;
     int port_ = -1;
