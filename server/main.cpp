@@ -5,9 +5,25 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <random>
+#include <string>
 #include <pthread.h>
 
 #include "server/service.h"
+
+namespace {
+
+// 40 letters and digits from the system's random source.
+std::string randomKey() {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::uniform_int_distribution<int> pick(0, 61);
+    std::string key(40, 'A');
+    for (char& c : key) c = kChars[pick(device)];
+    return key;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     server::ServiceOptions options;
@@ -30,7 +46,8 @@ int main(int argc, char** argv) {
     cli.add_option("--board-id", options.boardId, "Id of the one leaderboard served")->capture_default_str();
     cli.add_option("--web", options.webFolder,
                    "Also serve the browser build's page from this folder (make web: build/web), on the same "
-                   "address as the ranking")
+                   "address as the ranking; the page gets keys of its own, made for the run, so the secret and "
+                   "API key become optional")
         ->check(CLI::ExistingDirectory);
     cli.add_flag("--quiet", quiet, "Do not log each request");
     try {
@@ -42,12 +59,16 @@ int main(int argc, char** argv) {
         if (const char* s = std::getenv("ZAMBOREL_RANKING_SECRET")) options.secret = s;
     if (options.apiKey.empty())
         if (const char* s = std::getenv("ZAMBOREL_LEADERBOARD_API_KEY")) options.apiKey = s;
-    if (options.secret.empty()) {
+    if (!options.webFolder.empty()) {
+        // Keys for this run's page; the operator's (if any) stay with the operator.
+        options.pageSecret = randomKey();
+        options.pageApiKey = randomKey();
+    } else if (options.secret.empty()) {
         std::cerr << "zamborel-server: no secret: give --secret or ZAMBOREL_RANKING_SECRET\n";
         return 2;
-    }
-    if (options.apiKey.empty())
+    } else if (options.apiKey.empty()) {
         std::cerr << "zamborel-server: no API key: the leaderboard requests will all be refused\n";
+    }
 
     // The service's threads inherit this mask; the main thread waits for the signals.
     sigset_t stopSignals;

@@ -115,6 +115,14 @@ int Service::start(const std::string& host, int port) {
             } catch (const std::exception&) {
                 file.reset();
             }
+            if (!file) {
+                if (auto config = pageConfig(req.method, req.target)) {
+                    res.set_header("Cache-Control", "no-store");
+                    res.set_content(config->body, config->contentType.c_str());
+                    if (log_) log_(req.method + " /config.json 200");
+                    return;
+                }
+            }
             if (file) {
                 res.status = file->status;
                 res.set_header("ETag", file->etag);
@@ -185,11 +193,34 @@ Reply Service::handle(std::string_view method, std::string_view target, std::str
     return database(method, path, query, body);
 }
 
+bool Service::secretAccepted(std::string_view given) const {
+    // Both compared, whatever the first gives: the time says nothing of which matched.
+    const bool operatorKey = sameSecret(given, options_.secret);
+    const bool pageKey = sameSecret(given, options_.pageSecret);
+    return operatorKey || pageKey;
+}
+
+bool Service::apiKeyAccepted(std::string_view given) const {
+    const bool operatorKey = sameSecret(given, options_.apiKey);
+    const bool pageKey = sameSecret(given, options_.pageApiKey);
+    return operatorKey || pageKey;
+}
+
+std::optional<Reply> Service::pageConfig(std::string_view method, std::string_view target) const {
+    if (!site_ || (method != "GET" && method != "HEAD")) return std::nullopt;
+    if (target.substr(0, target.find_first_of("?#")) != "/config.json") return std::nullopt;
+    ordered_json j = ordered_json::object();
+    if (!options_.pageSecret.empty()) j["rankingDatabaseSecret"] = options_.pageSecret;
+    if (!options_.pageApiKey.empty()) j["leaderboardApiKey"] = options_.pageApiKey;
+    j["leaderboardBoardId"] = std::to_string(options_.boardId);
+    return Reply{200, j.dump(2) + "\n"};
+}
+
 Reply Service::database(std::string_view method, std::string_view path, std::string_view query,
                         std::string_view body) {
     auto params = parseFields(query);
     auto auth = params.find("auth");
-    if (auth == params.end() || !sameSecret(auth->second, options_.secret)) return error(401, "Permission denied");
+    if (auth == params.end() || !secretAccepted(auth->second)) return error(401, "Permission denied");
     if (method != "GET" && method != "POST") return error(405, "Method not allowed");
 
     constexpr std::string_view kSuffix = ".json";
@@ -237,7 +268,7 @@ Reply Service::leaderboard(std::string_view action, std::string_view contentType
         return it->second;
     };
     auto key = field("api_key");
-    if (!key || !sameSecret(*key, options_.apiKey)) return answer(status(-2, "Invalid API key"));
+    if (!key || !apiKeyAccepted(*key)) return answer(status(-2, "Invalid API key"));
     auto board = field("board_id");
     std::optional<int> boardId = board ? parseInt(*board) : std::nullopt;
     if (!boardId) return answer(status(-1, "Missing or invalid board_id"));

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -41,6 +42,12 @@ struct ServiceOptions {
     // A folder of files served beside the ranking (the browser build's page), so the
     // page and the ranking share one address; empty: none. See static_site.h.
     std::string webFolder;
+    // The page's own keys, accepted beside the two above. Every player of a page holds
+    // the keys the page uses, so the page gets keys of its own, never the operator's:
+    // with a web folder and no config.json in it, GET /config.json hands these to the
+    // page (with the board id), and the page talks to this address.
+    std::string pageSecret;
+    std::string pageApiKey;
 };
 
 struct Reply {
@@ -82,6 +89,10 @@ private:
     struct Server;
     Reply database(std::string_view method, std::string_view path, std::string_view query, std::string_view body);
     Reply leaderboard(std::string_view action, std::string_view contentType, std::string_view body);
+    bool secretAccepted(std::string_view given) const;
+    bool apiKeyAccepted(std::string_view given) const;
+    // The page's configuration, when the web folder has none of its own.
+    std::optional<Reply> pageConfig(std::string_view method, std::string_view target) const;
 
     ServiceOptions options_;
     Logger log_;

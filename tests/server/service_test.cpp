@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace server;
 using nlohmann::json;
@@ -150,4 +154,71 @@ TEST_F(ServiceFixture, LeaderboardStoresFetchesAndRenames) {
                              "api_key=K3Y&board_id=7&score=1&username=%01"})
         EXPECT_EQ(board("storescore", form)["status"]["code"], -1) << form;
     EXPECT_EQ(service->store().scores(7, 100).size(), 2u);
+}
+
+// zamborel-server --web: the page's configuration hands the page keys of its own, which
+// open the ranking as the operator's do; a folder's own config.json wins; without a
+// web folder there is no configuration to read.
+TEST(PageConfig, ThePageGetsItsOwnKeysAndTheyWork) {
+    namespace fs = std::filesystem;
+    const fs::path page = fs::temp_directory_path() / ("zb_page_config_" + std::to_string(::getpid()));
+    fs::create_directories(page);
+    std::ofstream(page / "index.html") << "<html></html>";
+
+    ServiceOptions o;
+    o.secret = "OPERATOR";
+    o.apiKey = "OPKEY";
+    o.boardId = 3;
+    o.webFolder = page.string();
+    o.pageSecret = "PAGESECRET";
+    o.pageApiKey = "PAGEKEY";
+    Service service(o);
+    const int port = service.start();
+    ASSERT_GT(port, 0);
+    httplib::Client client("127.0.0.1", port);
+
+    auto config = client.Get("/config.json");
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->status, 200);
+    EXPECT_EQ(config->get_header_value("Cache-Control"), "no-store");
+    const json c = json::parse(config->body);
+    EXPECT_EQ(c, (json{{"rankingDatabaseSecret", "PAGESECRET"}, {"leaderboardApiKey", "PAGEKEY"},
+                       {"leaderboardBoardId", "3"}}));
+    EXPECT_EQ(c.dump().find("OPERATOR"), std::string::npos);
+    auto posted = client.Post("/config.json", "{}", "application/json");
+    ASSERT_TRUE(posted);
+    EXPECT_NE(posted->status, 200);
+
+    for (const char* secret : {"PAGESECRET", "OPERATOR"}) {
+        auto p = client.Post((std::string("/ranking/Scene01/.json?auth=") + secret).c_str(),
+                             R"({"name": "ANA", "score": 5})", "application/json");
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->status, 200) << secret;
+    }
+    auto wrong = client.Get("/ranking/Scene01/.json?auth=PAGESECRE");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 401);
+    for (const char* key : {"PAGEKEY", "OPKEY"}) {
+        auto r = client.Post("/api/v1/leaderboards/getallscores", std::string("board_id=3&api_key=") + key,
+                             "application/x-www-form-urlencoded");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(json::parse(r->body)["status"]["code"], 0) << key;
+    }
+
+    // The folder's own configuration (a hosted ranking, say) is served as it is.
+    std::ofstream(page / "config.json") << R"({"rankingDatabaseUrl": "https://ranking.example"})";
+    auto own = client.Get("/config.json");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(json::parse(own->body), (json{{"rankingDatabaseUrl", "https://ranking.example"}}));
+    service.stop();
+    fs::remove_all(page);
+
+    ServiceOptions bare;
+    bare.secret = "OPERATOR";
+    Service noPage(bare);
+    const int barePort = noPage.start();
+    ASSERT_GT(barePort, 0);
+    auto none = httplib::Client("127.0.0.1", barePort).Get("/config.json");
+    ASSERT_TRUE(none);
+    EXPECT_NE(none->status, 200);
 }
