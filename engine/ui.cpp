@@ -687,6 +687,12 @@ void UiSystem::processInput() {
         if (InputField* field = f.get()) field->handleFrameInput();
 }
 
+bool UiSystem::typing() const {
+    for (const Ref<InputField>& f : fields_)
+        if (const InputField* field = f.get(); field && field->focused && field->focusable()) return true;
+    return false;
+}
+
 void UiSystem::fieldCreated(InputField& field) {
     std::erase_if(fields_, [](const Ref<InputField>& f) { return !f; });
     auto at = std::upper_bound(fields_.begin(), fields_.end(), field.object().serial(),

@@ -432,6 +432,10 @@ public:
     // not collapsed or faded out, in drawing order.
     std::vector<Rect> coveredRects() const;
 
+    // Whether an input field has the keyboard now (a page opens a phone's on-screen
+    // keyboard meanwhile).
+    bool typing() const;
+
     // The press in progress (none between presses) and whether it became a drag.
     Object* pressedObject() const;
     Object* dragObject() const;

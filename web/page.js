@@ -5,6 +5,11 @@
 //  - sound: browsers start audio only in answer to a gesture; every touch, click or
 //    key tries again until the sound is running (it may be suspended again later).
 //  - phones: the first touch asks for the full screen, locked to landscape.
+//  - typing: while a field of the game has the keyboard, an invisible entry of the page
+//    holds the focus, so a phone shows its on-screen keyboard; each change of the entry
+//    goes to the game as backspaces and text (a keyboard's own keys too, so nothing
+//    arrives twice). A few spaces stand before the caret, so a backspace on an entry
+//    that looks empty still changes it and reaches the game.
 //  - the inspector: Module.zbInspect("print PATH\nlocate PATH") answers from the game.
 
 Module.zbPage = (function () {
@@ -116,11 +121,62 @@ Module.zbPage = (function () {
       .catch(() => {});  // refused: the page asks to turn the phone instead
   }, { capture: true });
 
+  const entry = document.createElement('input');
+  const cushion = '\u00a0'.repeat(8);
+  let entryWas = cushion;
+  let composing = false;
+  function setUpEntry() {
+    entry.type = 'text';
+    entry.id = 'typing';
+    const attributes = { autocomplete: 'off', autocapitalize: 'characters', autocorrect: 'off', spellcheck: 'false',
+                         enterkeyhint: 'done', 'aria-label': 'Nome' };
+    for (const name of Object.keys(attributes)) entry.setAttribute(name, attributes[name]);
+    // Out of sight but focusable; 16 px keeps a phone from zooming in on it.
+    entry.style.cssText = 'position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0;border:0;padding:0;' +
+                          'font-size:16px;pointer-events:none;';
+    document.body.appendChild(entry);
+    const rewind = () => {
+      entry.value = cushion;
+      entryWas = cushion;
+      entry.setSelectionRange(cushion.length, cushion.length);
+    };
+    entry.addEventListener('compositionstart', () => { composing = true; });
+    entry.addEventListener('compositionend', () => { composing = false; });
+    entry.addEventListener('input', () => {
+      const now = entry.value;
+      let same = 0;
+      while (same < now.length && same < entryWas.length && now[same] === entryWas[same]) ++same;
+      const erased = Array.from(entryWas.slice(same)).length;
+      const added = now.slice(same).replace(/\u00a0/g, ' ');
+      entryWas = now;
+      Module.ccall('zb_typed', null, ['number', 'string', 'number'], [erased, added, 0]);
+      if (!composing && (now.length < cushion.length / 2 || now.length > 256)) rewind();
+    });
+    // The entry's keys are the entry's: the canvas's keyboard handler must not see them too.
+    for (const type of ['keydown', 'keypress', 'keyup']) {
+      entry.addEventListener(type, (e) => {
+        e.stopPropagation();
+        if (type === 'keydown' && e.key === 'Enter') {
+          e.preventDefault();
+          Module.ccall('zb_typed', null, ['number', 'string', 'number'], [0, '', 1]);
+        }
+      });
+    }
+    entry.addEventListener('focus', rewind);
+  }
+
+  function textEntry(on) {
+    if (!entry.isConnected) setUpEntry();
+    if (on) entry.focus({ preventScroll: true });
+    else if (document.activeElement === entry) Module.canvas.focus({ preventScroll: true });
+  }
+
   Module.zbInspect = (lines) => Module.ccall('zb_inspect', 'string', ['string'], [lines]);
 
   const page = Module.zbPageEvents || {};
   return {
     openStorage,
+    textEntry,
     running() { if (page.running) page.running(); },
     failed(why) { if (page.failed) page.failed(why); },
     finished(code) { if (page.finished) page.finished(code); },

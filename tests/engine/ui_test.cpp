@@ -571,15 +571,24 @@ TEST_F(InputFieldTest, CharacterLimitCountsCodePoints) {
 }
 
 TEST_F(InputFieldTest, ClickElsewhereAndReturnUnfocus) {
+    // typing() follows the focus: a page opens and closes a phone's keyboard by it.
+    EXPECT_FALSE(engine.ui().typing());
     tap({200, 120});
+    EXPECT_TRUE(engine.ui().typing());
     tap({800, 600});
     EXPECT_FALSE(field->focused);
+    EXPECT_FALSE(engine.ui().typing());
     tap({200, 120});
     type("Ana");
     key("Return");
     EXPECT_FALSE(field->focused);
+    EXPECT_FALSE(engine.ui().typing());
     type("!");
     EXPECT_EQ(field->text, "Ana");
+    // A focused field hidden with its panel no longer has the keyboard.
+    tap({200, 120});
+    field->object().setActive(false);
+    EXPECT_FALSE(engine.ui().typing());
 }
 
 TEST_F(InputFieldTest, FieldInANonInteractableGroupDoesNotFocus) {
