@@ -2,11 +2,13 @@
 #   make play [ARGS="--scene Scene01"]   set up, build a release build, start the game
 #   make test                            set up, build with sanitizers, run every test
 #   make web                             the game for the browser, into build/web
+#   make web-test                        the browser tests, in headless chromium
+#   make bench-web                       a late round timed in the browser and on the desktop
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: play test setup release sanitize bench web clean
+.PHONY: play test setup release sanitize bench web web-test bench-web clean
 
 setup:
 	@bash scripts/setup-deps.sh
@@ -31,6 +33,17 @@ test: sanitize
 web: release
 	@bash scripts/setup-web.sh
 	@JOBS=$(JOBS) bash scripts/build-web.sh build/web
+
+# The page served by zamborel-server --web, driven in headless chromium; screenshots in
+# build/web-shots.
+WEB_ENV = ZB_SERVER=$(CURDIR)/$(RELEASE)/zamborel-server ZB_WEB_DIR=$(CURDIR)/build/web \
+  ZB_SHOTS=$(CURDIR)/build/web-shots NODE_PATH=$(CURDIR)/build/web-test/node_modules
+
+web-test: web
+	@$(WEB_ENV) node --test tests/web/game.test.js
+
+bench-web: web
+	@$(WEB_ENV) ZB_PROGRAM=$(CURDIR)/$(RELEASE)/zamborel node bench/browser_late_round.js
 
 bench: release
 	./$(RELEASE)/zamborel-bench

@@ -81,3 +81,43 @@ test('start sends the first wave and a tower kills an enemy', async () => {
     await player.waitFor('@GameManager.score', (n) => n > 0, 60000);
   });
 });
+
+test('the sound switch survives a reload of the page', async () => {
+  await withPlayer('reload', '', async (player) => {
+    assert.equal(await player.value('SoundOff.active'), false);
+    await player.tap(await player.locate('SoundButton'));
+    await player.waitFor('SoundOff.active', (off) => off === true);
+    await player.load('');
+    assert.equal(await player.value('SoundOff.active'), true);
+    assert.equal(await player.value('@AudioManager.soundKey'), false);
+    // And back on, kept as well.
+    await player.tap(await player.locate('SoundButton'));
+    await player.waitFor('SoundOff.active', (off) => off === false);
+    await player.load('');
+    assert.equal(await player.value('SoundOff.active'), false);
+  });
+});
+
+test('a score sent from the new-score panel shows in the ranking panel', async () => {
+  await withPlayer('ranking', '?scene=Scene01&fast&autostart', async (player) => {
+    // Undefended, the lives run out; the empty ranking takes any score.
+    await player.waitFor('NewScorePanel.active', (shown) => shown === true, 120000);
+    const score = Number(await player.value('NewScorePanel/Card/Score.text'));
+    assert.ok(score > 0, 'final score ' + score);
+    await player.tap(await player.locate('NewScorePanel/Card/NameInput'));
+    await player.page.keyboard.type('ana web');
+    await player.frames(3);
+    assert.equal(await player.value('NewScorePanel/Card/NameInput/Text.text'), 'ANA WEB');
+    await player.tap(await player.locate('NewScorePanel/Card/Send'));
+    await player.waitFor('NewScorePanel.active', (shown) => shown === false);
+
+    // The menu's ranking reads it back from the page's own address.
+    await player.load('');
+    await player.tap(await player.locate('RankingButton'));
+    await player.tap(await player.locate('RankingScene01'));
+    const res = await player.waitFor('@MenuManager.res', (r) => typeof r === 'string' && r.includes('ANA WEB'));
+    // First, above the list's seed entry.
+    assert.deepEqual(JSON.parse(res).ranking[0], { name: 'ANA WEB', score });
+    await player.frames(3);
+  });
+});

@@ -123,7 +123,15 @@ class Player {
   async value(pathText) {
     const line = (await this.inspect('print ' + pathText)).trim();
     const text = line.slice(line.indexOf(' = ') + 3);
-    if (text.startsWith('"')) return JSON.parse(text);
+    if (text.startsWith('"') && text.endsWith('"')) {
+      // Printed between quotes, not escaped: a string holding quotes (a JSON document) is
+      // not JSON itself.
+      try {
+        return JSON.parse(text);
+      } catch (e) {
+        return text.slice(1, -1);
+      }
+    }
     if (text === 'true' || text === 'false') return text === 'true';
     const n = Number(text);
     return Number.isNaN(n) ? text : n;
