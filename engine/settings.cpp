@@ -1,9 +1,12 @@
 #include "engine/settings.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -50,10 +53,15 @@ private:
     int fd_;
 };
 
-// Returns 0 or an errno.
+// Returns 0 or an errno; EISDIR / EINVAL for something that is not a plain file.
+// Non-blocking, so that a pipe put in the file's place cannot hang the start.
 int readWhole(const fs::path& path, std::string& text) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return errno;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -66,19 +74,152 @@ int readWhole(const fs::path& path, std::string& text) {
     }
 }
 
+// A settings file is two levels deep; anything much deeper is not one, and is refused
+// before it costs stack anywhere.
+constexpr int kMaxDepth = 8;
+
+const char* const kLockName = "instance.lock";
+
+// Temp files are "<file>.tmp.<pid>.<n>": unique per process and write, and easy to tell
+// from anything else in the folder.
+std::string tempPrefix(const fs::path& file) { return file.filename().string() + ".tmp"; }
+
 }  // namespace
+
+SettingsText parseSettings(std::string_view text) {
+    SettingsText out;
+    bool tooDeep = false;
+    json::parser_callback_t limit = [&tooDeep](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    const json root = json::parse(text.begin(), text.end(), limit, /*allow_exceptions=*/false);
+    if (tooDeep) {
+        out.fault = "is not a settings file (nested too deep)";
+        return out;
+    }
+    if (root.is_discarded()) {
+        out.fault = "is not valid JSON";
+        return out;
+    }
+    if (!root.is_object()) {
+        out.fault = "is not a JSON object";
+        return out;
+    }
+    for (const auto& [name, section] : root.items()) {
+        if (name != "ints" && name != "strings") {
+            out.fault = "has an unknown section '" + name + "'";
+            return out;
+        }
+        if (!section.is_object()) {
+            out.fault = "has a section '" + name + "' that is not an object";
+            return out;
+        }
+    }
+
+    // Bad entries in a good file are dropped one by one; the rest of the player's settings
+    // are worth keeping. They vanish from the file with the next change.
+    auto skip = [&out](const std::string& section, const std::string& key, std::string_view why) {
+        out.skipped.push_back("'" + key + "' in \"" + section + "\": " + std::string(why));
+    };
+    if (auto ints = root.find("ints"); ints != root.end()) {
+        for (const auto& [key, value] : ints->items()) {
+            if (value.is_number_unsigned()) {
+                const auto n = value.get<std::uint64_t>();
+                if (n <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+                    out.values.emplace(key, static_cast<int>(n));
+                    continue;
+                }
+            } else if (value.is_number_integer()) {
+                const auto n = value.get<std::int64_t>();
+                if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) {
+                    out.values.emplace(key, static_cast<int>(n));
+                    continue;
+                }
+            }
+            skip("ints", key, "not a 32-bit integer");
+        }
+    }
+    if (auto strings = root.find("strings"); strings != root.end()) {
+        for (const auto& [key, value] : strings->items()) {
+            if (!value.is_string()) {
+                skip("strings", key, "not a string");
+            } else if (out.values.count(key) != 0) {
+                skip("strings", key, "already stored as an int");
+            } else {
+                out.values.emplace(key, value.get<std::string>());
+            }
+        }
+    }
+    return out;
+}
+
+std::string formatSettings(const SettingsMap& values) {
+    json ints = json::object();
+    json strings = json::object();
+    for (const auto& [key, value] : values) {
+        if (const int* n = std::get_if<int>(&value)) {
+            ints[key] = *n;
+        } else {
+            strings[key] = std::get<std::string>(value);
+        }
+    }
+    json root = json::object();
+    root["ints"] = std::move(ints);
+    root["strings"] = std::move(strings);
+    // Bytes that are not UTF-8 are written as U+FFFD rather than losing the whole file;
+    // the value in memory keeps its bytes until the next start.
+    std::string text = root.dump(2, ' ', false, json::error_handler_t::replace);
+    text += '\n';
+    return text;
+}
 
 Settings::Settings(Log& log) : log_(log) {}
 
 Settings::Settings(Log& log, fs::path file) : log_(log), file_(std::move(file)), persist_(!file_.empty()) {
-    if (persist_) load();
+    if (!persist_) return;
+    lock();
+    load();
+    if (!readOnly_) removeLeftovers();
 }
 
-fs::path Settings::tempFile() const {
+Settings::~Settings() {
+    if (unsaved_ && persist_ && !readOnly_) save();
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+fs::path Settings::lockFile() const {
     if (file_.empty()) return {};
-    fs::path temp = file_;
-    temp += ".tmp";
-    return temp;
+    return (file_.has_parent_path() ? file_.parent_path() : fs::path(".")) / kLockName;
+}
+
+void Settings::lock() {
+    std::error_code ec;
+    fs::create_directories(lockFile().parent_path(), ec);  // a failure shows at the first save
+    // Never through a link: a planted one must not make us create or lock its target.
+    const int fd = ::open(lockFile().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return;  // no lock to be had (a read-only folder, say): the writes are still whole
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lockFd_ = fd;
+        return;
+    }
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) readOnly_ = true;
+}
+
+void Settings::removeLeftovers() {
+    // Under the lock no other writer is at work, so any temp file is a crash's leftover.
+    // Removing a link removes the link, never what it points at.
+    const fs::path folder = lockFile().parent_path();
+    const std::string prefix = tempPrefix(file_);
+    std::error_code ec;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0) leftovers.push_back(it->path());
+    }
+    for (const fs::path& p : leftovers) fs::remove(p, ec);
 }
 
 int Settings::getInt(std::string_view key) const {
@@ -106,7 +247,7 @@ void Settings::setInt(std::string_view key, int value) {
     auto it = values_.find(key);
     if (it == values_.end()) {
         values_.emplace(std::string(key), value);
-    } else if (const int* old = std::get_if<int>(&it->second); old && *old == value && !unsaved_) {
+    } else if (const int* old = std::get_if<int>(&it->second); old && *old == value) {
         return;
     } else {
         it->second = value;
@@ -118,8 +259,7 @@ void Settings::setString(std::string_view key, std::string_view value) {
     auto it = values_.find(key);
     if (it == values_.end()) {
         values_.emplace(std::string(key), std::string(value));
-    } else if (const std::string* old = std::get_if<std::string>(&it->second);
-               old && *old == value && !unsaved_) {
+    } else if (const std::string* old = std::get_if<std::string>(&it->second); old && *old == value) {
         return;
     } else {
         it->second = std::string(value);
@@ -129,93 +269,54 @@ void Settings::setString(std::string_view key, std::string_view value) {
 
 void Settings::deleteKey(std::string_view key) {
     auto it = values_.find(key);
-    if (it == values_.end() && !unsaved_) return;
-    if (it != values_.end()) values_.erase(it);
+    if (it == values_.end()) return;
+    values_.erase(it);
     changed();
 }
 
 void Settings::deleteAll() {
-    if (values_.empty() && !unsaved_) return;
+    if (values_.empty()) return;
     values_.clear();
     changed();
 }
 
 void Settings::changed() {
     if (!persist_) return;
+    if (readOnly_) {
+        unsaved_ = true;
+        if (!readOnlyWarned_) {
+            readOnlyWarned_ = true;
+            log_.warning("Settings: another copy of the game is using " + quoted(lockFile().parent_path()) +
+                         "; this one keeps its changes in memory only");
+        }
+        return;
+    }
+    // A failed save is tried again at the next change (a setting written every frame with
+    // the same value does not count), and at exit.
     unsaved_ = !save();
 }
 
 void Settings::load() {
-    std::error_code ec;
-    const fs::file_status status = fs::status(file_, ec);
-    if (!fs::exists(status)) return;  // first run: the file appears with the first change
-    if (!fs::is_regular_file(status)) {
-        log_.warning("Settings: " + quoted(file_) + " is not a file; starting with empty settings");
-        return;
-    }
-
     std::string text;
     if (int err = readWhole(file_, text); err != 0) {
+        // First run (or no folder yet): the file appears with the first change.
+        if (err == ENOENT || err == ENOTDIR) return;
+        if (err == EISDIR || err == EINVAL) {
+            log_.warning("Settings: " + quoted(file_) + " is not a file; starting with empty settings");
+            return;
+        }
         // Unknown contents: keep them rather than let the next change replace them.
         keepAside("could not be read (" + errnoText(err) + ")");
         return;
     }
-
-    const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded()) {
-        keepAside("is not valid JSON");
+    SettingsText read = parseSettings(text);
+    if (!read.fault.empty()) {
+        keepAside(read.fault);
         return;
     }
-    if (!root.is_object()) {
-        keepAside("is not a JSON object");
-        return;
-    }
-    for (const auto& [name, section] : root.items()) {
-        if (name != "ints" && name != "strings") {
-            keepAside("has an unknown section '" + name + "'");
-            return;
-        }
-        if (!section.is_object()) {
-            keepAside("has a section '" + name + "' that is not an object");
-            return;
-        }
-    }
-
-    // Bad entries in a good file are dropped one by one; the rest of the player's settings
-    // are worth keeping. They vanish from the file with the next change.
-    auto skip = [this](const std::string& section, const std::string& key, std::string_view why) {
-        log_.warning("Settings: ignoring '" + key + "' in \"" + section + "\" of " + quoted(file_) + ": " +
-                     std::string(why));
-    };
-    if (auto ints = root.find("ints"); ints != root.end()) {
-        for (const auto& [key, value] : ints->items()) {
-            if (value.is_number_unsigned()) {
-                const auto n = value.get<std::uint64_t>();
-                if (n <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
-                    values_.emplace(key, static_cast<int>(n));
-                    continue;
-                }
-            } else if (value.is_number_integer()) {
-                const auto n = value.get<std::int64_t>();
-                if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) {
-                    values_.emplace(key, static_cast<int>(n));
-                    continue;
-                }
-            }
-            skip("ints", key, "not a 32-bit integer");
-        }
-    }
-    if (auto strings = root.find("strings"); strings != root.end()) {
-        for (const auto& [key, value] : strings->items()) {
-            if (!value.is_string()) {
-                skip("strings", key, "not a string");
-            } else if (values_.count(key) != 0) {
-                skip("strings", key, "already stored as an int");
-            } else {
-                values_.emplace(key, value.get<std::string>());
-            }
-        }
-    }
+    for (const std::string& line : read.skipped)
+        log_.warning("Settings: ignoring " + line + " of " + quoted(file_));
+    values_ = std::move(read.values);
 }
 
 void Settings::keepAside(std::string_view fault) {
@@ -236,6 +337,11 @@ void Settings::keepAside(std::string_view fault) {
     }
 
     const std::string head = "Settings: " + quoted(file_) + " " + std::string(fault);
+    if (readOnly_) {
+        // The folder's holder decides what becomes of the file; this copy only reads it.
+        log_.warning(head + "; starting with empty settings");
+        return;
+    }
     if (!ec) fs::rename(file_, kept, ec);
     if (ec) {
         // Writing would replace the broken file, which is all that is left of the old settings.
@@ -248,33 +354,19 @@ void Settings::keepAside(std::string_view fault) {
 }
 
 bool Settings::save() {
-    json ints = json::object();
-    json strings = json::object();
-    for (const auto& [key, value] : values_) {
-        if (const int* n = std::get_if<int>(&value)) {
-            ints[key] = *n;
-        } else {
-            strings[key] = std::get<std::string>(value);
-        }
-    }
-    json root = json::object();
-    root["ints"] = std::move(ints);
-    root["strings"] = std::move(strings);
-    // Bytes that are not UTF-8 are written as U+FFFD rather than losing the whole file;
-    // the value in memory keeps its bytes until the next start.
-    std::string text = root.dump(2, ' ', false, json::error_handler_t::replace);
-    text += '\n';
-
+    const std::string text = formatSettings(values_);
     const fs::path folder = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
-    const fs::path temp = tempFile();
+    fs::path temp;
     auto fail = [&](std::string_view step, const std::string& why) {
-        log_.warning("Settings: could not save " + quoted(file_) + ": " + std::string(step) + " failed (" +
-                     why + "); the change is kept in memory only");
+        if (!failureWarned_) {
+            failureWarned_ = true;
+            log_.warning("Settings: could not save " + quoted(file_) + ": " + std::string(step) + " failed (" + why +
+                         "); changes are kept in memory and saved again at the next change");
+        }
         return false;
     };
     auto failAndDropTemp = [&](std::string_view step, int err) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
+        ::unlink(temp.c_str());
         return fail(step, errnoText(err));
     };
 
@@ -282,32 +374,47 @@ bool Settings::save() {
     fs::create_directories(folder, ec);
     if (ec) return fail("creating folder " + quoted(folder), ec.message());
 
-    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!fd.valid()) return fail("creating " + quoted(temp), errnoText(errno));
+    // A fresh name each time, created exclusively: an existing file or link of that name
+    // is never opened, so no other writer's file and no link's target is ever written.
+    static std::atomic<unsigned> serial{0};
+    int fd = -1;
+    int err = 0;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder / (tempPrefix(file_) + "." + std::to_string(::getpid()) + "." + std::to_string(serial++));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        err = errno;
+        if (fd < 0 && err != EEXIST) break;
+    }
+    FileDescriptor file(fd);
+    if (!file.valid()) return fail("creating " + quoted(temp), errnoText(err));
 
     std::size_t written = 0;
     for (;;) {
         if (writeHook_ && !writeHook_(written)) {
-            // Deliberately left on disk, as a crash would leave it; the next write reuses it.
+            // Deliberately left on disk, as a crash would leave it; the next start removes it.
             return fail("writing " + quoted(temp), "stopped after " + std::to_string(written) + " bytes");
         }
         if (written == text.size()) break;
         const std::size_t piece = std::min(kWritePiece, text.size() - written);
-        const ssize_t n = ::write(fd.get(), text.data() + written, piece);
+        const ssize_t n = ::write(file.get(), text.data() + written, piece);
         if (n < 0) {
             if (errno == EINTR) continue;
             return failAndDropTemp("writing " + quoted(temp), errno);
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) return failAndDropTemp("flushing " + quoted(temp), errno);
-    if (int err = fd.close(); err != 0) return failAndDropTemp("closing " + quoted(temp), err);
+    if (::fsync(file.get()) != 0) return failAndDropTemp("flushing " + quoted(temp), errno);
+    if (int closeErr = file.close(); closeErr != 0) return failAndDropTemp("closing " + quoted(temp), closeErr);
     if (::rename(temp.c_str(), file_.c_str()) != 0) return failAndDropTemp("replacing the file", errno);
 
     // Makes the rename itself survive a power cut. Some file systems refuse to sync a
     // folder; the file is already complete, so that is not worth a warning.
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) ::fsync(dir.get());
+    if (failureWarned_) {
+        failureWarned_ = false;
+        log_.info("Settings: saved " + quoted(file_) + " again");
+    }
     return true;
 }
 

@@ -1,8 +1,14 @@
 #include "engine/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <functional>
+#include <random>
+#include <set>
+#include <sstream>
 #include <atomic>
 #include <climits>
 #include <fstream>
@@ -38,6 +44,15 @@ int warningsNaming(const Log& log, const std::string& text) {
 }
 
 int warnings(const Log& log) { return warningsNaming(log, ""); }
+
+// Temp files a write left behind next to the settings file.
+std::vector<fs::path> tempFiles(const fs::path& file) {
+    std::vector<fs::path> out;
+    const std::string prefix = file.filename().string() + ".tmp";
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) out.push_back(entry.path());
+    return out;
+}
 
 // Every test gets its own empty folder, removed afterwards, and a quiet log.
 class SettingsTest : public ::testing::Test {
@@ -142,7 +157,8 @@ TEST_F(SettingsTest, InMemoryNeverWrites) {
     s.deleteAll();
     EXPECT_EQ(writes, 0);
     EXPECT_TRUE(s.file().empty());
-    EXPECT_TRUE(s.tempFile().empty());
+    EXPECT_TRUE(s.lockFile().empty());
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(SettingsTest, MissingFileStartsEmptyWithoutWarningAndAppearsWithTheFirstChange) {
@@ -339,7 +355,7 @@ TEST_F(SettingsTest, LaterBrokenFilesNeverOverwriteOnesKeptEarlier) {
     EXPECT_EQ(warnings(log), 3);
 }
 
-TEST_F(SettingsTest, UnwritableFolderWarnsAndKeepsValuesInMemory) {
+TEST_F(SettingsTest, UnwritableFolderWarnsOnceAndKeepsValuesInMemory) {
     // A plain file where the folder should be: no folder can be made, even for root.
     const fs::path blocker = folder / "blocker";
     writeFile(blocker, "not a folder");
@@ -349,32 +365,63 @@ TEST_F(SettingsTest, UnwritableFolderWarnsAndKeepsValuesInMemory) {
     s.setInt("volume", 4);
     EXPECT_EQ(warnings(log), 1);
     EXPECT_EQ(warningsNaming(log, target.string()), 1);
+    EXPECT_FALSE(s.saved());
     s.setString("nome", "FUMAÇA");
-    EXPECT_EQ(warnings(log), 2);  // one line per failed change
+    for (int frame = 0; frame < 100; ++frame) s.setInt("frame", frame);  // a value set every frame
+    EXPECT_EQ(warnings(log), 1) << "one warning for the whole run of failures";
 
     EXPECT_EQ(s.getInt("volume"), 4);
     EXPECT_EQ(s.getString("nome"), "FUMAÇA");
     EXPECT_EQ(readFile(blocker), "not a folder");
 }
 
-TEST_F(SettingsTest, FailedWriteLeavesTheOldFileUntouchedAndIsRetried) {
+TEST_F(SettingsTest, FailedWriteLeavesTheOldFileUntouchedAndIsRetriedAtTheNextChange) {
     Settings s(log, file);
     s.setInt("volume", 1);
     const std::string before = readFile(file);
 
-    // A folder in the way of the temp file makes the write fail at its first step.
-    fs::create_directories(s.tempFile() / "in the way");
+    bool fail = true;
+    int attempts = 0;
+    s.setWriteHook([&](std::size_t) {
+        ++attempts;
+        return !fail;
+    });
     s.setInt("volume", 2);
     EXPECT_EQ(warnings(log), 1);
+    EXPECT_FALSE(s.saved());
     EXPECT_EQ(s.getInt("volume"), 2);
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(Settings(log, file).getInt("volume"), 1);
 
-    // Setting the same value again must not be skipped as "unchanged": the file is behind.
-    fs::remove_all(s.tempFile());
+    // Setting the same value again is no change and tries nothing: a setting written
+    // every frame must not turn into a write attempt every frame.
+    attempts = 0;
     s.setInt("volume", 2);
+    EXPECT_EQ(attempts, 0);
+    s.setInt("other", 5);  // a change that still fails: tried, but no second warning
+    EXPECT_EQ(attempts, 1);
     EXPECT_EQ(warnings(log), 1);
-    EXPECT_EQ(Settings(log, file).getInt("volume"), 2);
+
+    fail = false;
+    s.setInt("music", 1);  // the next change writes everything held in memory
+    EXPECT_TRUE(s.saved());
+    EXPECT_EQ(warnings(log), 1);
+    EXPECT_EQ(log.countContaining("Settings: saved"), 1) << "the recovery is said once";
+    Settings back(log, file);
+    EXPECT_EQ(back.getInt("volume"), 2);
+    EXPECT_EQ(back.getInt("other"), 5);
+    EXPECT_EQ(back.getInt("music"), 1);
+}
+
+TEST_F(SettingsTest, AnUnsavedChangeIsTriedOnceMoreAtExit) {
+    {
+        Settings s(log, file);
+        s.setWriteHook([](std::size_t) { return false; });
+        s.setInt("volume", 3);
+        EXPECT_FALSE(s.saved());
+        s.setWriteHook(nullptr);  // the cause went away; nothing else changes before exit
+    }
+    EXPECT_EQ(Settings(log, file).getInt("volume"), 3);
 }
 
 TEST_F(SettingsTest, InterruptedWriteLeavesTheLastCompleteValues) {
@@ -389,31 +436,36 @@ TEST_F(SettingsTest, InterruptedWriteLeavesTheLastCompleteValues) {
         fs::remove(file);
         log.clearHistory();
 
-        Settings s(log, file);
-        fs::remove(s.tempFile());
-        s.setInt("volume", 3);
-        s.setString("nome", "JÁ VIU ZAMBOREL?");
-        s.setString("longo", std::string(200, 'z'));  // several pieces long
-        const std::string complete = readFile(file);
-
+        std::string complete;
         int call = 0;
         std::vector<std::size_t> seen;
-        s.setWriteHook([&](std::size_t bytesWritten) {
-            seen.push_back(bytesWritten);
-            return call++ != c.stopAtCall;
-        });
-        s.setInt("volume", 8);
-        s.setWriteHook(nullptr);
+        {
+            Settings s(log, file);
+            s.setInt("volume", 3);
+            s.setString("nome", "JÁ VIU ZAMBOREL?");
+            s.setString("longo", std::string(200, 'z'));  // several pieces long
+            complete = readFile(file);
 
-        ASSERT_EQ(seen.size(), static_cast<std::size_t>(c.stopAtCall + 1));
-        EXPECT_EQ(warnings(log), 1);
-        EXPECT_EQ(s.getInt("volume"), 8);  // still in memory
-        EXPECT_EQ(readFile(file), complete);
-        // The partial temp file stays behind, as after a crash.
-        ASSERT_TRUE(fs::exists(s.tempFile()));
-        const std::string partial = readFile(s.tempFile());
-        EXPECT_EQ(partial.size(), seen.back());
-        EXPECT_LT(partial.size(), complete.size());
+            s.setWriteHook([&](std::size_t bytesWritten) {
+                seen.push_back(bytesWritten);
+                // Stops this write, and the last try at exit too: as if the game had died.
+                return call++ < c.stopAtCall;
+            });
+            s.setInt("volume", 8);
+
+            ASSERT_EQ(seen.size(), static_cast<std::size_t>(c.stopAtCall + 1));
+            EXPECT_EQ(warnings(log), 1);
+            EXPECT_EQ(s.getInt("volume"), 8);  // still in memory
+            EXPECT_EQ(readFile(file), complete);
+            // The partial temp file stays behind, as after a crash.
+            const auto temps = tempFiles(file);
+            ASSERT_EQ(temps.size(), 1u);
+            const std::string partial = readFile(temps[0]);
+            EXPECT_EQ(partial.size(), seen.back());
+            EXPECT_LT(partial.size(), complete.size());
+            seen.clear();
+        }
+        EXPECT_EQ(seen.size(), 1u) << "one more try at exit, stopped at once";
 
         log.clearHistory();
         Settings next(log, file);
@@ -422,11 +474,11 @@ TEST_F(SettingsTest, InterruptedWriteLeavesTheLastCompleteValues) {
         EXPECT_EQ(next.getString("longo"), std::string(200, 'z'));
         EXPECT_EQ(warnings(log), 0);
         EXPECT_FALSE(fs::exists(kept()));
+        EXPECT_TRUE(tempFiles(file).empty()) << "the folder's holder clears what a crash left";
 
-        // The next write goes through over the leftover.
         next.setInt("volume", 5);
         EXPECT_EQ(warnings(log), 0);
-        EXPECT_FALSE(fs::exists(next.tempFile()));
+        EXPECT_TRUE(tempFiles(file).empty());
         EXPECT_EQ(Settings(log, file).getInt("volume"), 5);
     }
 }
@@ -438,12 +490,203 @@ TEST_F(SettingsTest, CompleteButUnrenamedTempFileIsIgnored) {
         Settings s(log, file);
         s.setInt("volume", 3);
     }
-    writeFile(Settings(log, file).tempFile(), R"({"ints": {"volume": 99}, "strings": {"extra": "x"}})");
+    writeFile(folder / "settings.json.tmp.1.0", R"({"ints": {"volume": 99}, "strings": {"extra": "x"}})");
 
     Settings s(log, file);
     EXPECT_EQ(s.getInt("volume"), 3);
     EXPECT_FALSE(s.hasKey("extra"));
     EXPECT_EQ(warnings(log), 0);
+}
+
+TEST_F(SettingsTest, TempFilesNeverFollowALink) {
+    const fs::path victim = folder / "victim.txt";
+    writeFile(victim, "precious");
+    // The old fixed temp name, planted as a link before the game starts.
+    fs::create_symlink(victim, folder / "settings.json.tmp");
+    {
+        Settings s(log, file);
+        s.setInt("volume", 1);
+        EXPECT_TRUE(s.saved());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "settings.json.tmp"))) << "a leftover is removed";
+
+        // Links planted while the game runs, on every name this process could pick next:
+        // the write refuses them all rather than write through one.
+        const std::string pid = std::to_string(::getpid());
+        for (int n = 0; n < 3000; ++n)
+            fs::create_symlink(victim, folder / ("settings.json.tmp." + pid + "." + std::to_string(n)));
+        s.setInt("volume", 2);
+        EXPECT_FALSE(s.saved());
+        EXPECT_EQ(readFile(victim), "precious");
+        EXPECT_EQ(Settings(log, file).getInt("volume"), 1);
+        for (int n = 0; n < 3000; ++n) fs::remove(folder / ("settings.json.tmp." + pid + "." + std::to_string(n)));
+    }
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)) == false);
+    EXPECT_EQ(Settings(log, file).getInt("volume"), 2) << "saved at exit once the links were cleared";
+    EXPECT_EQ(readFile(victim), "precious");
+}
+
+TEST_F(SettingsTest, ASecondCopyOnTheFolderReadsAndKeepsItsChangesInMemory) {
+    Settings first(log, file);
+    first.setInt("volume", 1);
+    EXPECT_FALSE(first.readOnly());
+
+    Log secondLog;
+    secondLog.setEcho(false);
+    Settings second(secondLog, file);
+    EXPECT_TRUE(second.readOnly());
+    EXPECT_EQ(second.getInt("volume"), 1);
+    EXPECT_EQ(warnings(secondLog), 0) << "a copy that only reads has nothing to say";
+
+    second.setInt("music", 0);
+    second.setString("nome", "B");
+    second.deleteKey("volume");
+    EXPECT_EQ(warnings(secondLog), 1);
+    EXPECT_EQ(warningsNaming(secondLog, "another copy of the game"), 1);
+    EXPECT_EQ(second.getString("nome"), "B");
+    EXPECT_FALSE(second.hasKey("volume"));
+
+    first.setInt("sound", 1);
+    EXPECT_EQ(warnings(log), 0);
+    Log readerLog;
+    readerLog.setEcho(false);
+    Settings reader(readerLog, file);
+    EXPECT_EQ(reader.getInt("volume"), 1);
+    EXPECT_EQ(reader.getInt("sound"), 1);
+    EXPECT_FALSE(reader.hasKey("nome"));
+}
+
+TEST_F(SettingsTest, TheLockGoesWithItsHolder) {
+    { Settings first(log, file); }
+    Settings next(log, file);
+    EXPECT_FALSE(next.readOnly());
+    next.setInt("volume", 2);
+    EXPECT_TRUE(next.saved());
+}
+
+// Two copies of the game on one data folder, each killed at a random instant while it
+// writes, with a third process reading the file all the while. Every round the file must
+// parse, and hold every key that the copy holding the folder reported saved, this round
+// and all before.
+TEST_F(SettingsTest, TwoCopiesKilledAtRandomNeverTearTheFile) {
+    constexpr int kRounds = 100;
+    std::mt19937 random(20240611u);
+    std::set<std::string> acknowledged;
+    int roundsWithAHolder = 0;
+    int tornReads = 0;
+    int reads = 0;
+
+    // A writer reports on its pipe: 'L' or 'R' (holder or read-only), then each key saved.
+    auto writer = [&](const std::string& tag, int pipeOut) {
+        Log quiet;
+        quiet.setEcho(false);
+        Settings s(quiet, file);
+        auto say = [pipeOut](const std::string& line) {
+            std::string l = line + "\n";
+            if (::write(pipeOut, l.data(), l.size()) < 0) ::_exit(3);
+        };
+        say(s.readOnly() ? "R" : "L");
+        for (int i = 0;; ++i) {
+            std::string key = tag + "_" + std::to_string(i);
+            if (i % 3 == 2) s.setString(key, std::string(static_cast<std::size_t>(i % 50), 'x'));
+            else s.setInt(key, i);
+            if (s.saved()) say(key);
+        }
+    };
+    auto reader = [&](int pipeOut) {
+        int torn = 0, total = 0;
+        for (;;) {
+            std::ifstream in(file, std::ios::binary);
+            if (in) {
+                std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                ++total;
+                if (!parseSettings(text).fault.empty()) ++torn;
+            }
+            if (total % 20 == 0) {
+                std::string l = std::to_string(total) + " " + std::to_string(torn) + "\n";
+                if (::write(pipeOut, l.data(), l.size()) < 0) ::_exit(3);
+            }
+        }
+    };
+    auto spawn = [](const std::function<void(int)>& body, int& readEnd) {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            body(fds[1]);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        readEnd = fds[0];
+        return pid;
+    };
+    auto drain = [](int fd) {
+        std::string all;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) all.append(buf, static_cast<std::size_t>(n));
+        ::close(fd);
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        // Only whole lines: a kill can cut the last one.
+        for (std::size_t nl; (nl = all.find('\n', at)) != std::string::npos; at = nl + 1)
+            lines.push_back(all.substr(at, nl - at));
+        return lines;
+    };
+
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int pipes[3];
+        pid_t pids[3];
+        pids[0] = spawn([&](int fd) { writer("a" + std::to_string(round), fd); }, pipes[0]);
+        pids[1] = spawn([&](int fd) { writer("b" + std::to_string(round), fd); }, pipes[1]);
+        pids[2] = spawn(reader, pipes[2]);
+        // Each copy dies at its own random instant, from at once to well into its writes.
+        std::uniform_int_distribution<int> delay(0, 40000);
+        int killAt[2] = {delay(random), delay(random)};
+        int order = killAt[0] <= killAt[1] ? 0 : 1;
+        ::usleep(static_cast<useconds_t>(killAt[order]));
+        ::kill(pids[order], SIGKILL);
+        ::usleep(static_cast<useconds_t>(killAt[1 - order] - killAt[order]));
+        ::kill(pids[1 - order], SIGKILL);
+        ::kill(pids[2], SIGKILL);
+        for (pid_t p : pids) ::waitpid(p, nullptr, 0);
+
+        int holders = 0;
+        for (int w = 0; w < 2; ++w) {
+            std::vector<std::string> lines = drain(pipes[w]);
+            if (lines.empty()) continue;  // killed before it said anything
+            if (lines[0] == "L") {
+                ++holders;
+                acknowledged.insert(lines.begin() + 1, lines.end());
+            } else {
+                EXPECT_EQ(lines.size(), 1u) << "a read-only copy never reports a save";
+            }
+        }
+        EXPECT_LE(holders, 1) << "two copies held the folder at once";
+        roundsWithAHolder += holders;
+        std::vector<std::string> readerLines = drain(pipes[2]);
+        if (!readerLines.empty()) {
+            std::istringstream last(readerLines.back());
+            int total = 0, torn = 0;
+            last >> total >> torn;
+            reads += total;
+            tornReads += torn;
+        }
+
+        if (!fs::exists(file)) {
+            EXPECT_TRUE(acknowledged.empty());
+            continue;
+        }
+        SettingsText now = parseSettings(readFile(file));
+        ASSERT_EQ(now.fault, "") << "the file no longer parses";
+        EXPECT_TRUE(now.skipped.empty());
+        for (const std::string& key : acknowledged) ASSERT_EQ(now.values.count(key), 1u) << key << " was lost";
+    }
+    EXPECT_EQ(tornReads, 0) << "of " << reads << " reads";
+    EXPECT_GT(roundsWithAHolder, kRounds / 2) << "the writers were killed before they could write";
+    EXPECT_GT(acknowledged.size(), 0u);
 }
 
 }  // namespace
