@@ -27,6 +27,14 @@ Theme themeFor(int theme) {
             hex(0x3f8f3a), hex(0x7cc45a), hex(0x4ea446)};
 }
 
+// The look's scale, or 1 when it is not a usable number (NaN, infinite, below 1).
+float usablePpu(const MapLook& look) {
+    return look.pixelsPerUnit > 1.0f && std::isfinite(look.pixelsPerUnit) ? look.pixelsPerUnit : 1.0f;
+}
+
+// How many of something fit an area, as a count that a float-to-int cast can hold.
+int countFor(float amount) { return amount > 0.0f ? static_cast<int>(std::min(amount, 1.0e6f)) : 0; }
+
 int sidePixels(float world, float ppu) {
     const float v = world * ppu;
     if (!(v >= 1.0f)) return 1;
@@ -97,7 +105,7 @@ struct Field {
 
 void paintGround(Canvas& c, const std::vector<float>& dist, const Theme& t, const MapLook& look, float roadHalf) {
     const std::uint32_t seed = look.seed * 7919u + static_cast<std::uint32_t>(look.theme) * 104729u;
-    const float ppu = std::max(look.pixelsPerUnit, 1.0f);
+    const float ppu = usablePpu(look);
     const float big = 1.0f / (ppu * 1.7f), fine = 1.0f / (ppu * 0.09f), edgeF = 1.0f / (ppu * 0.35f);
     const float grainF = 1.0f / (ppu * 0.22f);
     const float fringe = roadHalf * 0.55f + 2.0f;
@@ -169,11 +177,11 @@ float roadAt(const std::vector<float>& dist, int w, int h, float x, float y) {
 }
 
 void paintDetails(Canvas& c, const std::vector<float>& dist, const Theme& t, const MapLook& look, float roadHalf) {
-    const float ppu = std::max(look.pixelsPerUnit, 1.0f);
+    const float ppu = usablePpu(look);
     const float s = ppu / 96.0f;
     Rng r(look.seed * 31u + 7u + static_cast<std::uint64_t>(look.theme));
     const Pen p(c);
-    const int tufts = static_cast<int>(static_cast<float>(c.w) * static_cast<float>(c.h) / (260.0f * s * s));
+    const int tufts = countFor(static_cast<float>(c.w) * static_cast<float>(c.h) / (260.0f * s * s));
     for (int i = 0; i < tufts; ++i) {
         const float x = r.range(0, static_cast<float>(c.w)), y = r.range(0, static_cast<float>(c.h));
         const float light = r.uniform();
@@ -185,7 +193,7 @@ void paintDetails(Canvas& c, const std::vector<float>& dist, const Theme& t, con
             p.line(x, y, x + std::cos(a) * h, y + std::sin(a) * h, 0.75f * s, 0.35f * s, col);
         }
     }
-    const int dots = static_cast<int>(static_cast<float>(c.w) * static_cast<float>(c.h) / (5200.0f * s * s));
+    const int dots = countFor(static_cast<float>(c.w) * static_cast<float>(c.h) / (5200.0f * s * s));
     for (int i = 0; i < dots; ++i) {
         const float x = r.range(0, static_cast<float>(c.w)), y = r.range(0, static_cast<float>(c.h));
         const float kind = r.uniform();
@@ -316,7 +324,7 @@ void vignette(Canvas& c) {
 namespace {
 
 Layout layoutFor(const MapLook& look) {
-    const float ppu = look.pixelsPerUnit > 1.0f && std::isfinite(look.pixelsPerUnit) ? look.pixelsPerUnit : 1.0f;
+    const float ppu = usablePpu(look);
     Layout L{sidePixels(look.worldWidth, ppu), sidePixels(look.worldHeight, ppu), ppu, 0, 0};
     L.worldW = static_cast<float>(L.w) / ppu;
     L.worldH = static_cast<float>(L.h) / ppu;
