@@ -187,7 +187,7 @@ void Enemy::ShowChild(int index, bool visible) {
 }
 
 void Enemy::onFrame() {
-    ShowChild(enemyClass - 1, true);
+    ShowChild(engine::wrapSub(enemyClass, 1), true);
     if (Pb) Pb->SetBarValue(static_cast<float>(enemyLifeCount));
     if (enemyflamed && timeFlame > 3) {
         ShowChild(kChildFlames, true);
@@ -211,7 +211,7 @@ void Enemy::DeathStep() {
     }
     if (followPath) followPath->movementSpeed = 0.0f;
     if (IsVehicle(enemyClass)) {
-        ShowChild(enemyClass - 1, false);
+        ShowChild(engine::wrapSub(enemyClass, 1), false);
         ShowChild(kChildExplosion, true);
         CarExplosion = true;
         CarOrSoldier = 2.0f;
@@ -224,7 +224,7 @@ void Enemy::DeathStep() {
     } else {
         // Deliberately not latched: a soldier pays again on every frame until it is
         // removed, which is how the game has always rewarded a soldier kill.
-        if (engine::Object* visual = object().child(enemyClass - 1))
+        if (engine::Object* visual = object().child(engine::wrapSub(enemyClass, 1)))
             if (auto* animator = visual->get<engine::Animator>())
                 animator->setController(engine().resources().load<engine::AnimationController>("morte"));
         CarOrSoldier = 0.5f;

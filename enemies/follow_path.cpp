@@ -99,7 +99,7 @@ void FollowPath::onFrame() {
 }
 
 void FollowPath::Face(int enemyClass, engine::Vec3 target, float reachedY) {
-    engine::Object* visual = object().child(enemyClass - 1);
+    engine::Object* visual = object().child(engine::wrapSub(enemyClass, 1));
     if (!visual) return;
     const bool vehicle = Enemy::IsVehicle(enemyClass);
     const float x = transform().position().x;

@@ -2,6 +2,8 @@
 // frame arithmetic.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/enemies/enemy_scene.h"
 
 using namespace engine;
@@ -57,6 +59,21 @@ TEST_F(EnemyTest, ExplodedVehicleShowsItsClassVisualAgainFromTheNextFrame) {
     engine.frame();
     EXPECT_TRUE(shown(e, 2));
     EXPECT_TRUE(shown(e, Enemy::kChildExplosion));
+}
+
+// A class outside 1..7 (a script can set any) shows no class visual, walks, dies and pays
+// like a soldier, with no arithmetic on it overflowing.
+TEST_F(EnemyTest, ClassesOutsideTheTableRunWithoutOverflow) {
+    for (int c : {INT_MIN, INT_MIN + 1, -1, 0, 8, INT_MAX}) {
+        SCOPED_TRACE(c);
+        Enemy& e = zbtest::spawnEnemy(engine, {}, c, 10);
+        Ref<Object> ref = e.object();
+        engine.frames(3);
+        for (int i = 0; i < 7; ++i) EXPECT_FALSE(shown(e, i));
+        e.enemyLifeCount = 0;
+        engine.frames(40);
+        EXPECT_FALSE(ref) << "removed half a second after its death";
+    }
 }
 
 TEST_F(EnemyTest, SoldierPaysEveryFrameUntilRemovedHalfASecondLater) {
