@@ -4,11 +4,14 @@
 #   make web                             the game for the browser, into build/web
 #   make web-test                        the browser tests, in headless chromium
 #   make bench-web                       a late round timed in the browser and on the desktop
+#   make install PREFIX=/opt/zamborel    the release build under PREFIX (bin/, share/zamborel/)
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: play test setup release sanitize bench web web-test bench-web clean
+PREFIX ?= /usr/local
+
+.PHONY: play test setup release sanitize bench web web-test bench-web install clean
 
 setup:
 	@bash scripts/setup-deps.sh
@@ -44,6 +47,9 @@ web-test: web
 
 bench-web: web
 	@$(WEB_ENV) ZB_PROGRAM=$(CURDIR)/$(RELEASE)/zamborel node bench/browser_late_round.js
+
+install: release
+	cmake --install $(RELEASE) --prefix $(PREFIX)
 
 bench: release
 	./$(RELEASE)/zamborel-bench

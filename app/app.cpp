@@ -8,12 +8,14 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <thread>
 
 #include "battle/rounds.h"
 #include "bot/bot.h"
 #include "content/content.h"
 #include "content/map_data.h"
+#include "engine/data_reader.h"
 #include "engine/ui.h"
 #include "engine/image_io.h"
 #include "engine/platform/platforms.h"
@@ -23,48 +25,7 @@ namespace app {
 
 namespace fs = std::filesystem;
 
-// ---- configuration ----------------------------------------------------------------
-
-std::string loadConfig(const std::string& path, Config& config, std::string& warning) {
-    std::ifstream in(path);
-    if (!in) return path + ": cannot open the config file";
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        return path + ": not valid JSON (byte " + std::to_string(e.byte) + ")";
-    }
-    if (!j.is_object()) return path + ": the config must be a JSON object";
-    const std::pair<const char*, std::string Config::*> keys[] = {
-        {"rankingDatabaseUrl", &Config::rankingDatabaseUrl},
-        {"rankingDatabaseSecret", &Config::rankingDatabaseSecret},
-        {"leaderboardServiceUrl", &Config::leaderboardServiceUrl},
-        {"leaderboardApiKey", &Config::leaderboardApiKey},
-        {"leaderboardBoardId", &Config::leaderboardBoardId},
-        {"shareStoreLink", &Config::shareStoreLink},
-        {"menuLinkUrl", &Config::menuLinkUrl},
-    };
-    Config read = config;
-    warning.clear();
-    for (auto& [key, value] : j.items()) {
-        bool known = false;
-        for (auto& [name, member] : keys) {
-            if (key != name) continue;
-            known = true;
-            // The value is never echoed: it may be a secret.
-            if (!value.is_string()) return path + ": '" + key + "' must be a string";
-            read.*member = value.get<std::string>();
-        }
-        if (!known) warning += (warning.empty() ? path + ": unknown key(s) ignored: " : ", ") + key;
-    }
-    config = read;
-    return {};
-}
-
-void applyEnvironment(Config& config, const std::function<const char*(const char*)>& getenv) {
-    if (const char* s = getenv("ZAMBOREL_RANKING_SECRET")) config.rankingDatabaseSecret = s;
-    if (const char* s = getenv("ZAMBOREL_LEADERBOARD_API_KEY")) config.leaderboardApiKey = s;
-}
+// ---- where things are ------------------------------------------------------------
 
 namespace {
 std::string underHome(const char* xdgVariable, const char* homeRelative, const char* leaf) {
@@ -113,21 +74,56 @@ App::~App() {
     services_.reset();
 }
 
+namespace {
+
+// The folder a file is to be written into must be there before a long run starts.
+std::string checkOutputFile(const char* flag, const std::string& file) {
+    if (file.empty()) return {};
+    fs::path folder = fs::path(file).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return std::string(flag) + " " + file + ": there is no folder " + folder.string() + " to write it in";
+    if (fs::is_directory(file, ec)) return std::string(flag) + " " + file + ": is a folder";
+    return {};
+}
+
+}  // namespace
+
 int App::start() {
-    std::string configFile = options_.configFile;
-    if (configFile.empty()) {
-        configFile = defaultConfigFile();
-        if (!configFile.empty() && !fs::exists(configFile)) configFile.clear();
-    }
+    // Everything that can refuse the run is checked before a window opens.
     std::string configWarning;
-    if (!configFile.empty()) {
-        std::string err = loadConfig(configFile, config_, configWarning);
-        if (!err.empty()) {
+    if (!options_.configFile.empty()) {
+        if (std::string err = loadConfig(options_.configFile, config_); !err.empty()) {
+            std::cerr << "zamborel: " << err << "\n";
+            return 2;
+        }
+    } else if (std::string file = defaultConfigFile(); !file.empty()) {
+        // No file is the usual case and says nothing; anything else there is the player's
+        // own, and a broken one is worth a word but not worth refusing to play.
+        std::error_code ec;
+        if (fs::symlink_status(file, ec).type() != fs::file_type::not_found) {
+            if (std::string err = loadConfig(file, config_); !err.empty())
+                configWarning = err + "; the game goes on with the default config";
+        }
+    }
+    applyEnvironment(config_, [](const char* name) -> const char* { return std::getenv(name); });
+
+    contentOptions_.dataDir = options_.gameDataDir;
+    contentOptions_.menuLinkUrl = config_.menuLinkUrl;
+    contentOptions_.shareStoreLink = config_.shareStoreLink;
+    try {
+        content::loadGameData(contentOptions_);
+    } catch (const engine::DataError& e) {
+        std::cerr << "zamborel: " << e.what() << "\n";
+        return 2;
+    }
+    for (auto [flag, file] : {std::pair{"--report", &options_.reportFile}, std::pair{"--screenshot", &options_.screenshotFile}}) {
+        if (std::string err = checkOutputFile(flag, *file); !err.empty()) {
             std::cerr << "zamborel: " << err << "\n";
             return 2;
         }
     }
-    applyEnvironment(config_, [](const char* name) -> const char* { return std::getenv(name); });
 
     std::string dataDir = options_.dataDir.empty() ? defaultDataDir() : options_.dataDir;
 
@@ -171,15 +167,7 @@ int App::start() {
             engine_->log().info("ranking: the local service listens on 127.0.0.1:" + std::to_string(services_->port()));
     }
 
-    try {
-        content::ContentOptions content;
-        content.menuLinkUrl = config_.menuLinkUrl;
-        content.shareStoreLink = config_.shareStoreLink;
-        content::installContent(*engine_, content);
-    } catch (const content::DataError& e) {
-        std::cerr << "zamborel: " << e.what() << "\n";
-        return 1;
-    }
+    content::installContent(*engine_, contentOptions_);
     if (options_.autostart) {
         // Presses start once, in the first frame a battle's round controller is ready.
         engine_->addInputHook([done = false](engine::Engine& e) mutable {
@@ -272,6 +260,7 @@ int App::finish() {
             code = code ? code : 1;
         }
     }
+    if (shotFailed_) code = code ? code : 1;
     return code;
 }
 
@@ -333,6 +322,7 @@ bool App::writeScreenshot() {
     if (!engine_->platform().capture(image)) return false;
     if (!engine::writePng(image, options_.screenshotFile, false)) {
         std::cerr << "zamborel: cannot write the screenshot to " << options_.screenshotFile << "\n";
+        shotFailed_ = true;
         return true;  // taken, though not saved: trying again each frame would not help
     }
     return true;

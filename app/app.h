@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "app/config.h"
 #include "app/options.h"
+#include "content/content.h"
 #include "engine/engine.h"
 
 namespace bot {
@@ -20,24 +22,6 @@ class Bot;
 }
 
 namespace app {
-
-// Outside services. Secrets come from the file or the environment and are never
-// printed. No URL: the game runs the service itself (services.h).
-struct Config {
-    std::string rankingDatabaseUrl;
-    std::string rankingDatabaseSecret;
-    std::string leaderboardServiceUrl;
-    std::string leaderboardApiKey;
-    std::string leaderboardBoardId;
-    std::string shareStoreLink;
-    std::string menuLinkUrl;  // the how-to-play link; empty: the page in the data folder
-};
-
-// Reads a JSON object of the keys above. Returns an error line naming the file and the
-// fault (never a value), empty on success. Unknown keys are reported in `warning`.
-std::string loadConfig(const std::string& path, Config& config, std::string& warning);
-// ZAMBOREL_RANKING_SECRET and ZAMBOREL_LEADERBOARD_API_KEY, when set, replace the file's.
-void applyEnvironment(Config& config, const std::function<const char*(const char*)>& getenv);
 
 // $XDG_DATA_HOME/zamborel, else ~/.local/share/zamborel; empty when neither is known.
 std::string defaultDataDir();
@@ -92,6 +76,7 @@ private:
 
     AppOptions options_;
     Config config_;
+    content::ContentOptions contentOptions_;
     // The platform's log: made before the engine, which owns the platform, and kept
     // until after it. Lines reach the engine's log once there is one.
     engine::Log platformLog_;
@@ -103,6 +88,7 @@ private:
     bool finished_ = false;
     int exitCode_ = 0;
     bool shotTaken_ = false;
+    bool shotFailed_ = false;  // taken but not saved
 };
 
 }  // namespace app

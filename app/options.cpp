@@ -22,6 +22,16 @@ bool parseWindowSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+bool parseSeed(const std::string& text, std::uint64_t& seed) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+    std::uint64_t v = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end) return false;
+    seed = v;
+    return true;
+}
+
 void declareOptions(CLI::App& cli, AppOptions& o) {
     cli.add_flag("--headless", o.headless, "Run without a window, frames as fast as they go");
     cli.add_flag("--realtime", o.realtime, "Pace headless frames at 60 per second, as in the window");
@@ -31,8 +41,19 @@ void declareOptions(CLI::App& cli, AppOptions& o) {
     auto* frames = cli.add_option("--frames", o.frames, "Stop after N frames of game time (1/60 s each)")
                        ->check(CLI::Range(1, 1 << 30));
     cli.add_option("--scene", o.scene, "Start scene")->capture_default_str();
-    cli.add_option("--seed", o.seed, "Random seed")->check(CLI::NonNegativeNumber)->capture_default_str();
+    cli.add_option_function<std::string>(
+           "--seed",
+           [&o](const std::string& text) {
+               if (!parseSeed(text, o.seed)) {
+                   std::string shown = text.size() > 40 ? text.substr(0, 37) + "..." : text;
+                   throw CLI::ValidationError("--seed", "expected a whole number from 0 to 18446744073709551615, got '" +
+                                                            shown + "'");
+               }
+           },
+           "Random seed, 0 to 2^64-1")
+        ->type_name("N");
     cli.add_option("--data-dir", o.dataDir, "Folder of the player's data (settings.json)");
+    cli.add_option("--game-data", o.gameDataDir, "Folder of the game's data (maps/, weapons.json) in place of the installed one");
     cli.add_option("--report", o.reportFile, "Write a JSON report of the run to FILE at exit");
     cli.add_option("--script", o.scriptFile, "Run a scenario script (implies --headless)")
         ->check(CLI::ExistingFile)

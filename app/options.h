@@ -19,6 +19,7 @@ struct AppOptions {
     std::string scene = "Menu";
     std::uint64_t seed = 1;
     std::string dataDir;  // the player's data folder; empty: the usual place
+    std::string gameDataDir;  // the game's own data (maps, weapons); empty: beside the program
     std::string reportFile;
     std::string scriptFile;  // implies headless
     std::string screenshotFile;
@@ -41,5 +42,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, AppOptions& opt
 
 // "1280x720" into width and height (each 1..16384); false when it is not that shape.
 bool parseWindowSize(const std::string& text, int& width, int& height);
+// Decimal digits only, 0 to 2^64 - 1; false for anything else (a sign, a blank, too big).
+bool parseSeed(const std::string& text, std::uint64_t& seed);
 
 }  // namespace app

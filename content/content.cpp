@@ -1,6 +1,7 @@
 #include "content/content.h"
 
 #include <cctype>
+#include <filesystem>
 
 #include "battle/game_manager.h"
 #include "content/assets.h"
@@ -10,19 +11,59 @@
 #include "content/scenes.h"
 #include "content/templates.h"
 #include "content/weapons.h"
+#include "engine/platform.h"
 #include "engine/ui.h"
 #include "menu/menu_manager.h"
 
 namespace content {
 
+namespace fs = std::filesystem;
+
 namespace {
+
+const char* const kBattles[] = {"Scene01", "Scene02"};
+
 std::string& dataDirSlot() {
-    static std::string dir = ZB_DATA_DIR;
+    static std::string dir;
     return dir;
 }
+
+bool holdsGameData(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_regular_file(dir / "weapons.json", ec) && fs::is_directory(dir / "maps", ec);
+}
+
+// Read once per data folder and kept: scenes are built from these copies.
+std::vector<MapData>& loadedMaps() {
+    static std::vector<MapData> maps;
+    return maps;
+}
+std::string& loadedFrom() {
+    static std::string dir;
+    return dir;
+}
+
 }  // namespace
 
-const std::string& dataDir() { return dataDirSlot(); }
+std::string locateGameData(const std::string& programFolder) {
+    const fs::path here = programFolder.empty() ? fs::path(".") : fs::path(programFolder);
+    const fs::path candidates[] = {here / "data", here / ".." / "share" / "zamborel"};
+    for (const fs::path& c : candidates)
+        if (holdsGameData(c)) return c.lexically_normal().string();
+    throw DataError("cannot find the game's data (weapons.json and maps/): looked in " +
+                    candidates[0].lexically_normal().string() + " and " + candidates[1].lexically_normal().string() +
+                    "; --game-data DIR names the folder");
+}
+
+const std::string& dataDir() {
+    std::string& dir = dataDirSlot();
+#ifdef ZB_DATA_DIR
+    if (dir.empty()) dir = ZB_DATA_DIR;
+#else
+    if (dir.empty()) dir = locateGameData(engine::programFolder());
+#endif
+    return dir;
+}
 void setDataDir(std::string dir) { dataDirSlot() = std::move(dir); }
 
 namespace {
@@ -51,21 +92,36 @@ std::string fileUrl(const std::string& path) {
     return out;
 }
 
-void installContent(engine::Engine& engine, const ContentOptions& options) {
-    if (!options.dataDir.empty()) setDataDir(options.dataDir);
-    installAssets(engine);
-    // Data is checked now, so a broken file stops the start with its message.
+void loadGameData(const ContentOptions& options) {
+    // Absolute, so that a link made from it (the how-to-play page) works from anywhere.
+    if (!options.dataDir.empty()) setDataDir(fs::absolute(options.dataDir).lexically_normal().string());
+    const std::string& dir = dataDir();
     weapons();
+    if (loadedFrom() == dir && !loadedMaps().empty()) return;
+    std::vector<MapData> maps;
+    for (const char* name : kBattles) {
+        MapData map = loadMap(dir + "/maps/" + name + ".json");
+        if (map.scene != name)
+            throw DataError(map.file + ": scene: must be \"" + std::string(name) + "\" (the file's name), not \"" +
+                            map.scene + "\"");
+        maps.push_back(std::move(map));
+    }
+    loadedMaps() = std::move(maps);
+    loadedFrom() = dir;
+}
+
+void installContent(engine::Engine& engine, const ContentOptions& options) {
+    // Data first, so a broken file stops the start with its message before anything is built.
+    loadGameData(options);
+    installAssets(engine);
     installTemplates(engine);
     setLinks({options.menuLinkUrl.empty() ? fileUrl(dataDir() + "/como-jogar.html") : options.menuLinkUrl,
               options.shareStoreLink});
     MenuOptions menu;
     engine.registerScene("LeaderboardDemo", [](engine::Engine& e) { buildLeaderboardDemo(e); });
-    for (const char* name : {"Scene01", "Scene02"}) {
-        MapData map = loadMap(dataDir() + "/maps/" + name + ".json");
-        if (map.scene != name) throw DataError(map.file + ": \"scene\" says " + map.scene + ", expected " + name);
+    for (const MapData& map : loadedMaps()) {
         (map.scene == "Scene01" ? menu.map1Title : menu.map2Title) = map.title;
-        engine.registerScene(name, [map](engine::Engine& e) { buildBattle(e, map); });
+        engine.registerScene(map.scene, [map](engine::Engine& e) { buildBattle(e, map); });
     }
     engine.registerScene("Menu", [menu](engine::Engine& e) { buildMenu(e, menu); });
 }

@@ -1,14 +1,18 @@
 #pragma once
 // A battle map as data: its routes, the road under them, the spawner, the scenery and
-// the wave table. Loaded and checked when the scene is built; a broken file stops the
-// program with one message naming the file and the fault.
+// the wave table. Loaded and checked in full at start-up, before any scene is built: a
+// broken file stops the program with one message naming the file, the field and the
+// value, so no frame ever sees a value outside the ranges below.
 
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/data_reader.h"
+
 namespace content {
+
+using DataError = engine::DataError;
 
 struct MapPoint {
     float x = 0.0f, y = 0.0f;
@@ -22,6 +26,27 @@ struct MapObstacle {
 struct WaveRow {
     int maxEnemyCount = 0;
     float maxGenerationRate = 1.0f;
+};
+
+// What a map may hold. The world is centred on the origin; points may lie up to a whole
+// world size from the centre (the spawner and the last nodes sit beyond the edge).
+struct MapLimits {
+    static constexpr int kThemes = 2;
+    static constexpr float kMinWorld = 4.0f, kMaxWorld = 40.0f;
+    static constexpr float kMinRoad = 0.1f, kMaxRoad = 4.0f;
+    static constexpr std::size_t kMaxRoutes = 16, kMaxNodes = 256;
+    // Consecutive nodes closer than this are one point: the walker would pass it at once.
+    static constexpr float kMinLeg = 0.1f;
+    // An exit this close to the spawner costs lives the moment an enemy appears.
+    static constexpr float kMinExitDistance = 1.0f;
+    static constexpr std::size_t kMinWaves = 7, kMaxWaves = 64;
+    static constexpr int kMaxEnemyCount = 1000;
+    static constexpr float kMinGenerationRate = 0.05f, kMaxGenerationRate = 60.0f;
+    static constexpr std::size_t kMaxObstacles = 64;
+    static constexpr float kMinObstacleRadius = 0.1f, kMaxObstacleRadius = 3.0f;
+    static constexpr int kMaxStartMoney = 1000000;
+    static constexpr int kMaxStartLives = 1000;
+    static constexpr std::size_t kMaxTitleBytes = 40;
 };
 
 struct MapData {
@@ -39,12 +64,7 @@ struct MapData {
     int startLives = 10;
 };
 
-class DataError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Parses and checks; throws DataError("FILE: what is wrong").
+// Parses and checks; throws DataError("FILE: field: what is wrong, not VALUE").
 MapData parseMap(const std::string& jsonText, const std::string& fileName);
 MapData loadMap(const std::string& path);
 

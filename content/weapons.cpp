@@ -1,17 +1,18 @@
 #include "content/weapons.h"
 
-#include <cmath>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "content/scenes.h"
 #include "engine/component.h"
+#include "engine/physics.h"
+#include "towers/bullet.h"
+#include "towers/explosive_bullet.h"
+#include "towers/ice_bullet.h"
+#include "towers/shoot.h"
+#include "towers/upgrade_tower.h"
 
 namespace content {
-
-using nlohmann::json;
 
 const std::vector<std::string>& weaponNames() {
     static const std::vector<std::string> names = {"pistola", "uzi", "fumaca", "granada", "molotov",
@@ -19,122 +20,192 @@ const std::vector<std::string>& weaponNames() {
     return names;
 }
 
+const std::vector<std::string>& projectilePictures() {
+    static const std::vector<std::string> names = {"proj_bullet",  "proj_heavy", "proj_grenade",
+                                                   "proj_molotov", "proj_smoke", "proj_rocket"};
+    return names;
+}
+
 namespace {
 
-[[noreturn]] void fail(const std::string& file, const std::string& what) { throw DataError(file + ": " + what); }
+using engine::DataValue;
 
-engine::Value toValue(const json& v, const std::string& where, const std::string& file) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number_integer()) return v.get<int>();
-    if (v.is_number_float()) return v.get<float>();
-    if (v.is_string()) return v.get<std::string>();
-    fail(file, where + " must be a number, true/false or a string");
+// The components a weapon's data may tune, each with the engine's own description of
+// its fields: a name or a type that description does not have is refused at load.
+struct Section {
+    const char* name;
+    const engine::TypeInfo& (*type)();
+};
+const Section kSections[] = {
+    {"Shoot", &towers::Shoot::staticType},
+    {"UpgradeTower", &towers::UpgradeTower::staticType},
+    {"Bullet", &towers::Bullet::staticType},
+    {"RigidBody", &engine::RigidBody::staticType},
+    {"ExplosiveBullet", &towers::ExplosiveBullet::staticType},
+    {"IceBullet", &towers::IceBullet::staticType},
+};
+
+// The fields weapon data may set, and the range that makes sense for each (for text,
+// its length in bytes). Anything else a component describes is the game's own state.
+// Times are seconds of scaled time, lengths world units.
+struct Tunable {
+    const char* section;
+    const char* field;
+    double min, max;
+};
+constexpr double kMaxPrice = 1000000, kMaxDano = 100000, kMaxPente = 1000;
+const Tunable kTunables[] = {
+    {"Shoot", "fireRate", 0.02, 30},  // the pause between two shots
+    {"Shoot", "fireRange", 0.1, 20},
+    {"Shoot", "fireDano", 0, kMaxDano},  // 0: the smoke only freezes
+    {"Shoot", "firePente", 1, kMaxPente},
+    {"UpgradeTower", "towerName", 1, 24},
+    {"UpgradeTower", "fireRateUpgrade", 0.02, 30},
+    {"UpgradeTower", "fireRangeUpgrade", 0.1, 20},
+    {"UpgradeTower", "fireDanoUpgrade", 0, kMaxDano},
+    {"UpgradeTower", "firePenteUpgrade", 1, kMaxPente},
+    // 0: an upgrade that buys nothing (the smoke's damage) costs nothing.
+    {"UpgradeTower", "towerUpgradeRatePrice", 0, kMaxPrice},
+    {"UpgradeTower", "towerUpgradeRangePrice", 0, kMaxPrice},
+    {"UpgradeTower", "towerUpgradeDanoPrice", 0, kMaxPrice},
+    {"UpgradeTower", "towerUpgradePentePrice", 0, kMaxPrice},
+    {"Bullet", "speed", 0.01, 100},
+    {"RigidBody", "mass", 0.001, 1000},
+    {"RigidBody", "linearDamping", 0, 100},
+    {"RigidBody", "angularDamping", 0, 100},
+    {"ExplosiveBullet", "explosionArea", 0.05, 10},
+    {"IceBullet", "freezArea", 0.05, 10},
+    {"IceBullet", "freezTime", 0.05, 60},
+};
+
+const Tunable* tunable(std::string_view section, std::string_view field) {
+    for (const Tunable& t : kTunables)
+        if (section == t.section && field == t.field) return &t;
+    return nullptr;
 }
 
-const char* const kSections[] = {"Shoot", "UpgradeTower", "Bullet", "RigidBody", "ExplosiveBullet", "IceBullet"};
-
-float finiteNumber(const json& v, const std::string& where, const std::string& file) {
-    if (!v.is_number()) fail(file, where + " must be a number");
-    float f = v.get<float>();
-    if (!std::isfinite(f)) fail(file, where + " must be a finite number");
-    return f;
+std::string tunableList(std::string_view section) {
+    std::string out;
+    for (const Tunable& t : kTunables)
+        if (section == t.section) out += (out.empty() ? "" : ", ") + std::string(t.field);
+    return out;
 }
 
-engine::Vec2 point(const json& v, const std::string& where, const std::string& file) {
-    if (!v.is_array() || v.size() != 2) fail(file, where + " must be a pair [x, y]");
-    return {finiteNumber(v[0], where + "[0]", file), finiteNumber(v[1], where + "[1]", file)};
+ComponentValues readSection(const Section& section, const DataValue& values) {
+    const engine::TypeInfo& type = section.type();
+    ComponentValues cv;
+    cv.type = section.name;
+    for (auto& [name, v] : values.members()) {
+        const engine::FieldInfo* field = type.field(name);
+        const Tunable* t = tunable(section.name, name);
+        if (!field) v.fail("unknown field (" + type.name + " has no such field; data sets " + tunableList(section.name) + ")");
+        if (!t || !field->writable || !field->set)
+            v.fail("cannot be set from data (data sets " + tunableList(section.name) + ")");
+        engine::Value value;
+        switch (field->kind) {
+            case engine::ValueKind::Bool: value = v.flag(); break;
+            case engine::ValueKind::Int: value = v.integer(static_cast<int>(t->min), static_cast<int>(t->max)); break;
+            case engine::ValueKind::Float: value = v.number(static_cast<float>(t->min), static_cast<float>(t->max)); break;
+            case engine::ValueKind::String:
+                value = v.text(static_cast<std::size_t>(t->min), static_cast<std::size_t>(t->max));
+                break;
+            default: v.fail(std::string("cannot be set from data (a field of kind ") + engine::kindName(field->kind) + ")");
+        }
+        cv.fields.emplace_back(name, std::move(value));
+    }
+    return cv;
 }
 
 // The largest sizes that still read as one emplacement on a road a unit wide.
 constexpr float kMaxTowerRadius = 1.0f;
 constexpr float kMaxShopOffset = 2.0f;
 
-WeaponGeometry parseGeometry(const json& g, const std::string& weapon, const std::string& file) {
-    const std::string at = weapon + ".geometry";
-    if (!g.is_object()) fail(file, at + " must be an object");
-    for (auto& [key, value] : g.items())
-        if (key != "firePoint" && key != "towerRadius" && key != "projectileRadius" && key != "shopOffset")
-            fail(file, at + ": unknown field \"" + key + "\"");
-    for (const char* key : {"firePoint", "towerRadius", "projectileRadius", "shopOffset"})
-        if (!g.contains(key)) fail(file, at + "." + key + " is missing");
+WeaponGeometry readGeometry(const DataValue& g) {
     WeaponGeometry out;
-    out.towerRadius = finiteNumber(g["towerRadius"], at + ".towerRadius", file);
-    out.projectileRadius = finiteNumber(g["projectileRadius"], at + ".projectileRadius", file);
-    out.firePoint = point(g["firePoint"], at + ".firePoint", file);
-    out.shopOffset = point(g["shopOffset"], at + ".shopOffset", file);
-    if (out.towerRadius <= 0.0f || out.towerRadius > kMaxTowerRadius)
-        fail(file, at + ".towerRadius must be above 0 and at most 1");
-    if (out.projectileRadius <= 0.0f || out.projectileRadius > out.towerRadius)
-        fail(file, at + ".projectileRadius must be above 0 and at most the tower's radius");
+    out.towerRadius = g["towerRadius"].number(0.01f, kMaxTowerRadius);
+    const DataValue projectile = g["projectileRadius"];
+    out.projectileRadius = projectile.number(0.01f, kMaxTowerRadius);
+    if (out.projectileRadius > out.towerRadius)
+        projectile.fail("must be at most the tower's radius (" + g["towerRadius"].shown() + "), not " + projectile.shown());
+    const DataValue fire = g["firePoint"];
+    out.firePoint = fire.point(-kMaxTowerRadius, kMaxTowerRadius);
     // A shot leaving from beyond the emplacement would miss what stands at the edge of
     // the firing circle, since its flight range is counted from where it leaves.
-    if (out.firePoint.length() > out.towerRadius) fail(file, at + ".firePoint must lie within the tower's radius");
-    if (out.shopOffset.length() > kMaxShopOffset)
-        fail(file, at + ".shopOffset must be at most 2 from the pointer");
+    if (out.firePoint.length() > out.towerRadius)
+        fire.fail("must lie within the tower's radius (" + g["towerRadius"].shown() + " from its centre)");
+    const DataValue shop = g["shopOffset"];
+    out.shopOffset = shop.point(-kMaxShopOffset, kMaxShopOffset);
+    if (out.shopOffset.length() > kMaxShopOffset) shop.fail("must be at most 2 from the pointer");
+    g.done();
     return out;
+}
+
+WeaponData readWeapon(const DataValue& w) {
+    WeaponData d;
+    d.name = w["name"].text(1, 32);
+    bool inShop = false;
+    for (auto& n : weaponNames()) inShop = inShop || n == d.name;
+    std::string shop;
+    for (auto& n : weaponNames()) shop += (shop.empty() ? "" : ", ") + n;
+    if (!inShop) w["name"].fail("must be a weapon of the shop (" + shop + "), not " + w["name"].shown());
+    DataValue named = w;
+    named.setLabel(w.path() + " (" + d.name + ")");
+    d.price = named["price"].integer(1, static_cast<int>(kMaxPrice));
+    d.projectile = named.text("projectile", 1, 64, "proj_bullet");
+    bool painted = false;
+    std::string pictures;
+    for (auto& p : projectilePictures()) {
+        painted = painted || p == d.projectile;
+        pictures += (pictures.empty() ? "" : ", ") + p;
+    }
+    if (!painted) named["projectile"].fail("must be one of the projectile pictures (" + pictures + "), not " +
+                                            named["projectile"].shown());
+    d.bomba = named.flag("bomba", false);
+    d.molotov = named.flag("molotov", false);
+    d.fumaca = named.flag("fumaca", false);
+    d.geometry = readGeometry(named["geometry"]);
+    for (const Section& s : kSections) {
+        auto values = named.find(s.name);
+        if (!values) continue;
+        // The projectile's extra parts exist only on the weapons that fire them.
+        if (std::string_view(s.name) == "ExplosiveBullet" && !d.bomba && !d.molotov)
+            values->fail("only a weapon with \"bomba\" or \"molotov\" fires an explosive projectile");
+        if (std::string_view(s.name) == "IceBullet" && !d.fumaca)
+            values->fail("only a weapon with \"fumaca\" fires a freezing projectile");
+        d.values.push_back(readSection(s, *values));
+    }
+    named.done();
+    return d;
 }
 
 }  // namespace
 
 std::vector<WeaponData> parseWeapons(const std::string& text, const std::string& file) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        fail(file, std::string("not valid JSON (") + e.what() + ")");
-    }
-    if (!j.is_object() || !j.contains("weapons") || !j["weapons"].is_array()) fail(file, "missing \"weapons\" list");
+    const nlohmann::json j = engine::parseDataText(text, file);
+    DataValue top(j, file);
     std::vector<WeaponData> out;
-    try {
-        for (const json& w : j["weapons"]) {
-            WeaponData d;
-            d.name = w.at("name").get<std::string>();
-            d.price = w.at("price").get<int>();
-            if (d.price < 0) fail(file, d.name + ": the price cannot be negative");
-            d.projectile = w.value("projectile", "proj_bullet");
-            d.bomba = w.value("bomba", false);
-            d.molotov = w.value("molotov", false);
-            d.fumaca = w.value("fumaca", false);
-            if (!w.contains("geometry")) fail(file, d.name + ": \"geometry\" is missing");
-            d.geometry = parseGeometry(w["geometry"], d.name, file);
-            for (auto& [key, section] : w.items()) {
-                if (key == "geometry") continue;
-                bool known = false;
-                for (const char* s : kSections) known = known || key == s;
-                if (!section.is_object()) continue;
-                if (!known) fail(file, d.name + ": unknown section \"" + key + "\"");
-                ComponentValues cv;
-                cv.type = key;
-                for (auto& [field, value] : section.items())
-                    cv.fields.emplace_back(field, toValue(value, d.name + "." + key + "." + field, file));
-                d.values.push_back(std::move(cv));
-            }
-            for (auto& other : out)
-                if (other.name == d.name) fail(file, "\"" + d.name + "\" is listed twice");
-            out.push_back(std::move(d));
-        }
-    } catch (const json::exception& e) {
-        fail(file, std::string("a weapon is incomplete or has a value of the wrong type (") + e.what() + ")");
+    const std::size_t shopSize = weaponNames().size();
+    for (const DataValue& w : top["weapons"].list(shopSize, shopSize)) {
+        WeaponData d = readWeapon(w);
+        for (auto& other : out)
+            if (other.name == d.name) w["name"].fail("\"" + d.name + "\" is listed twice");
+        out.push_back(std::move(d));
     }
-    for (auto& name : weaponNames()) {
-        bool found = false;
-        for (auto& d : out) found = found || d.name == name;
-        if (!found) fail(file, "the shop weapon \"" + name + "\" is missing");
-    }
+    top.done();
     return out;
 }
 
 const std::vector<WeaponData>& weapons() {
-    static std::once_flag once;
+    // Read once per data folder: the list is checked at start-up and only read after.
+    static std::mutex mutex;
     static std::vector<WeaponData> list;
-    std::call_once(once, [] {
-        std::string path = dataDir() + "/weapons.json";
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw DataError(path + ": cannot be read");
-        std::ostringstream s;
-        s << in.rdbuf();
-        list = parseWeapons(s.str(), path);
-    });
+    static std::string readFrom;
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::string path = dataDir() + "/weapons.json";
+    if (readFrom != path) {
+        list = parseWeapons(engine::readDataFile(path), path);
+        readFrom = path;
+    }
     return list;
 }
 

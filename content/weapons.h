@@ -41,9 +41,15 @@ struct WeaponData {
 
 // The shop's order.
 const std::vector<std::string>& weaponNames();
+// The pictures a projectile may show (painted at start-up by the art).
+const std::vector<std::string>& projectilePictures();
 
-// Parses and checks (every weapon of the shop present once, known sections only, a
-// geometry whose sizes are positive and whose fire point lies on the tower).
+// Parses and checks, all of it, so that nothing read here can fail later inside a frame:
+// every weapon of the shop present once; every field of a component section named and
+// typed as that component describes it, and one that data may set, within its range;
+// the explosive and freezing sections only on the weapons that fire such projectiles; a
+// geometry whose sizes are positive and whose fire point lies on the tower.
+// Throws DataError("FILE: weapons[K] (name).Section.field: what, not VALUE").
 std::vector<WeaponData> parseWeapons(const std::string& jsonText, const std::string& fileName);
 const std::vector<WeaponData>& weapons();  // data/weapons.json, loaded once
 const WeaponData& weapon(const std::string& name);

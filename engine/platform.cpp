@@ -1,11 +1,21 @@
 #include "engine/platform.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/engine.h"
 
 namespace engine {
+
+std::string programFolder() {
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer - 1) return {};
+    return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path().string();
+}
 
 Platform::Platform() : audio_(std::make_unique<RecordingAudioDevice>()) {}
 Platform::~Platform() = default;

@@ -16,6 +16,10 @@
 namespace engine {
 
 class Engine;
+
+// The folder of the running program, so that it finds what was installed beside it
+// wherever the whole was moved; empty when the system does not say.
+std::string programFolder();
 class Input;
 
 class Platform {

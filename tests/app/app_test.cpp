@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/app.h"
@@ -57,7 +58,7 @@ TEST(CommandLine, ReadsEveryOption) {
     AppOptions o;
     ParseOutcome r = parse({"--headless", "--realtime", "--frames", "9", "--scene", "Scene02", "--seed",
                             "18446744073709551615", "--data-dir", "/d", "--report", "r.json", "--screenshot",
-                            "s.png", "--config", "c.json", "--window", "800x600"},
+                            "s.png", "--config", "c.json", "--window", "800x600", "--game-data", "/g"},
                            o);
     ASSERT_TRUE(r.proceed) << r.message;
     EXPECT_TRUE(o.headless);
@@ -71,6 +72,36 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(o.configFile, "c.json");
     EXPECT_EQ(o.windowWidth, 800);
     EXPECT_EQ(o.windowHeight, 600);
+    EXPECT_EQ(o.gameDataDir, "/g");
+}
+
+TEST(CommandLine, SeedsAreWholeNumbersFromZeroTo2To64MinusOne) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::uint64_t value;
+    } cases[] = {
+        {"0", true, 0},
+        {"18446744073709551615", true, 18446744073709551615u},
+        {"18446744073709551616", false, 0},
+        {"99999999999999999999999999999", false, 0},
+        {"-1", false, 0},
+        {"+1", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+        {"1e3", false, 0},
+        {"0x10", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t seed = 77;
+        EXPECT_EQ(parseSeed(c.text, seed), c.ok) << c.text;
+        EXPECT_EQ(seed, c.ok ? c.value : 77u) << c.text;
+    }
+    AppOptions o;
+    ParseOutcome r = parse({"--seed", std::string(300, '9')}, o);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_LT(r.message.size(), 200u) << "one short line: " << r.message;
 }
 
 TEST_F(TempDir, ScriptImpliesHeadless) {
@@ -90,6 +121,9 @@ TEST(CommandLine, BadCommandLinesExitWithTwoAndOneLine) {
     for (auto& words : cases) {
         AppOptions o;
         ParseOutcome r = parse(words, o);
+        if (words[0] == "--seed") {
+            EXPECT_NE(r.message.find("from 0 to 18446744073709551615"), std::string::npos) << r.message;
+        }
         std::string shown = words[0] + (words.size() > 1 ? " " + words[1] : "");
         EXPECT_FALSE(r.proceed) << shown;
         EXPECT_EQ(r.exitCode, 2) << shown;
@@ -132,22 +166,23 @@ TEST(WindowSize, AcceptsWidthByHeightOnly) {
 
 TEST_F(TempDir, ConfigReadsEveryKey) {
     std::string path = write("c.json", R"({"rankingDatabaseUrl": "https://db", "rankingDatabaseSecret": "s",
-        "leaderboardServiceUrl": "https://lb", "leaderboardApiKey": "k", "leaderboardBoardId": "b",
+        "leaderboardServiceUrl": "http://lb:8080/x", "leaderboardApiKey": "k", "leaderboardBoardId": "b",
         "shareStoreLink": "https://store", "menuLinkUrl": "https://help"})");
     Config c;
-    std::string warning;
-    EXPECT_EQ(loadConfig(path, c, warning), "");
-    EXPECT_EQ(warning, "");
+    EXPECT_EQ(loadConfig(path, c), "");
     EXPECT_EQ(c.rankingDatabaseUrl, "https://db");
     EXPECT_EQ(c.rankingDatabaseSecret, "s");
-    EXPECT_EQ(c.leaderboardServiceUrl, "https://lb");
+    EXPECT_EQ(c.leaderboardServiceUrl, "http://lb:8080/x");
     EXPECT_EQ(c.leaderboardApiKey, "k");
     EXPECT_EQ(c.leaderboardBoardId, "b");
     EXPECT_EQ(c.shareStoreLink, "https://store");
     EXPECT_EQ(c.menuLinkUrl, "https://help");
+    EXPECT_EQ(loadConfig(write("empty.json", R"({"rankingDatabaseUrl": ""})"), c), "") << "empty: not set";
+    EXPECT_EQ(loadConfig(write("page.json", R"({"menuLinkUrl": "file:///opt/zamborel/ajuda.html"})"), c), "");
+    EXPECT_EQ(c.menuLinkUrl, "file:///opt/zamborel/ajuda.html");
 }
 
-TEST_F(TempDir, BadConfigNamesFileAndFaultButNoValue) {
+TEST_F(TempDir, BadConfigNamesFileAndFaultButNoSecret) {
     struct Case {
         const char* text;
         const char* says;
@@ -157,33 +192,44 @@ TEST_F(TempDir, BadConfigNamesFileAndFaultButNoValue) {
         {"\"just text\"", "must be a JSON object"},
         {R"({"leaderboardApiKey": ["secret-in-a-list"]})", "'leaderboardApiKey' must be a string"},
         {R"({"rankingDatabaseSecret": 1234567})", "'rankingDatabaseSecret' must be a string"},
+        {R"({"rankingDatabaseSecret": "secret-in-a-list\u0007"})", "'rankingDatabaseSecret' must not hold control"},
+        {R"({"rankingDatabaseURL": "secret-in-a-list"})", "unknown key 'rankingDatabaseURL'"},
+        {R"({"shareStoreLink": "ftp://store"})", "'shareStoreLink' must be an http:// or https:// address, not \"ftp://store\""},
+        {R"({"rankingDatabaseUrl": "https://"})", "'rankingDatabaseUrl' must be an http:// or https:// address"},
+        {R"({"leaderboardServiceUrl": "https://a b"})", "without spaces"},
+        {R"x({"menuLinkUrl": "javascript:alert(1)"})x", "'menuLinkUrl' must be an http://, https:// or file:/// address"},
+        {R"({"shareStoreLink": "file:///etc/passwd"})", "'shareStoreLink' must be an http:// or https:// address"},
     };
     for (const Case& c : cases) {
         std::string path = write("bad.json", c.text);
         Config config;
         config.shareStoreLink = "kept";
-        std::string warning;
-        std::string err = loadConfig(path, config, warning);
+        std::string err = loadConfig(path, config);
         EXPECT_EQ(err.rfind(path + ": ", 0), 0u) << err;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_EQ(err.find("secret-in-a-list"), std::string::npos) << err;
         EXPECT_EQ(err.find("1234567"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), std::string::npos) << err;
         EXPECT_EQ(config.shareStoreLink, "kept") << "a bad file changes nothing";
     }
-    Config config;
-    std::string warning;
-    EXPECT_NE(loadConfig((dir / "absent.json").string(), config, warning).find("cannot open"), std::string::npos);
 }
 
-TEST_F(TempDir, UnknownConfigKeysAreAWarning) {
-    std::string path = write("c.json", R"({"shareStoreLink": "x", "rankingDatabaseURL": "typo", "extra": 1})");
-    Config c;
-    std::string warning;
-    EXPECT_EQ(loadConfig(path, c, warning), "");
-    EXPECT_EQ(c.shareStoreLink, "x");
-    EXPECT_NE(warning.find("rankingDatabaseURL"), std::string::npos) << warning;
-    EXPECT_NE(warning.find("extra"), std::string::npos) << warning;
-    EXPECT_EQ(warning.find("typo"), std::string::npos) << "values are never shown: " << warning;
+TEST_F(TempDir, UnreadableConfigIsAMessageNotACrash) {
+    fs::create_directories(dir / "folder.json");
+    ::mkfifo((dir / "pipe.json").c_str(), 0600);
+    struct Case {
+        fs::path path;
+        const char* says;
+    } cases[] = {
+        {dir / "absent.json", "no such file"},
+        {dir / "folder.json", "is a folder, not a file"},
+        {dir / "pipe.json", "is not a regular file"},  // never waits for a writer
+    };
+    for (const Case& c : cases) {
+        Config config;
+        std::string err = loadConfig(c.path.string(), config);
+        EXPECT_EQ(err, c.path.string() + ": " + c.says);
+    }
 }
 
 TEST(Config, EnvironmentOverridesOnlyTheSecrets) {
@@ -300,6 +346,38 @@ TEST_F(TempDir, ScriptRunsWholeInOneTickAndGivesItsExitCode) {
     EXPECT_FALSE(game.tick(0.0));
     EXPECT_EQ(game.engine().time().frameCount, 5u);
     EXPECT_EQ(game.finish(), 1);
+}
+
+// Files that can no longer be written when the run ends make the exit code say so.
+TEST_F(TempDir, AScreenshotOrReportThatCannotBeWrittenFailsTheRun) {
+    for (bool screenshot : {true, false}) {
+        SCOPED_TRACE(screenshot ? "screenshot" : "report");
+        fs::create_directories(dir / "out");
+        AppOptions o;
+        o.headless = true;
+        o.frames = 3;
+        o.dataDir = (dir / "data").string();
+        (screenshot ? o.screenshotFile : o.reportFile) = (dir / "out" / "file").string();
+        App game(o);
+        ASSERT_EQ(game.start(), 0);
+        fs::remove_all(dir / "out");  // gone while the game ran
+        while (game.tick(0.0)) {
+        }
+        EXPECT_EQ(game.finish(), 1);
+    }
+}
+
+TEST_F(TempDir, OutputFilesWithNowhereToGoAreRefusedAtStart) {
+    for (const char* which : {"screenshot", "report"}) {
+        SCOPED_TRACE(which);
+        AppOptions o;
+        o.headless = true;
+        o.frames = 3;
+        o.dataDir = (dir / "data").string();
+        (std::string(which) == "screenshot" ? o.screenshotFile : o.reportFile) = (dir / "none" / "file").string();
+        App game(o);
+        EXPECT_EQ(game.start(), 2);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 # Runs the program once for a CTest test and checks what it did.
-#   cmake -DPROGRAM=... -DARGS="a@@b@@c" [-DDATA_DIR=dir] [-DEXPECT_EXIT=0]
-#         [-DOUTPUT_MATCHES=regex] [-DOUTPUT_LACKS=text] [-DREPORT=file]
-#         [-DREPORT_SCENE=Menu] [-DREPORT_FRAMES=120] [-DPNG=file] -P run_program.cmake
+#   cmake -DPROGRAM=... -DARGS="a@@b@@c" [-DDATA_DIR=dir] [-DDATA_BLOCKED=1] [-DEXPECT_EXIT=0]
+#         [-DOUTPUT_MATCHES=regex] [-DOUTPUT_LACKS=text] [-DOUTPUT_ONCE=text] [-DREPORT=file]
+#         [-DREPORT_SCENE=Menu] [-DREPORT_FRAMES=120] [-DPNG=file]
+#         [-DGAME_DATA=dir -DMUTATED=dir -DMUTATE=file@@member@@path@@value] -P run_program.cmake
 # ARGS uses @@ between arguments: a ';' would be split by add_test first.
-# DATA_DIR is wiped first, so every run starts like a fresh install.
+# DATA_DIR is wiped first, so every run starts like a fresh install; with DATA_BLOCKED a
+# plain file stands where it would be, so nothing can be saved under it.
+# MUTATE copies the game's data (GAME_DATA) to MUTATED, sets one member of one file to a
+# JSON value (the path as CMake's string(JSON) takes it) and runs with --game-data MUTATED.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT DEFINED EXPECT_EXIT)
@@ -13,7 +17,23 @@ string(REPLACE "@@" ";" args "${ARGS}")
 
 if(DATA_DIR)
   file(REMOVE_RECURSE "${DATA_DIR}")
-  file(MAKE_DIRECTORY "${DATA_DIR}")
+  if(DATA_BLOCKED)
+    file(WRITE "${DATA_DIR}" "not a folder")
+  else()
+    file(MAKE_DIRECTORY "${DATA_DIR}")
+  endif()
+endif()
+
+if(MUTATE)
+  string(REPLACE "@@" ";" mutation "${MUTATE}")
+  list(POP_FRONT mutation target)
+  list(POP_BACK mutation value)
+  file(REMOVE_RECURSE "${MUTATED}")
+  file(COPY "${GAME_DATA}/" DESTINATION "${MUTATED}")
+  file(READ "${MUTATED}/${target}" json)
+  string(JSON json SET "${json}" ${mutation} "${value}")
+  file(WRITE "${MUTATED}/${target}" "${json}")
+  list(APPEND args --game-data "${MUTATED}")
 endif()
 foreach(f IN ITEMS REPORT PNG)
   if(${f})
@@ -31,6 +51,16 @@ if(NOT rc STREQUAL "${EXPECT_EXIT}")
 endif()
 if(DEFINED OUTPUT_MATCHES AND NOT all MATCHES "${OUTPUT_MATCHES}")
   message(FATAL_ERROR "output does not match '${OUTPUT_MATCHES}'")
+endif()
+if(DEFINED OUTPUT_ONCE)
+  string(REPLACE "${OUTPUT_ONCE}" "" without "${all}")
+  string(LENGTH "${all}" n_all)
+  string(LENGTH "${without}" n_without)
+  string(LENGTH "${OUTPUT_ONCE}" n_text)
+  math(EXPR times "(${n_all} - ${n_without}) / ${n_text}")
+  if(NOT times EQUAL 1)
+    message(FATAL_ERROR "output shows '${OUTPUT_ONCE}' ${times} times, expected once")
+  endif()
 endif()
 if(DEFINED OUTPUT_LACKS)
   string(FIND "${all}" "${OUTPUT_LACKS}" at)
