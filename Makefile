@@ -5,13 +5,17 @@
 #   make web-test                        the browser tests, in headless chromium
 #   make bench-web                       a late round timed in the browser and on the desktop
 #   make install PREFIX=/opt/zamborel    the release build under PREFIX (bin/, share/zamborel/)
+#   make fuzz [FUZZ_SECONDS=600] [FUZZ_AT_ONCE=2]   every fuzz target, long
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 SANITIZE := build/sanitize
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_AT_ONCE ?= 2
 
 PREFIX ?= /usr/local
 
-.PHONY: play test setup release sanitize bench web web-test bench-web install clean
+.PHONY: play test setup release sanitize fuzz-build fuzz bench web web-test bench-web install clean
 
 setup:
 	@bash scripts/setup-deps.sh
@@ -27,10 +31,20 @@ sanitize: setup
 	@cmake -S . -B $(SANITIZE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZB_SANITIZE=ON -DZB_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE) -j $(JOBS)
 
-test: sanitize
+# The readers' fuzz targets, built by clang with ASan, UBSan and libFuzzer.
+fuzz-build: setup
+	@cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DZB_FUZZ=ON \
+	  -DZB_BUILD_TESTS=OFF -DZB_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target zb_fuzzers
+
+test: sanitize fuzz-build
 	@cd $(SANITIZE) && SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	@cd $(FUZZ) && ctest --output-on-failure -j $(JOBS) -L fuzz
+
+fuzz: fuzz-build
+	@bash scripts/fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_AT_ONCE)
 
 # Serve it with build/release/zamborel-server --web build/web.
 web: release

@@ -54,9 +54,19 @@ std::string checkConfigValue(const ConfigKey& key, const std::string& value) {
 }
 
 std::string loadConfig(const std::string& path, Config& config) {
+    std::string text;
+    try {
+        text = engine::readDataFile(path, std::size_t{1} << 20);
+    } catch (const engine::DataError& e) {
+        return e.what();
+    }
+    return parseConfig(text, path, config);
+}
+
+std::string parseConfig(std::string_view text, const std::string& path, Config& config) {
     Config read = config;
     try {
-        const nlohmann::json j = engine::parseDataText(engine::readDataFile(path, std::size_t{1} << 20), path);
+        const nlohmann::json j = engine::parseDataText(text, path);
         if (!j.is_object()) return path + ": the config must be a JSON object";
         for (auto& [name, value] : j.items()) {
             const ConfigKey* key = nullptr;
@@ -66,12 +76,15 @@ std::string loadConfig(const std::string& path, Config& config) {
                 std::string known;
                 for (const ConfigKey& k : configKeys()) known += (known.empty() ? "" : ", ") + std::string(k.name);
                 // The value is not shown: the key may be a misspelt secret.
-                return path + ": unknown key '" + name + "' (known: " + known + ")";
+                std::string shown = nlohmann::json(name).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+                shown = shown.substr(1, shown.size() - 2);
+                if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+                return path + ": unknown key '" + shown + "' (known: " + known + ")";
             }
             if (!value.is_string()) return path + ": '" + name + "' must be a string";
-            const auto& text = value.get_ref<const std::string&>();
-            if (std::string fault = checkConfigValue(*key, text); !fault.empty()) return path + ": " + fault;
-            read.*(key->member) = text;
+            const auto& valueText = value.get_ref<const std::string&>();
+            if (std::string fault = checkConfigValue(*key, valueText); !fault.empty()) return path + ": " + fault;
+            read.*(key->member) = valueText;
         }
     } catch (const engine::DataError& e) {
         return e.what();

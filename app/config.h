@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -40,6 +41,8 @@ const std::vector<ConfigKey>& configKeys();
 // Reads a JSON object of the keys above into config. Returns an error line naming the
 // file and the fault, empty on success; on an error config is left as it was.
 std::string loadConfig(const std::string& path, Config& config);
+// The same for text already read; `file` names it in the messages.
+std::string parseConfig(std::string_view text, const std::string& file, Config& config);
 // Checks one value against its key's kind; an error text (without the file), or empty.
 std::string checkConfigValue(const ConfigKey& key, const std::string& value);
 

@@ -84,7 +84,8 @@ json parseDataText(std::string_view text, const std::string& file) {
     json j;
     try {
         j = json::parse(text.begin(), text.end(), limitDepth);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A syntax error, or a number too large for a double (out_of_range).
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 3: ..." without the tag.
         if (auto at = what.find("] "); at != std::string::npos) what.erase(0, at + 2);

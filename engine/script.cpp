@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "engine/camera.h"
+#include "engine/data_reader.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 
@@ -734,15 +735,11 @@ struct Reader {
 
 }  // namespace
 
-ScriptResult ScriptRunner::runFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return {2, path + ": cannot open the script", 0};
-    return run(in, path);
-}
+namespace {
 
-ScriptResult ScriptRunner::run(std::istream& script, std::string fileName) {
-    fileName_ = std::move(fileName);
-    std::vector<Command> commands;
+// Every line parsed before any runs, so a bad line late in a script stops it before the
+// first frame.
+ScriptResult parseLines(std::istream& script, const std::string& fileName, std::vector<Command>& commands) {
     std::string line;
     int number = 0;
     while (std::getline(script, line)) {
@@ -756,9 +753,35 @@ ScriptResult ScriptRunner::run(std::istream& script, std::string fileName) {
             c.text = line.substr(a, b - a + 1);
             commands.push_back(std::move(c));
         } catch (const ParseError& e) {
-            return {2, fileName_ + ":" + std::to_string(number) + ": " + e.message, number};
+            return {2, fileName + ":" + std::to_string(number) + ": " + e.message, number};
         }
     }
+    return {};
+}
+
+}  // namespace
+
+ScriptResult checkScript(std::istream& script, const std::string& fileName) {
+    std::vector<Command> commands;
+    return parseLines(script, fileName, commands);
+}
+
+ScriptResult ScriptRunner::runFile(const std::string& path) {
+    std::string text;
+    try {
+        // Only a regular file: a pipe or a device in its place must not hang the run.
+        text = readDataFile(path);
+    } catch (const DataError& e) {
+        return {2, e.what(), 0};
+    }
+    std::istringstream in(text);
+    return run(in, path);
+}
+
+ScriptResult ScriptRunner::run(std::istream& script, std::string fileName) {
+    fileName_ = std::move(fileName);
+    std::vector<Command> commands;
+    if (ScriptResult bad = parseLines(script, fileName_, commands); bad.exitCode != 0) return bad;
 
     // Counters are read net of what was there when the script began.
     playedAtStart_.clear();

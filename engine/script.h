@@ -64,6 +64,10 @@ struct ScriptResult {
     int line = 0;         // the failing line, 0 when none failed
 };
 
+// Parses every line of a script without running any: exit code 0, or 2 and the message of
+// the first bad line. Needs no engine.
+ScriptResult checkScript(std::istream& script, const std::string& fileName);
+
 class ScriptRunner {
 public:
     explicit ScriptRunner(Engine& engine);

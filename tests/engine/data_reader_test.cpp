@@ -107,6 +107,11 @@ TEST(DataReaderTest, LongValuesAreShortenedInMessages) {
     EXPECT_NE(err.find("..."), std::string::npos) << err;
 }
 
+TEST(DataReaderTest, NumbersPastADoubleAreRefusedAtParse) {
+    const std::string err = failure([] { parseDataText(R"({"title": 1E400})", "f.json"); });
+    EXPECT_EQ(err.rfind("f.json: not valid JSON (", 0), 0u) << err;
+}
+
 TEST(DataReaderTest, DeepNestingIsRefusedAtParse) {
     EXPECT_NO_THROW(parseDataText(std::string(60, '[') + std::string(60, ']'), "f.json"));
     const std::string err = failure([] { parseDataText(std::string(100000, '[') + std::string(100000, ']'), "f.json"); });

@@ -534,7 +534,10 @@ TEST_F(ScriptTest, MissingFileIsABadScript) {
     ScriptRunner runner(engine);
     ScriptResult r = runner.runFile("/nonexistent/x.zbs");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.message.find("cannot open"), std::string::npos);
+    EXPECT_EQ(r.message, "/nonexistent/x.zbs: no such file");
+    r = runner.runFile("/");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.message, "/: is a folder, not a file");
 }
 
 }  // namespace
