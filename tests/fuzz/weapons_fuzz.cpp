@@ -14,6 +14,10 @@ bool appliesCleanly(const std::vector<content::WeaponData>& list) {
     if (list.size() != content::weaponNames().size()) return false;
     for (auto& w : list) {
         if (w.price < 1) return false;
+        const content::WeaponGeometry& g = w.geometry;
+        if (!(g.towerRadius > 0.0f) || !(g.projectileRadius > 0.0f) || g.projectileRadius > g.towerRadius ||
+            !(g.firePoint.length() <= g.towerRadius) || !(g.shopOffset.length() <= 2.0f))
+            return false;
         bool painted = false;
         for (auto& p : content::projectilePictures()) painted = painted || p == w.projectile;
         if (!painted) return false;
