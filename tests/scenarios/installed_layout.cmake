@@ -1,6 +1,6 @@
 # Installs the build under a prefix, moves the whole prefix elsewhere, and runs the
 # installed program from an unrelated folder: it must find its data relative to itself.
-#   cmake -DBUILD=dir -DWORK=dir -P installed_layout.cmake
+#   cmake -DBUILD=dir -DWORK=dir [-DSERVER=zamborel-server] -P installed_layout.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${WORK}")
@@ -9,7 +9,11 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${WORK
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed (${rc}): ${out}${err}")
 endif()
-foreach(f bin/zamborel share/zamborel/weapons.json share/zamborel/maps/Scene01.json share/zamborel/maps/Scene02.json)
+set(expected bin/zamborel share/zamborel/weapons.json share/zamborel/como-jogar.html share/zamborel/maps/Scene01.json share/zamborel/maps/Scene02.json)
+if(SERVER)
+  list(APPEND expected bin/${SERVER})
+endif()
+foreach(f IN LISTS expected)
   if(NOT EXISTS "${WORK}/prefix/${f}")
     message(FATAL_ERROR "the install has no ${f}")
   endif()
