@@ -1,5 +1,6 @@
 // A battle scene from its map data: the camera, the painted map, road and scenery
 // colliders, the routes, the spawner, the match state, and the HUD with its panels.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "content/art.h"
 #include "content/assets.h"
 #include "content/game_over_panels.h"
+#include "content/hud_layout.h"
 #include "content/ranking_ui.h"
 #include "content/match_record.h"
 #include "content/scenes.h"
@@ -132,6 +134,20 @@ void buildBattle(Engine& e, const MapData& map) {
     // screen sees more of the ground above and below, a wider one less.
     auto& fit = cam.add<menu::ScaleCamera>();
     fit.nativeResolution = {map.worldWidth * 100.0f, map.worldHeight * 100.0f};
+    // Then framed between the HUD's bars, so no stretch of road runs under them.
+    auto& framing = cam.add<BattleCamera>();
+    framing.mapWidth = map.worldWidth;
+    framing.mapHeight = map.worldHeight;
+    float top = -map.worldHeight * 0.5f, bottom = map.worldHeight * 0.5f;
+    auto keepInSight = [&](MapPoint p) {
+        top = std::max(top, p.y + map.roadWidth * 0.5f);
+        bottom = std::min(bottom, p.y - map.roadWidth * 0.5f);
+    };
+    keepInSight(map.spawner);
+    for (const auto& route : map.routes)
+        for (const MapPoint& node : route) keepInSight(node);
+    framing.roadsTop = top;
+    framing.roadsBottom = bottom;
 
     Object& ground = e.scene().create("Map");
     SpriteRenderer& groundSprite = ground.add<SpriteRenderer>();

@@ -259,7 +259,7 @@ void buildPanels(Object& root, battle::GameManager& gm) {
 
     // In-battle menu: sound, music, a link and the way back to the menu.
     const Vec2 menuSize{300, 236};
-    Object& menuPanel = panel(root, "MenuPanel", menuSize, "PAUSA", gm);
+    Object& menuPanel = panel(root, "MenuPanel", menuSize, "MENU", gm);  // the match goes on while it is open
     Object& switches = ui::node(menuPanel, "Switches", inPanel(12, 54, menuSize.x - 24, 66));
     Button& sound = ui::button(switches, "SoundButton", at(0.5f, 0.5f, -40, 0, 64, 64), "ui_round_button");
     ui::icon(sound.object(), "Icon", "icon_sound", 38);

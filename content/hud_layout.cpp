@@ -1,7 +1,10 @@
 #include "content/hud_layout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
+#include "engine/camera.h"
 #include "engine/engine.h"
 
 namespace content {
@@ -113,12 +116,85 @@ HudPlan planHud(Vec2 canvasSize) {
     return p;
 }
 
-Rect placePanel(const HudPlan& plan, Vec2 size, PanelSide side) {
+float hudCanvasScale(Vec2 screen) {
+    float s = std::min(screen.x, screen.y) / kHudShortSide;
+    return std::isfinite(s) && s > 0 ? s : 1.0f;
+}
+
+Vec2 hudCanvasSize(Vec2 screen) {
+    float s = hudCanvasScale(screen);
+    return {std::max(screen.x, 1.0f) / s, std::max(screen.y, 1.0f) / s};
+}
+
+CameraFrame frameBattle(Vec2 screen, const BattleView& view) {
+    CameraFrame f;
+    const float W = std::max(screen.x, 1.0f), H = std::max(screen.y, 1.0f);
+    if (!(view.mapSize.x > 0) || !(view.mapSize.y > 0)) return f;
+    const float s = hudCanvasScale(screen);
+    const HudPlan plan = planHud(hudCanvasSize(screen));
+    const float fieldTop = plan.field.y * s, fieldBottom = (plan.field.y + plan.field.h) * s;
+    const float fieldH = fieldBottom - fieldTop;
+    const float roadsH = std::max(view.roadsTop - view.roadsBottom, 0.0f);
+
+    float ppu = W / view.mapSize.x;
+    if (fieldH > 0 && roadsH * ppu > fieldH) ppu = fieldH / roadsH;
+    if (!std::isfinite(ppu) || !(ppu > 0)) return f;
+    f.pixelsPerUnit = ppu;
+
+    // A world y is at screen row H/2 - (y - centreY) * ppu.
+    const float mapH = view.mapSize.y * ppu;
+    float centreY = 0;
+    if (fieldH > 0 && mapH <= fieldH) {
+        centreY = (fieldTop + mapH * 0.5f - H * 0.5f) / ppu;
+    } else if (fieldH > 0) {
+        float topRow = H * 0.5f - view.roadsTop * ppu;
+        float bottomRow = H * 0.5f - view.roadsBottom * ppu;
+        if (topRow < fieldTop)
+            centreY = (fieldTop - topRow) / ppu;
+        else if (bottomRow > fieldBottom)
+            centreY = (fieldBottom - bottomRow) / ppu;
+    }
+    f.centreY = std::isfinite(centreY) ? centreY : 0.0f;
+    return f;
+}
+
+Rect mapOnCanvas(Vec2 screen, const BattleView& view) {
+    const CameraFrame f = frameBattle(screen, view);
+    const float s = hudCanvasScale(screen);
+    const float W = std::max(screen.x, 1.0f), H = std::max(screen.y, 1.0f);
+    const float w = view.mapSize.x * f.pixelsPerUnit, h = view.mapSize.y * f.pixelsPerUnit;
+    const float top = H * 0.5f - (view.mapSize.y * 0.5f - f.centreY) * f.pixelsPerUnit;
+    return {(W - w) * 0.5f / s, top / s, w / s, h / s};
+}
+
+namespace {
+
+float overlapArea(const Rect& a, const Rect& b) {
+    float w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+    float h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+    return w > 0 && h > 0 ? w * h : 0.0f;
+}
+
+}  // namespace
+
+Rect placePanel(const HudPlan& plan, Vec2 size, PanelSide side, const Rect* map) {
     Rect zone{plan.field.x + kMargin, plan.field.y + kMargin, plan.field.w - 2 * kMargin, plan.field.h - 2 * kMargin};
     if (size.y > zone.h || size.x > zone.w) zone = plan.panelArea;
     float w = std::min(size.x, zone.w), h = std::min(size.y, zone.h);
     float x = side == PanelSide::Right ? zone.x + zone.w - w : zone.x + (zone.w - w) * 0.5f;
-    return {x, zone.y + (zone.h - h) * 0.5f, w, h};
+    Rect best{x, zone.y + (zone.h - h) * 0.5f, w, h};
+    if (!map) return best;
+    // Centred unless the top or the bottom of the zone leaves more of the map in sight.
+    float covered = overlapArea(best, *map);
+    for (float y : {zone.y, zone.y + zone.h - h}) {
+        Rect r{x, y, w, h};
+        float c = overlapArea(r, *map);
+        if (c < covered - 0.5f) {
+            best = r;
+            covered = c;
+        }
+    }
+    return best;
 }
 
 void placeAt(RectTransform& rt, const Rect& r, const Rect& parent) {
@@ -233,10 +309,51 @@ void PanelFit::apply() {
     auto* rt = get<RectTransform>();
     if (!rt) return;
     HudPlan plan = planHud(canvasSizeOf(object()));
-    Rect r = placePanel(plan, size, side);
+    std::optional<Rect> map;
+    if (Camera* camera = mainCamera(engine()))
+        if (auto* framing = camera->get<BattleCamera>()) map = framing->mapRect();
+    Rect r = placePanel(plan, size, side, map ? &*map : nullptr);
     // Placed in the screen's units: the panel's parent is the canvas root or a node
     // that fills it.
     placeAt(*rt, r, {0, 0, plan.screen.x, plan.screen.y});
 }
+
+}  // namespace content
+
+namespace content {
+
+ZB_DESCRIBE(BattleCamera, Component) {
+    t.field("mapWidth", &BattleCamera::mapWidth)
+        .field("mapHeight", &BattleCamera::mapHeight)
+        .field("roadsTop", &BattleCamera::roadsTop)
+        .field("roadsBottom", &BattleCamera::roadsBottom)
+        .op("Apply", &BattleCamera::apply);
+}
+
+void BattleCamera::onCreate() {
+    apply();
+    engine().addScreenSizeListener(Ref<Component>(*this), [this](int, int) { apply(); });
+}
+
+namespace {
+
+Vec2 screenOf(Engine& e) {
+    Platform& p = e.platform();
+    return {static_cast<float>(p.screenWidth()), static_cast<float>(p.screenHeight())};
+}
+
+}  // namespace
+
+void BattleCamera::apply() {
+    auto* camera = get<Camera>();
+    const Vec2 screen = screenOf(engine());
+    if (!camera || !(screen.x > 0) || !(screen.y > 0)) return;
+    const CameraFrame f = frameBattle(screen, view());
+    camera->orthographicSize = screen.y * 0.5f / f.pixelsPerUnit;
+    Vec3 p = transform().position();
+    transform().setPosition({0, f.centreY, p.z});
+}
+
+Rect BattleCamera::mapRect() const { return mapOnCanvas(screenOf(engine()), view()); }
 
 }  // namespace content

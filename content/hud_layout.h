@@ -51,10 +51,39 @@ struct HudPlan {
 
 HudPlan planHud(engine::Vec2 canvasSize);
 
+// The HUD canvas's units for a screen of `screen` pixels: pixels per unit, and the
+// canvas's size in units.
+float hudCanvasScale(engine::Vec2 screen);
+engine::Vec2 hudCanvasSize(engine::Vec2 screen);
+
+// What a battle must keep in sight: the map (its size in world units, centred on the
+// world's origin) and the band of it the roads cross (world y, the road's edges).
+struct BattleView {
+    engine::Vec2 mapSize{16, 9};
+    float roadsTop = 4.5f, roadsBottom = -4.5f;
+};
+
+// Where the battle camera looks on a screen of `screen` pixels: pixels per world unit
+// and the world y at the screen's centre (x stays on the map's centre).
+struct CameraFrame {
+    float pixelsPerUnit = 100;
+    float centreY = 0;
+};
+// The whole map width across the screen, as the camera's own fit gives it, as long as
+// the roads then fit between the bars; the camera moves up or down only as far as it
+// takes to bring them there, and when they cannot fit it draws back until they do (the
+// map then narrower than the screen). A map shorter than the field sits at its top,
+// so panels can open below it instead of over it.
+CameraFrame frameBattle(engine::Vec2 screen, const BattleView& view);
+// The map's rect on the HUD canvas (canvas units, top-left origin) under that frame.
+engine::Rect mapOnCanvas(engine::Vec2 screen, const BattleView& view);
+
 enum class PanelSide { Centre, Right };
 // A panel of `size` canvas units: inside the field when it fits, else below the top
-// bar over the weapons; never larger than the screen allows.
-engine::Rect placePanel(const HudPlan& plan, engine::Vec2 size, PanelSide side = PanelSide::Centre);
+// bar over the weapons; never larger than the screen allows. Given the map's rect, it
+// goes to the top or the bottom of the field when that covers less of the map.
+engine::Rect placePanel(const HudPlan& plan, engine::Vec2 size, PanelSide side = PanelSide::Centre,
+                        const engine::Rect* map = nullptr);
 
 // Writes a plan rect (canvas units, top-left origin) into a widget whose parent sits
 // at `parent` in the same units.
@@ -76,6 +105,24 @@ public:
 private:
     void onCreate() override;
     HudPlan plan_;
+};
+
+// On the battle camera, after its ScaleCamera: frames the map by frameBattle once it
+// is created and again whenever the screen changes.
+class BattleCamera final : public engine::Component {
+    ZB_COMPONENT(BattleCamera)
+public:
+    // The map's size and the roads' band, world units (see BattleView).
+    float mapWidth = 16, mapHeight = 9;
+    float roadsTop = 4.5f, roadsBottom = -4.5f;
+
+    void apply();
+    BattleView view() const { return {{mapWidth, mapHeight}, roadsTop, roadsBottom}; }
+    // The map's rect on the HUD canvas for the current screen.
+    engine::Rect mapRect() const;
+
+private:
+    void onCreate() override;
 };
 
 // On a panel: keeps it placed by placePanel as the screen changes. A panel added to

@@ -3,6 +3,7 @@
 #include "content/ui_build.h"
 #include "engine/camera.h"
 #include "engine/ui.h"
+#include "menu/scale_camera.h"
 #include "ranking/demo_script_upload.h"
 #include "ranking/lb_controller.h"
 #include "ranking/lb_requests.h"
@@ -38,7 +39,10 @@ Template rankingRow(float rowHeight) {
 }
 
 void buildLeaderboardDemo(Engine& e) {
-    e.scene().create("Main Camera").add<Camera>();
+    // Like every scene's camera, fitted to the screen's width (the scene draws no world).
+    Object& cam = e.scene().create("Main Camera");
+    cam.add<Camera>();
+    cam.add<menu::ScaleCamera>();
 
     // The controller and its fetch live on one object; the key and board come from the
     // configuration.

@@ -11,6 +11,7 @@
 #include "content/content.h"
 #include "content/hud_layout.h"
 #include "content/weapons.h"
+#include "enemies/draw_path.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/platform/platforms.h"
@@ -126,6 +127,67 @@ TEST(HudPlanTest, PanelsGoInTheFieldWhenTheyFitAndNeverOffTheScreen) {
             }
         }
     }
+}
+
+// Roads across a band of the map, as the two maps have them, and across all of it.
+const content::BattleView kViews[] = {{{16, 9}, 2.775f, -1.975f}, {{16, 9}, 3.45f, -2.75f}, {{16, 9}, 4.5f, -4.5f}};
+
+// The screen rows of a world y under a frame.
+float rowOf(float y, const content::CameraFrame& f, Screen s) {
+    return static_cast<float>(s.h) * 0.5f - (y - f.centreY) * f.pixelsPerUnit;
+}
+
+TEST(BattleFrameTest, TheRoadsStayBetweenTheBarsAndTheMapKeepsAllItsWidth) {
+    for (Screen s : kScreens) {
+        const Vec2 screen{static_cast<float>(s.w), static_cast<float>(s.h)};
+        const float k = content::hudCanvasScale(screen);
+        const HudPlan p = content::planHud(canvasOf(s));
+        const float fieldTop = p.field.y * k, fieldBottom = (p.field.y + p.field.h) * k;
+        for (const auto& v : kViews) {
+            SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " roads " + std::to_string(v.roadsTop) +
+                         ".." + std::to_string(v.roadsBottom));
+            content::CameraFrame f = content::frameBattle(screen, v);
+            EXPECT_GE(rowOf(v.roadsTop, f, s), fieldTop - 0.5f);
+            EXPECT_LE(rowOf(v.roadsBottom, f, s), fieldBottom + 0.5f);
+            // Never closer than the whole width; exactly that whenever the roads allow.
+            EXPECT_LE(v.mapSize.x * f.pixelsPerUnit, screen.x + 0.5f);
+            if ((v.roadsTop - v.roadsBottom) * screen.x / v.mapSize.x <= fieldBottom - fieldTop)
+                EXPECT_FLOAT_EQ(f.pixelsPerUnit, screen.x / v.mapSize.x);
+            else  // drawn back just enough: the roads fill the field
+                EXPECT_NEAR((v.roadsTop - v.roadsBottom) * f.pixelsPerUnit, fieldBottom - fieldTop, 0.5f);
+            // A map shorter than the field hangs from its top, the rest left to panels.
+            Rect map = content::mapOnCanvas(screen, v);
+            if (v.mapSize.y * f.pixelsPerUnit <= fieldBottom - fieldTop)
+                EXPECT_NEAR(map.y, p.field.y, 0.01f);
+            EXPECT_NEAR(map.x + map.w * 0.5f, p.screen.x * 0.5f, 0.01f);
+        }
+    }
+    // Where the roads fit with the map centred on the screen, the camera stays there.
+    content::CameraFrame f = content::frameBattle({1280, 720}, kViews[0]);
+    EXPECT_FLOAT_EQ(f.centreY, 0.0f);
+    EXPECT_FLOAT_EQ(f.pixelsPerUnit, 80.0f);
+    // A 21:9 screen's field is too short for the second map's roads at full width.
+    f = content::frameBattle({2560, 1080}, kViews[1]);
+    EXPECT_LT(f.pixelsPerUnit, 160.0f);
+}
+
+TEST(BattleFrameTest, APanelOpensBesideTheMapWhereThereIsRoomAndCentredWhereNot) {
+    const Vec2 panels[] = {{340, 204}, {300, 236}, {300, 256}};
+    for (Screen s : {Screen{720, 1280}, Screen{1080, 2400}, Screen{480, 854}}) {
+        const Vec2 screen{static_cast<float>(s.w), static_cast<float>(s.h)};
+        HudPlan p = content::planHud(canvasOf(s));
+        Rect map = content::mapOnCanvas(screen, kViews[0]);
+        for (Vec2 panel : panels) {
+            Rect r = content::placePanel(p, panel, content::PanelSide::Centre, &map);
+            EXPECT_FALSE(intersects(r, map)) << s.w << "x" << s.h << " " << str(r) << " map " << str(map);
+            EXPECT_TRUE(inside(r, p.field)) << str(r);
+        }
+    }
+    // On a landscape screen the map fills the field: the panel goes where it always did.
+    HudPlan p = content::planHud(canvasOf({1280, 720}));
+    Rect map = content::mapOnCanvas({1280, 720}, kViews[0]);
+    for (auto side : {content::PanelSide::Centre, content::PanelSide::Right})
+        EXPECT_EQ(content::placePanel(p, {300, 256}, side, &map), content::placePanel(p, {300, 256}, side));
 }
 
 // ---- the built battle, measured with the real faces ----------------------------------
@@ -272,6 +334,29 @@ TEST_P(BattleHudScreens, EveryPanelOpensWholeWithItsPartsApart) {
     hud.expectTargetsFingerSized(up);
     EXPECT_FALSE(intersects(hud.rect("Tower Name"), hud.rect("CloseUpPanel")));
     EXPECT_FALSE(intersects(up.get<RectTransform>()->screenRect(), hud.rect("TopBar")));
+}
+
+TEST_P(BattleHudScreens, EveryRoadOfBothMapsRunsBetweenTheBars) {
+    for (const char* scene : {"Scene01", "Scene02"}) {
+        BattleHud hud(GetParam(), scene);
+        SCOPED_TRACE(scene);
+        Camera* camera = mainCamera(hud.engine());
+        ASSERT_NE(camera, nullptr);
+        const float top = hud.rect("TopBar").y + hud.rect("TopBar").h, bottom = hud.rect("ShopBar").y;
+        const float halfRoad = 0.45f * camera->pixelsPerUnit();  // the narrower road's half width
+        int nodes = 0;
+        for (auto* path : hud.engine().scene().findAll<enemies::DrawPath>())
+            for (const auto& node : path->pathNodes) {
+                if (!node) continue;
+                Vec3 at = camera->worldToScreen(node->transform().position());
+                EXPECT_GE(at.y - halfRoad, top - 0.5f) << node->name();
+                EXPECT_LE(at.y + halfRoad, bottom + 0.5f) << node->name();
+                ++nodes;
+            }
+        EXPECT_GT(nodes, 4);
+        // The map's whole width is on the screen.
+        EXPECT_GE(camera->visibleSize().x, 16.0f - 1e-3f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BattleHudScreens, ::testing::ValuesIn(kScreens),

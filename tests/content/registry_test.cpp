@@ -98,6 +98,7 @@ const std::vector<Described>& everyType() {
         ZB_TYPE(content::MatchRecord),
         ZB_TYPE(content::HudLayout),
         ZB_TYPE(content::PanelFit),
+        ZB_TYPE(content::BattleCamera),
         ZB_TYPE(menu::AudioManager),
         ZB_TYPE(menu::MenuManager),
         ZB_TYPE(menu::MoveControl),
