@@ -147,12 +147,20 @@ CameraFrame frameBattle(Vec2 screen, const BattleView& view) {
     if (fieldH > 0 && mapH <= fieldH) {
         centreY = (fieldTop + mapH * 0.5f - H * 0.5f) / ppu;
     } else if (fieldH > 0) {
-        float topRow = H * 0.5f - view.roadsTop * ppu;
-        float bottomRow = H * 0.5f - view.roadsBottom * ppu;
-        if (topRow < fieldTop)
-            centreY = (fieldTop - topRow) / ppu;
-        else if (bottomRow > fieldBottom)
-            centreY = (fieldBottom - bottomRow) / ppu;
+        // Rows with the camera on the map's centre; a larger centreY moves all down.
+        auto row = [&](float y) { return H * 0.5f - y * ppu; };
+        // No bare ground beside the map inside the field while some of the map is hidden.
+        float shift = 0;
+        if (row(view.mapSize.y * 0.5f) > fieldTop)
+            shift = fieldTop - row(view.mapSize.y * 0.5f);
+        else if (row(-view.mapSize.y * 0.5f) < fieldBottom)
+            shift = fieldBottom - row(-view.mapSize.y * 0.5f);
+        // Then the roads, which matter more, between the bars.
+        if (row(view.roadsTop) + shift < fieldTop)
+            shift = fieldTop - row(view.roadsTop);
+        else if (row(view.roadsBottom) + shift > fieldBottom)
+            shift = fieldBottom - row(view.roadsBottom);
+        centreY = shift / ppu;
     }
     f.centreY = std::isfinite(centreY) ? centreY : 0.0f;
     return f;
@@ -182,8 +190,10 @@ Rect placePanel(const HudPlan& plan, Vec2 size, PanelSide side, const Rect* map)
     if (size.y > zone.h || size.x > zone.w) zone = plan.panelArea;
     float w = std::min(size.x, zone.w), h = std::min(size.y, zone.h);
     float x = side == PanelSide::Right ? zone.x + zone.w - w : zone.x + (zone.w - w) * 0.5f;
-    Rect best{x, zone.y + (zone.h - h) * 0.5f, w, h};
-    if (!map) return best;
+    // Over the weapons, it hangs from the top bar, hiding as few of them as it can.
+    const bool overWeapons = zone.y + zone.h > plan.field.y + plan.field.h;
+    Rect best{x, overWeapons ? zone.y : zone.y + (zone.h - h) * 0.5f, w, h};
+    if (!map || overWeapons) return best;
     // Centred unless the top or the bottom of the zone leaves more of the map in sight.
     float covered = overlapArea(best, *map);
     for (float y : {zone.y, zone.y + zone.h - h}) {

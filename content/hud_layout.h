@@ -70,18 +70,19 @@ struct CameraFrame {
     float centreY = 0;
 };
 // The whole map width across the screen, as the camera's own fit gives it, as long as
-// the roads then fit between the bars; the camera moves up or down only as far as it
-// takes to bring them there, and when they cannot fit it draws back until they do (the
-// map then narrower than the screen). A map shorter than the field sits at its top,
-// so panels can open below it instead of over it.
+// the roads then fit between the bars; when they cannot, it draws back until they do
+// (the map then narrower than the screen). A map taller than the field covers it with
+// no bare ground showing, moved up or down only as far as the roads need; a map
+// shorter than the field hangs from its top, so panels can open below it, not over it.
 CameraFrame frameBattle(engine::Vec2 screen, const BattleView& view);
 // The map's rect on the HUD canvas (canvas units, top-left origin) under that frame.
 engine::Rect mapOnCanvas(engine::Vec2 screen, const BattleView& view);
 
 enum class PanelSide { Centre, Right };
 // A panel of `size` canvas units: inside the field when it fits, else below the top
-// bar over the weapons; never larger than the screen allows. Given the map's rect, it
-// goes to the top or the bottom of the field when that covers less of the map.
+// bar over the weapons (hanging from the bar, to hide as few weapons as it can); never
+// larger than the screen allows. Given the map's rect, a panel in the field goes to
+// its top or its bottom when that covers less of the map.
 engine::Rect placePanel(const HudPlan& plan, engine::Vec2 size, PanelSide side = PanelSide::Centre,
                         const engine::Rect* map = nullptr);
 

@@ -157,8 +157,12 @@ TEST(BattleFrameTest, TheRoadsStayBetweenTheBarsAndTheMapKeepsAllItsWidth) {
                 EXPECT_NEAR((v.roadsTop - v.roadsBottom) * f.pixelsPerUnit, fieldBottom - fieldTop, 0.5f);
             // A map shorter than the field hangs from its top, the rest left to panels.
             Rect map = content::mapOnCanvas(screen, v);
-            if (v.mapSize.y * f.pixelsPerUnit <= fieldBottom - fieldTop)
+            if (v.mapSize.y * f.pixelsPerUnit <= fieldBottom - fieldTop) {
                 EXPECT_NEAR(map.y, p.field.y, 0.01f);
+            } else {  // no bare ground between the bars while some of the map is hidden
+                EXPECT_LE(map.y, p.field.y + 0.01f) << str(map);
+                EXPECT_GE(map.y + map.h, p.field.y + p.field.h - 0.01f) << str(map);
+            }
             EXPECT_NEAR(map.x + map.w * 0.5f, p.screen.x * 0.5f, 0.01f);
         }
     }

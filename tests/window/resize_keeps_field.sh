@@ -6,7 +6,8 @@
 # Where things are after a resize follows the HUD plan (content/hud_layout.cpp) for a
 # canvas 360 units across the short side:
 #   900x900   upright, 2.5 px a unit: the pistol's slot centred at (103, 685);
-#             the map at 56.25 px a unit, world (-6.5, -2.65) at (84, 599)
+#             the map at 56.25 px a unit, its top edge under the top bar (row 140),
+#             world (-6.5, -2.65) at (84, 542)
 #   1600x700  wide, 1.944 px a unit: the uzi's slot centred at (221, 642);
 #             the map at 100 px a unit, world (-2.5, -0.45) at (550, 395)
 set -u
@@ -59,7 +60,7 @@ import -window "$wid" "$work/1280x720.png"
 
 resize "$wid" 900 900
 import -window "$wid" "$work/900x900.png"
-drag "$wid" 103 685 84 599
+drag "$wid" 103 685 84 542
 
 resize "$wid" 1600 700
 import -window "$wid" "$work/1600x700.png"
