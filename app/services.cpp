@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -29,49 +31,110 @@ std::string randomSecret() {
 
 namespace {
 
-// Written whole under a temporary name, owner-only from its creation, then renamed.
-bool writePrivate(const fs::path& file, const std::string& text) {
-    fs::path temp = file;
-    temp += ".tmp";
-    ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+// Written whole under a name no other writer uses (this process, this call), never
+// through a link, owner-only from its creation. Returns the temp file, empty on failure.
+std::string writePrivateTemp(const fs::path& file, const std::string& text) {
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    // A name already taken (a crash's leftover, something planted) is passed over.
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        temp = file.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return {};
+    }
+    if (fd < 0) return {};
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return {};
+    }
+    return temp;
+}
+
+void syncFolder(const fs::path& file) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+enum class Placed { Ours, Theirs, Failed };
+
+// Puts the finished temp file in place only if there is no file yet: two copies of the
+// game starting together on a new data folder must agree on one pair of keys, and a
+// reader must never see half of one. A hard link publishes the whole file or nothing and
+// refuses to replace; where links are not had, a rename still publishes it whole.
+Placed placeOnce(const std::string& temp, const fs::path& file) {
+    Placed placed = Placed::Failed;
+    if (::link(temp.c_str(), file.c_str()) == 0) {
+        placed = Placed::Ours;
+    } else if (errno == EEXIST) {
+        placed = Placed::Theirs;
+    } else if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(file, ec)) && ::rename(temp.c_str(), file.c_str()) == 0)
+            placed = Placed::Ours;
+        else if (fs::exists(fs::symlink_status(file, ec)))
+            placed = Placed::Theirs;
+    }
+    ::unlink(temp.c_str());
+    if (placed == Placed::Ours) syncFolder(file);
+    return placed;
+}
+
+}  // namespace
+
+namespace {
+
+// The keys from an existing file; `error` names the file (never its content) when it is
+// not one.
+LocalSecrets readSecrets(const std::string& file, std::string& error, std::string& warning) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = file + ": not a ranking service key file (not a regular file); move it away to have a new one made";
+        return {};
+    }
+    if ((st.st_mode & 077) != 0) {
+        ::chmod(file.c_str(), 0600);
+        warning = file + ": was readable by others; now by its owner only";
+    }
+    std::ifstream in(file);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_object() && j.value("secret", "").size() >= 20 && j.value("apiKey", "").size() >= 20) {
+        LocalSecrets s;
+        s.secret = j["secret"];
+        s.apiKey = j["apiKey"];
+        return s;
+    }
+    // Never echoed: the broken file may hold a secret.
+    error = file + ": not a ranking service key file; move it away to have a new one made";
+    return {};
 }
 
 }  // namespace
 
 LocalSecrets loadOrMakeSecrets(const std::string& file, std::string& error, std::string& warning) {
     error.clear();
-    LocalSecrets s;
     std::error_code ec;
-    if (fs::exists(file, ec)) {
-        struct stat st {};
-        if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
-            ::chmod(file.c_str(), 0600);
-            warning = file + ": was readable by others; now by its owner only";
-        }
-        std::ifstream in(file);
-        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-        if (j.is_object() && j.value("secret", "").size() >= 20 && j.value("apiKey", "").size() >= 20) {
-            s.secret = j["secret"];
-            s.apiKey = j["apiKey"];
-            return s;
-        }
-        // Never echoed: the broken file may hold a secret.
-        error = file + ": not a ranking service key file; move it away to have a new one made";
-        return {};
-    }
+    if (fs::exists(fs::symlink_status(file, ec))) return readSecrets(file, error, warning);
+    LocalSecrets s;
     s.secret = randomSecret();
     s.apiKey = randomSecret();
     nlohmann::json j = {{"secret", s.secret}, {"apiKey", s.apiKey}};
-    if (!writePrivate(file, j.dump(2) + "\n")) {
-        warning = file + ": cannot be written; the local ranking keeps its keys for this run only";
+    const std::string temp = writePrivateTemp(file, j.dump(2) + "\n");
+    switch (temp.empty() ? Placed::Failed : placeOnce(temp, file)) {
+    case Placed::Ours:
+        return s;
+    case Placed::Theirs:
+        // Another copy made them first: its keys are the ones kept.
+        return readSecrets(file, error, warning);
+    case Placed::Failed:
+        break;
     }
+    warning = file + ": cannot be written; the local ranking keeps its keys for this run only";
     return s;
 }
 

@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/app.h"
 
@@ -54,6 +58,69 @@ TEST(LocalSecrets, MadeOnceOwnerOnlyAndKept) {
     EXPECT_NE(error, "");
     EXPECT_EQ(error.find("short"), std::string::npos) << "never echo the file";
     EXPECT_TRUE(broken.secret.empty());
+    fs::remove_all(dir);
+}
+
+// Copies of the game started together on a new data folder: every one ends up with the
+// keys the file holds, and the file is whole.
+TEST(LocalSecrets, CopiesStartingTogetherAgreeOnOneFile) {
+    for (int round = 0; round < 40; ++round) {
+        auto dir = tempDir("race");
+        const std::string file = (dir / "ranking-service.json").string();
+        constexpr int kCopies = 6;
+        std::vector<LocalSecrets> got(kCopies);
+        std::vector<std::string> errors(kCopies), warnings(kCopies);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> copies;
+        for (int i = 0; i < kCopies; ++i)
+            copies.emplace_back([&, i] {
+                ready.fetch_add(1);
+                while (ready.load() < kCopies) {
+                }
+                got[i] = loadOrMakeSecrets(file, errors[i], warnings[i]);
+            });
+        for (auto& t : copies) t.join();
+        std::string error, warning;
+        const LocalSecrets kept = loadOrMakeSecrets(file, error, warning);
+        ASSERT_EQ(error, "") << "round " << round;
+        for (int i = 0; i < kCopies; ++i) {
+            EXPECT_EQ(errors[i], "") << "round " << round << " copy " << i;
+            EXPECT_EQ(warnings[i], "") << "round " << round << " copy " << i;
+            EXPECT_EQ(got[i].secret, kept.secret) << "round " << round << " copy " << i;
+            EXPECT_EQ(got[i].apiKey, kept.apiKey) << "round " << round << " copy " << i;
+        }
+        EXPECT_EQ(mode(file), 0600);
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"ranking-service.json"}) << "no temp file left behind";
+        fs::remove_all(dir);
+    }
+}
+
+// A link planted where the temp file would go, or a folder in the file's place, is
+// never written through, and the fault is a message.
+TEST(LocalSecrets, NeverWritesThroughALinkNorReadsAFolder) {
+    auto dir = tempDir("links");
+    const std::string file = (dir / "ranking-service.json").string();
+    fs::create_directory(file);
+    std::string error, warning;
+    EXPECT_TRUE(loadOrMakeSecrets(file, error, warning).secret.empty());
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    fs::remove(file);
+
+    const fs::path victim = dir / "victim";
+    std::ofstream(victim) << "precious";
+    // The first names this process would try.
+    for (int n = 0; n < 64; ++n)
+        fs::create_symlink(victim, file + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(n));
+    const LocalSecrets made = loadOrMakeSecrets(file, error, warning);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(warning, "");
+    const LocalSecrets again = loadOrMakeSecrets(file, error, warning);
+    EXPECT_EQ(again.secret, made.secret);
+    std::ifstream in(victim);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "precious");
     fs::remove_all(dir);
 }
 
