@@ -77,13 +77,24 @@ std::string readDataFile(const std::string& path, std::size_t maxBytes) {
 
 json parseDataText(std::string_view text, const std::string& file) {
     bool tooDeep = false;
-    json::parser_callback_t limitDepth = [&tooDeep](int depth, json::parse_event_t, json&) {
+    // A key given twice in one object would silently keep its last value: a hand edit
+    // that looks applied and is not. Each open object keeps the keys it has seen.
+    std::vector<std::set<std::string, std::less<>>> open;
+    std::string twice;
+    json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {
         if (static_cast<std::size_t>(depth) > kMaxDepth) tooDeep = true;
-        return !tooDeep;
+        if (event == json::parse_event_t::object_start) {
+            open.emplace_back();
+        } else if (event == json::parse_event_t::object_end) {
+            if (!open.empty()) open.pop_back();
+        } else if (event == json::parse_event_t::key && !open.empty() && twice.empty()) {
+            if (!open.back().insert(parsed.get<std::string>()).second) twice = parsed.get<std::string>();
+        }
+        return !tooDeep && twice.empty();
     };
     json j;
     try {
-        j = json::parse(text.begin(), text.end(), limitDepth);
+        j = json::parse(text.begin(), text.end(), check);
     } catch (const json::exception& e) {
         // A syntax error, or a number too large for a double (out_of_range).
         std::string what = e.what();
@@ -92,6 +103,9 @@ json parseDataText(std::string_view text, const std::string& file) {
         throw DataError(file + ": not valid JSON (" + what + ")");
     }
     if (tooDeep) throw DataError(file + ": not valid JSON (nested more than " + std::to_string(kMaxDepth) + " deep)");
+    if (!twice.empty())
+        throw DataError(file + ": the key " + json(twice).dump(-1, ' ', true, json::error_handler_t::replace).substr(0, 80) +
+                        " is given twice in one object; only one may stay");
     return j;
 }
 

@@ -118,6 +118,18 @@ TEST(DataReaderTest, DeepNestingIsRefusedAtParse) {
     EXPECT_EQ(err, "f.json: not valid JSON (nested more than 64 deep)");
 }
 
+// The same key twice in one object is refused; the same key in two objects is not.
+TEST(DataReaderTest, AKeyGivenTwiceInOneObjectIsRefusedAtParse) {
+    EXPECT_NO_THROW(parseDataText(R"({"a": {"price": 1}, "b": {"price": 2}, "c": [{"x": 1}, {"x": 2}]})", "f.json"));
+    for (const char* text : {R"({"price": 60, "price": 0})", R"({"w": [{"Shoot": {"fireDano": 8, "fireDano": 9}}]})",
+                             R"({"a": {"b": {}}, "a": 1})"}) {
+        SCOPED_TRACE(text);
+        const std::string err = failure([&] { parseDataText(text, "f.json"); });
+        EXPECT_EQ(err.rfind("f.json: the key \"", 0), 0u) << err;
+        EXPECT_NE(err.find("twice"), std::string::npos) << err;
+    }
+}
+
 class DataFileTest : public ::testing::Test {
 protected:
     DataFileTest() {
