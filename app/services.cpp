@@ -8,12 +8,11 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 
 #include "app/app.h"
+#include "engine/data_reader.h"
 #include "server/service.h"
 
 namespace app {
@@ -101,14 +100,22 @@ LocalSecrets readSecrets(const std::string& file, std::string& error, std::strin
         ::chmod(file.c_str(), 0600);
         warning = file + ": was readable by others; now by its owner only";
     }
-    std::ifstream in(file);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_object() && j.value("secret", "").size() >= 20 && j.value("apiKey", "").size() >= 20) {
-        LocalSecrets s;
-        s.secret = j["secret"];
-        s.apiKey = j["apiKey"];
-        return s;
+    // A key file is a few dozen bytes: anything past 64 KB is not one.
+    std::string text;
+    try {
+        text = engine::readDataFile(file, std::size_t{64} << 10);
+    } catch (const engine::DataError& e) {
+        error = std::string(e.what()) + "; move it away to have a new one made";
+        return {};
     }
+    // Parsed without exceptions: a parser's message would quote the text, a secret.
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    auto key = [&j](const char* name) -> std::string {
+        if (!j.is_object()) return {};
+        auto it = j.find(name);
+        return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (LocalSecrets s{key("secret"), key("apiKey")}; s.secret.size() >= 20 && s.apiKey.size() >= 20) return s;
     // Never echoed: the broken file may hold a secret.
     error = file + ": not a ranking service key file; move it away to have a new one made";
     return {};

@@ -53,11 +53,19 @@ TEST(LocalSecrets, MadeOnceOwnerOnlyAndKept) {
     EXPECT_EQ(mode(file), 0600);
     EXPECT_NE(warning.find("owner only"), std::string::npos);
 
-    std::ofstream(file) << R"({"secret": "short"})";
-    LocalSecrets broken = loadOrMakeSecrets(file, error, warning);
-    EXPECT_NE(error, "");
-    EXPECT_EQ(error.find("short"), std::string::npos) << "never echo the file";
-    EXPECT_TRUE(broken.secret.empty());
+    // Broken files, some of a shape that would throw on a careless read: a message that
+    // never echoes the file.
+    for (const std::string text : {R"({"secret": "short"})", R"({"secret": 5, "apiKey": 6})",
+                                   R"({"secret": "aaaaaaaaaaaaaaaaaaaaaaaa", "apiKey": ["bbbbbbbbbbbbbbbbbbbbbbbb"]})",
+                                   R"(["aaaaaaaaaaaaaaaaaaaaaaaa"])", "{\"secret\": \"aaaaaaaaaaaaaaaaaaaaaaaa", ""}) {
+        SCOPED_TRACE(text);
+        std::ofstream(file, std::ios::trunc) << text;
+        LocalSecrets broken = loadOrMakeSecrets(file, error, warning);
+        EXPECT_NE(error, "");
+        EXPECT_EQ(error.find("short"), std::string::npos) << "never echo the file";
+        EXPECT_EQ(error.find("aaaa"), std::string::npos) << "never echo the file";
+        EXPECT_TRUE(broken.secret.empty());
+    }
     fs::remove_all(dir);
 }
 
