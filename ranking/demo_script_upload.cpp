@@ -50,7 +50,7 @@ void DemoScriptUpload::OnLeaderboardUpdated(const std::vector<LB_Entry>* entries
     }
     for (std::size_t i = 0; i < entries->size(); ++i) {
         const LB_Entry& e = (*entries)[i];
-        engine().log().info("Rank: " + std::to_string(i + 1) + "; Name: " + e.name +
+        engine().log().info("Rank: " + std::to_string(i + 1) + "; Name: " + logText(e.name) +
                             "; Points: " + std::to_string(e.score));
     }
 }

@@ -54,7 +54,7 @@ namespace {
 // The service's status message goes to the log as a warning; a message that cannot be
 // read is named as such.
 void warnStatus(engine::Engine& e, const std::optional<RequestStatus>& s) {
-    if (s) e.log().warning(s->status.msg);
+    if (s) e.log().warning(logText(s->status.msg));
     else e.log().warning("leaderboard service: an answer that could not be read");
 }
 }  // namespace

@@ -3,6 +3,7 @@
 // answer of the hosted leaderboard, and how a rename ended. A missing list (a request
 // that brought none) is a null pointer where lists are handed on, never an empty one.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,11 @@ std::optional<LeaderboardResult> readLeaderboardResult(std::string_view text);
 // An answer's "status" member; nullopt when the text is not JSON, has no "status"
 // object, or its "code" is not a whole number in 32 bits.
 std::optional<RequestStatus> readRequestStatus(std::string_view text);
+
+// Outside text (a service's message, a user name it sent) made fit to stand in one log
+// line: control characters become spaces, so no text can end a line and start a
+// forged one, and more than `maxBytes` bytes are cut (at a character) and end in "...".
+std::string logText(std::string_view text, std::size_t maxBytes = 200);
 
 // Unicode upper case of UTF-8 text, for the letters of the Latin, Greek and Cyrillic
 // scripts ("ç" → "Ç", "ã" → "Ã", "é" → "É"); everything else, broken bytes included,

@@ -231,6 +231,22 @@ TEST_F(ClientFixture, AnswersThatMakeNoSenseChangeNothing) {
     EXPECT_GE(e.log().countContaining("could not be read"), 5);
 }
 
+TEST_F(ClientFixture, AServicesMessageIsOneLogLine) {
+    Loopback forger([&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"status": {"code": -5, "msg": "busy\n[error] a line of our own"}})", "application/json");
+    });
+    e.services().leaderboardServiceUrl = forger.url();
+    makeController();
+    Heard h;
+    listen(e, h);
+    controller->ReloadLeaderboard();
+    fetch().GetAllScores(3, "K");
+    ASSERT_TRUE(until([&] { return h.updates > 0; }));
+    EXPECT_FALSE(h.hadList);
+    EXPECT_EQ(e.log().countContaining("busy [error] a line of our own"), 1);
+    for (auto& line : e.log().history()) EXPECT_EQ(line.text.find('\n'), std::string::npos) << line.text;
+}
+
 TEST_F(ClientFixture, OneControllerPerRun) {
     useService();
     makeController();

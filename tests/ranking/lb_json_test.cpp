@@ -70,3 +70,18 @@ TEST(UpperCase, UnicodeLettersTurnCapital) {
     };
     for (auto& [in, out] : cases) EXPECT_EQ(upperCase(in), out) << in;
 }
+
+TEST(LogText, OneLineOfBoundedLength) {
+    const std::string longName(300, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"Invalid API key", "Invalid API key"},
+        {"bad\n[error] forged", "bad [error] forged"},
+        {"a\r\tb\x7F" "c", "a  b c"},
+        {"ÇÃO", "ÇÃO"},
+        {longName, std::string(200, 'x') + "..."},
+        // A cut never leaves half a character: "é" is two bytes, the 200th byte a half.
+        {std::string(199, 'x') + "é", std::string(199, 'x') + "..."},
+        {"", ""},
+    };
+    for (auto& [in, out] : cases) EXPECT_EQ(logText(in), out) << in;
+}
