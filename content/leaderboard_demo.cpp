@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include "content/assets.h"
 #include "content/ranking_ui.h"
 #include "content/ui_build.h"
@@ -17,7 +20,40 @@ using ui::fill;
 
 namespace {
 constexpr float kRowWidth = 760;
+constexpr float kNameX = 90;
+constexpr float kScoreWidth = 180;
+constexpr float kScoreRight = 10;  // from the face's right edge
 }  // namespace
+
+// The row itself is as wide as the screen allows (its size fitter), which is wider than
+// the list it stands in; what shows (backing, name, score) is kept as wide as that
+// list inside its padding, so a panel narrowed for a portrait screen still shows every
+// score. Fitted as the row is made, and again whenever the list's width changes.
+void RankingRowFit::onCreate() { fit(); }
+
+void RankingRowFit::onFrame() { fit(); }
+
+float RankingRowFit::listWidth() const {
+    const Object* parent = object().parent();
+    const auto* layout = parent ? parent->get<VerticalLayout>() : nullptr;
+    const auto* rect = parent ? parent->get<RectTransform>() : nullptr;
+    if (!layout || !rect) return kRowWidth;
+    const float w = rect->rectSize().x - layout->paddingLeft - layout->paddingRight;
+    return std::isfinite(w) && w >= 1.0f ? w : kRowWidth;
+}
+
+void RankingRowFit::fit() {
+    const float w = listWidth();
+    if (w == fitted_) return;
+    fitted_ = w;
+    if (back) back->sizeDelta.x = w;
+    if (name) name->sizeDelta.x = std::max(w - kNameX - kScoreWidth - 2 * kScoreRight, 0.0f);
+    if (score) score->anchoredPosition.x = w - kScoreRight - kScoreWidth;
+}
+
+ZB_DESCRIBE(RankingRowFit, Component) {
+    t.field("back", &RankingRowFit::back).field("name", &RankingRowFit::name).field("score", &RankingRowFit::score);
+}
 
 Template rankingRow(float rowHeight) {
     return {"RankingRow", [rowHeight](Object& row) {
@@ -25,16 +61,25 @@ Template rankingRow(float rowHeight) {
                 row.setTag(ranking::kRowTag);
                 auto& rect = row.add<RectTransform>();
                 rect.sizeDelta = {kRowWidth, rowHeight};
-                ui::image(row, "Back", at(0, 0.5f, 0, 0, kRowWidth, rowHeight - 4), "", Color{0, 0, 0, 0.28f})
-                    .raycastTarget = false;
+                UiImage& back = ui::image(row, "Back", at(0, 0.5f, 0, 0, kRowWidth, rowHeight - 4), "",
+                                          Color{0, 0, 0, 0.28f});
+                back.raycastTarget = false;
                 Text& rank = ui::label(row, "Rank", at(0, 0.5f, 12, 0, 70, rowHeight), "", rowFont, TextAlign::MiddleLeft);
-                Text& name = ui::label(row, "Name", at(0, 0.5f, 90, 0, 470, rowHeight), "", rowFont,
+                Text& name = ui::label(row, "Name", at(0, 0.5f, kNameX, 0, 470, rowHeight), "", rowFont,
                                        TextAlign::MiddleLeft, false);
                 name.wrap = false;
-                Text& score = ui::label(row, "Score", at(0, 0.5f, kRowWidth - 190, 0, 180, rowHeight), "", rowFont,
-                                        TextAlign::MiddleRight, true, Color::rgba8(255, 214, 90));
+                // A long name shrinks into its place rather than running under the score.
+                name.bestFit = true;
+                name.minFontSize = 12;
+                Text& score = ui::label(row, "Score", at(0, 0.5f, kRowWidth - kScoreRight - kScoreWidth, 0, kScoreWidth,
+                                                         rowHeight),
+                                        "", rowFont, TextAlign::MiddleRight, true, Color::rgba8(255, 214, 90));
                 row.add<ranking::UIDemoLeaderboardEntry>().configure(rank, name, score);
                 row.add<ranking::LeaderBoardEntrySizeFitter>();
+                auto& fit = row.add<RankingRowFit>();
+                fit.back = back.object().get<RectTransform>();
+                fit.name = name.object().get<RectTransform>();
+                fit.score = score.object().get<RectTransform>();
             }};
 }
 

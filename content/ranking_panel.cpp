@@ -37,13 +37,14 @@ void buildRankingPanel(Object& body, Object& panelRoot, menu::MenuManager& manag
     // The maps by their titles; each names its scene to the ranking.
     const std::pair<const std::string*, const char*> maps[] = {{&options.map1Title, "Scene01"},
                                                                {&options.map2Title, "Scene02"}};
-    float x = -170;
+    float x = -160;
     for (auto& [title, scene] : maps) {
-        // Below the panel's close control, finger-sized.
-        Button& b = ui::button(body, std::string("Ranking") + scene, at(0.5f, 1, x, -28, 320, 96), "ui_button",
+        // Below the panel's close control, finger-sized, both inside the panel as a
+        // portrait screen narrows it.
+        Button& b = ui::button(body, std::string("Ranking") + scene, at(0.5f, 1, x, -28, 300, 96), "ui_button",
                                *title, 30);
         b.bind(manager, "SelectMap", std::string(scene));
-        x += 340;
+        x += 320;
     }
     Object& rows = ui::node(body, "Rows", fill(0, 128, 0, 0));
     auto& layout = rows.add<VerticalLayout>();

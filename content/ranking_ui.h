@@ -3,8 +3,10 @@
 // (map controls and the list), the battle's new-score panel, and the hosted
 // leaderboard's demonstration scene.
 
+#include "engine/component.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
+#include "engine/ui.h"
 
 namespace menu {
 class MenuManager;
@@ -18,8 +20,22 @@ class Rounds;
 namespace content {
 
 // One ranking row (place, name, score), tagged for the list to find. Its visible part
-// keeps a fixed width from the left, whatever width the row itself is given.
+// is as wide as the list it is put in (inside the list's padding), whatever width the
+// row itself is given: RankingRowFit keeps it so.
 engine::Template rankingRow(float height);
+
+class RankingRowFit final : public engine::Component {
+    ZB_COMPONENT(RankingRowFit)
+public:
+    engine::Ref<engine::RectTransform> back, name, score;
+
+private:
+    void onCreate() override;
+    void onFrame() override;
+    float listWidth() const;
+    void fit();
+    float fitted_ = -1.0f;
+};
 
 void buildLeaderboardDemo(engine::Engine& e);
 

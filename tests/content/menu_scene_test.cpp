@@ -12,6 +12,7 @@
 #include "engine/ui.h"
 #include "menu/audio_manager.h"
 #include "menu/menu_manager.h"
+#include "ranking/ui_demo_leaderboard.h"
 
 using namespace engine;
 using menu::MenuManager;
@@ -240,9 +241,31 @@ TEST_P(MenuLayoutTest, ControlsFitTheScreenWithoutOverlapAndAreFingerSized) {
     }
     MenuManager& m = shownManager(e);
     m.OpenRanking(true);
+    // A full top ten, with the longest name the new-score panel lets a player type.
+    std::vector<ranking::LB_Entry> ten;
+    for (int i = 0; i < 10; ++i) ten.push_back({2000000000 - i, "WWWWWWWWWWWWWWW" + std::to_string(i % 10)});
+    m.panelRanking->get<ranking::UI_DemoLeaderboard>()->OnLeaderboardUpdated(&ten);
+    e.frame();
     {
         SCOPED_TRACE("ranking panel");
         checkControls(*m.panelRanking, c, bottom);
+        // Every row, its backing and its score among them, stays on the panel.
+        const Rect panel = m.panelRanking->findChild("Panel")->get<RectTransform>()->screenRect();
+        std::vector<Object*> all;
+        m.panelRanking->collectHierarchy(all, false);
+        int rows = 0;
+        for (Object* o : all) {
+            if (o->hasTag(Tag::of(ranking::kRowTag))) ++rows;
+            if (!o->get<UiImage>() && !o->get<Text>()) continue;
+            if (o->name() == "Backdrop") continue;  // dims the whole screen on purpose
+            const Rect r = o->get<RectTransform>()->screenRect();
+            SCOPED_TRACE(o->name() + " of " + o->parent()->name());
+            EXPECT_GE(r.x, panel.x - 0.5f);
+            EXPECT_LE(r.x + r.w, panel.x + panel.w + 0.5f);
+            EXPECT_GE(r.y, panel.y - 0.5f);
+            EXPECT_LE(r.y + r.h, panel.y + panel.h + 0.5f);
+        }
+        EXPECT_EQ(rows, 10);
     }
     m.OpenRanking(false);
     buttonIn(e, "ResetButton").click();

@@ -20,6 +20,7 @@
 #include "content/effects.h"
 #include "content/hud_layout.h"
 #include "content/match_record.h"
+#include "content/ranking_ui.h"
 #include "content/weapons.h"
 #include "enemies/draw_path.h"
 #include "enemies/enemy.h"
@@ -99,6 +100,7 @@ const std::vector<Described>& everyType() {
         ZB_TYPE(content::HudLayout),
         ZB_TYPE(content::PanelFit),
         ZB_TYPE(content::BattleCamera),
+        ZB_TYPE(content::RankingRowFit),
         ZB_TYPE(menu::AudioManager),
         ZB_TYPE(menu::MenuManager),
         ZB_TYPE(menu::MoveControl),
