@@ -305,6 +305,16 @@ void buildHud(Engine& e, const MapData& map, battle::GameManager& gm, battle::Ro
     gm.bgMenu = backdrop.object();
     layout.backdrop = backdrop.object();
 
+    // Ground beyond the map's edges, where the screen shows more than the map: dimmed,
+    // and no tower stands there (left, right, above, below; placed by the layout).
+    for (const char* name : {"OffMapLeft", "OffMapRight", "OffMapAbove", "OffMapBelow"}) {
+        UiImage& band = ui::image(root, name, unplaced(), "", Color{0, 0, 0, 0.3f});
+        band.raycastTarget = false;
+        band.object().add<Cover>();
+        band.object().setActive(false);
+        layout.offMap.emplace_back(band.object());
+    }
+
     Object& top = ui::image(root, "TopBar", unplaced(), "ui_panel").object();
     top.add<Cover>();
     layout.topBar = top;

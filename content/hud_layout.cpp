@@ -185,6 +185,15 @@ float overlapArea(const Rect& a, const Rect& b) {
 
 }  // namespace
 
+std::array<Rect, 4> offMapBands(const HudPlan& plan, const Rect& map) {
+    const Rect& f = plan.field;
+    const float fieldBottom = f.y + f.h, mapBottom = map.y + map.h, mapRight = map.x + map.w;
+    const float top = std::clamp(map.y, f.y, fieldBottom), bottom = std::clamp(mapBottom, f.y, fieldBottom);
+    const float left = std::clamp(map.x, f.x, f.x + f.w), right = std::clamp(mapRight, f.x, f.x + f.w);
+    return {Rect{f.x, top, left - f.x, bottom - top}, Rect{right, top, f.x + f.w - right, bottom - top},
+            Rect{f.x, f.y, f.w, top - f.y}, Rect{f.x, bottom, f.w, fieldBottom - bottom}};
+}
+
 Rect placePanel(const HudPlan& plan, Vec2 size, PanelSide side, const Rect* map) {
     Rect zone{plan.field.x + kMargin, plan.field.y + kMargin, plan.field.w - 2 * kMargin, plan.field.h - 2 * kMargin};
     if (size.y > zone.h || size.x > zone.w) zone = plan.panelArea;
@@ -277,6 +286,7 @@ ZB_DESCRIBE(HudLayout, Component) {
         .field("speed", &HudLayout::speed)
         .field("menu", &HudLayout::menu)
         .field("slots", &HudLayout::slots)
+        .field("offMap", &HudLayout::offMap)
         .op("Apply", &HudLayout::apply);
 }
 
@@ -301,6 +311,18 @@ void HudLayout::apply() {
     put(shopBar, plan_.shopBar, screen);
     for (std::size_t i = 0; i < slots.size() && i < plan_.slots.size(); ++i) putSlot(slots[i], plan_.slots[i], plan_.shopBar);
     put(backdrop, plan_.field, screen);
+    std::optional<Rect> map;
+    if (Camera* camera = mainCamera(engine()))
+        if (auto* framing = camera->get<BattleCamera>()) map = framing->mapRect();
+    std::array<Rect, 4> bands{};
+    if (map) bands = offMapBands(plan_, *map);
+    for (std::size_t i = 0; i < offMap.size() && i < bands.size(); ++i) {
+        if (!offMap[i]) continue;
+        // A sliver of a unit is rounding, not ground a tower could stand on.
+        bool shown = bands[i].w >= 1.0f && bands[i].h >= 1.0f;
+        offMap[i]->setActive(shown);
+        if (shown) put(offMap[i], bands[i], screen);
+    }
     put(hint, plan_.hint, screen);
 }
 

@@ -78,6 +78,10 @@ CameraFrame frameBattle(engine::Vec2 screen, const BattleView& view);
 // The map's rect on the HUD canvas (canvas units, top-left origin) under that frame.
 engine::Rect mapOnCanvas(engine::Vec2 screen, const BattleView& view);
 
+// The parts of the field beyond the map's edges (left, right, above, below), where the
+// view shows more than the map: empty rects where the map reaches the field's edge.
+std::array<engine::Rect, 4> offMapBands(const HudPlan& plan, const engine::Rect& map);
+
 enum class PanelSide { Centre, Right };
 // A panel of `size` canvas units: inside the field when it fits, else below the top
 // bar over the weapons (hanging from the bar, to hide as few weapons as it can); never
@@ -99,6 +103,9 @@ public:
     engine::Ref<engine::Object> money, lives, round, score, mapName;
     engine::Ref<engine::Object> start, pause, speed, menu;
     std::vector<engine::Ref<engine::Object>> slots;  // the nine slot frames, shop order
+    // Dimmed covers over the ground beyond the map (left, right, above, below): no tower
+    // stands off the map, where a wide or tall screen shows more than it.
+    std::vector<engine::Ref<engine::Object>> offMap;
 
     void apply();
     const HudPlan& plan() const { return plan_; }

@@ -4,6 +4,7 @@
 // finger-sized target; a resized window lays it all out again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,32 @@ TEST(BattleFrameTest, TheRoadsStayBetweenTheBarsAndTheMapKeepsAllItsWidth) {
     // A 21:9 screen's field is too short for the second map's roads at full width.
     f = content::frameBattle({2560, 1080}, kViews[1]);
     EXPECT_LT(f.pixelsPerUnit, 160.0f);
+}
+
+TEST(BattleFrameTest, TheBandsBeyondTheMapAndTheMapTileTheField) {
+    for (Screen s : kScreens) {
+        const Vec2 screen{static_cast<float>(s.w), static_cast<float>(s.h)};
+        const HudPlan p = content::planHud(canvasOf(s));
+        for (const auto& v : kViews) {
+            SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+            const Rect map = content::mapOnCanvas(screen, v);
+            const auto bands = content::offMapBands(p, map);
+            float area = 0;
+            for (const Rect& b : bands) {
+                EXPECT_GE(b.w, -0.01f);
+                EXPECT_GE(b.h, -0.01f);
+                if (b.w <= 0.01f || b.h <= 0.01f) continue;
+                EXPECT_TRUE(inside(b, p.field)) << str(b);
+                EXPECT_FALSE(intersects(b, map)) << str(b);
+                area += b.w * b.h;
+            }
+            // What the bands leave of the field is the map's part of it.
+            const float mapW = std::min(map.x + map.w, p.field.x + p.field.w) - std::max(map.x, p.field.x);
+            const float mapH = std::min(map.y + map.h, p.field.y + p.field.h) - std::max(map.y, p.field.y);
+            EXPECT_NEAR(area + std::max(mapW, 0.0f) * std::max(mapH, 0.0f), p.field.w * p.field.h,
+                        0.001f * p.field.w * p.field.h);
+        }
+    }
 }
 
 TEST(BattleFrameTest, APanelOpensBesideTheMapWhereThereIsRoomAndCentredWhereNot) {
@@ -360,6 +387,22 @@ TEST_P(BattleHudScreens, EveryRoadOfBothMapsRunsBetweenTheBars) {
         EXPECT_GT(nodes, 4);
         // The map's whole width is on the screen.
         EXPECT_GE(camera->visibleSize().x, 16.0f - 1e-3f);
+        // Wherever the screen shows ground beyond the map, a cover keeps towers off it.
+        const Rect shown{0, top, hud.screen().w, bottom - top};
+        std::vector<Rect> covers = hud.engine().ui().coveredRects();
+        const float ppu = camera->pixelsPerUnit();
+        for (Vec2 corner : {Vec2{-8.0f, 4.5f}, Vec2{8.0f, -4.5f}}) {
+            Vec3 at = camera->worldToScreen({corner.x, corner.y, 0});
+            // A step beyond the map's edge, sideways and up or down, inside the field.
+            float dx = corner.x < 0 ? -0.3f * ppu : 0.3f * ppu, dy = corner.y > 0 ? -0.3f * ppu : 0.3f * ppu;
+            for (Vec2 beyond : {Vec2{at.x + dx, std::clamp(at.y - dy, top + 1, bottom - 1)},
+                                Vec2{std::clamp(at.x - dx, 1.0f, hud.screen().w - 1), at.y + dy}}) {
+                if (!shown.contains(beyond)) continue;
+                bool covered = false;
+                for (const Rect& c : covers) covered = covered || c.contains(beyond);
+                EXPECT_TRUE(covered) << beyond.x << ", " << beyond.y;
+            }
+        }
     }
 }
 
