@@ -157,7 +157,8 @@ void addSoldierClass(std::vector<Picture>& out, int cls) {
         s.handLx += std::cos(ph) * 1.2f;
         s.handRx -= std::cos(ph) * 1.0f;
         drawSoldier(p.turned(std::sin(ph) * 0.07f), k, s);
-        out.push_back(makePicture(base + "_run_" + std::to_string(f), finish(c)));
+        // A heavier outline than the props', so each figure of a crowd stays apart.
+        out.push_back(makePicture(base + "_run_" + std::to_string(f), finish(c, 1.7f)));
     }
     for (int f = 0; f < 4; ++f) {
         Canvas c(S, S);
@@ -339,17 +340,17 @@ void addVehicles(std::vector<Picture>& out) {
     for (int f = 0; f < 2; ++f) {
         Canvas c(128, 80);
         jeep(c, f);
-        out.push_back(makePicture("vehicle3_move_" + std::to_string(f), finish(c, 1.2f)));
+        out.push_back(makePicture("vehicle3_move_" + std::to_string(f), finish(c, 1.8f)));
     }
     for (int f = 0; f < 2; ++f) {
         Canvas c(176, 104);
         carrier(c, f);
-        out.push_back(makePicture("vehicle5_move_" + std::to_string(f), finish(c, 1.4f)));
+        out.push_back(makePicture("vehicle5_move_" + std::to_string(f), finish(c, 2.0f)));
     }
     for (int f = 0; f < 2; ++f) {
         Canvas c(224, 136);
         tank(c, f);
-        out.push_back(makePicture("vehicle7_move_" + std::to_string(f), finish(c, 1.6f)));
+        out.push_back(makePicture("vehicle7_move_" + std::to_string(f), finish(c, 2.2f)));
     }
 }
 

@@ -165,13 +165,15 @@ Canvas frozenCloud(int f) {
     Rng r(71);
     for (int i = 0; i < 16; ++i) {
         const float a = static_cast<float>(i) / 16.0f * 2 * kPi + static_cast<float>(f) * 0.2f;
-        const float d = r.range(28, 40);
-        const float s = r.range(11, 16) * (1.0f + 0.08f * static_cast<float>(f));
+        // A ring of puffs round the figure, thin in the middle: the frozen enemy stays
+        // in sight through its smoke.
+        const float d = r.range(36, 44);
+        const float s = r.range(8, 12) * (1.0f + 0.08f * static_cast<float>(f));
         const float x = std::cos(a) * d, y = std::sin(a) * d;
-        p.soft(s * 0.6f).circle(x, y, s, p.radial(x - s * 0.3f, y - s * 0.3f, s * 1.4f, withAlpha(hex(0xeef2f6), 0.75f),
-                                                    withAlpha(hex(0x9aa6b2), 0.65f)));
+        p.soft(s * 0.6f).circle(x, y, s, p.radial(x - s * 0.3f, y - s * 0.3f, s * 1.4f, withAlpha(hex(0xeef2f6), 0.55f),
+                                                    withAlpha(hex(0x9aa6b2), 0.4f)));
     }
-    p.soft(24).circle(0, 0, 30, withAlpha(hex(0xc8d3de), 0.35f));
+    p.soft(24).circle(0, 0, 30, withAlpha(hex(0xc8d3de), 0.1f));
     return c;
 }
 
@@ -179,8 +181,9 @@ Canvas smokeBurst(int f) {
     Canvas c(128, 128);
     const Pen p = Pen(c).moved(64, 64);
     const float t = static_cast<float>(f) / 3.0f;
-    smokePuffs(p, 14, lerp(14, 40, t), lerp(10, 20, t), lerp(0.95f, 0.8f, t), t, 81);
-    smokePuffs(p, 6, lerp(6, 16, t), lerp(9, 16, t), 0.9f, t, 82);
+    // Half see-through: the enemies it catches must stay in sight.
+    smokePuffs(p, 14, lerp(14, 40, t), lerp(10, 20, t), lerp(0.55f, 0.4f, t), t, 81);
+    smokePuffs(p, 6, lerp(6, 16, t), lerp(9, 16, t), 0.4f, t, 82);
     return c;
 }
 

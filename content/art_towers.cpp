@@ -293,40 +293,154 @@ void sandbag(const Pen& p, float x, float y, float angle, float len, Color col) 
     p.rect(x, y, len, 6.5f, 5.5f, p.ball(x, y, len, col, 1.2f, 0.78f), angle);
 }
 
-Canvas paintBase() {
+// The emplacement of one weapon. Its outline tells the family at a glance (a ring of
+// sandbags for the hand guns, a square of crates for the thrown weapons, a six-sided
+// rifle pit, a concrete bunker for the heavy weapons), and a painted band in the
+// weapon's own colour runs round it. The colours are the colour-blind-safe set (they
+// stay apart for the common kinds of colour blindness) and each family has its shape.
+enum class BaseShape { Sandbags, Crates, Hexagon, Bunker };
+
+void accentBand(const Pen& p, BaseShape shape, Color accent) {
+    const Color dark = hex(0x15181c, 0.85f);
+    if (shape == BaseShape::Sandbags) {
+        p.ring(0, 0, 45.5f, 7.5f, dark);
+        p.ring(0, 0, 45.5f, 5.0f, accent);
+    } else if (shape == BaseShape::Hexagon) {
+        for (int i = 0; i < 6; ++i) {
+            const float a0 = static_cast<float>(i) * kPi / 3, a1 = a0 + kPi / 3;
+            p.line(std::cos(a0) * 47, std::sin(a0) * 47, std::cos(a1) * 47, std::sin(a1) * 47, 7.5f, dark);
+            p.line(std::cos(a0) * 47, std::sin(a0) * 47, std::cos(a1) * 47, std::sin(a1) * 47, 4.8f, accent);
+        }
+    } else {
+        const float h = shape == BaseShape::Bunker ? 46.0f : 44.0f;
+        p.line(-h, -h, h, -h, 7.5f, dark);
+        p.line(h, -h, h, h, 7.5f, dark);
+        p.line(h, h, -h, h, 7.5f, dark);
+        p.line(-h, h, -h, -h, 7.5f, dark);
+        p.line(-h, -h, h, -h, 4.8f, accent);
+        p.line(h, -h, h, h, 4.8f, accent);
+        p.line(h, h, -h, h, 4.8f, accent);
+        p.line(-h, h, -h, -h, 4.8f, accent);
+    }
+}
+
+Canvas paintBase(BaseShape shape, Color accent) {
     Canvas c(112, 112);
     Pen p = Pen(c).moved(56, 56);
-    p.circle(0, 0, 38, p.radial(0, 0, 38, hex(0x9a8258), hex(0x7a6442)));
+    const Color floorA = hex(0x9a8258), floorB = hex(0x7a6442);
+    if (shape == BaseShape::Sandbags) {
+        p.circle(0, 0, 38, p.radial(0, 0, 38, floorA, floorB));
+    } else if (shape == BaseShape::Hexagon) {
+        std::vector<float> pts;
+        for (int i = 0; i < 6; ++i) {
+            const float a = static_cast<float>(i) * kPi / 3;
+            pts.push_back(std::cos(a) * 42);
+            pts.push_back(std::sin(a) * 42);
+        }
+        p.poly(pts, p.radial(0, 0, 42, floorA, floorB), 3);
+    } else {
+        p.rect(0, 0, 40, 40, 4, p.radial(0, 0, 44, shape == BaseShape::Bunker ? hex(0x9ea3a6) : floorA,
+                                          shape == BaseShape::Bunker ? hex(0x6f7478) : floorB));
+    }
     Rng r(5);
     for (int i = 0; i < 40; ++i) {
         const float a = r.range(0, 2 * kPi), d = r.range(0, 33);
         p.circle(std::cos(a) * d, std::sin(a) * d, r.range(0.6f, 1.6f), withAlpha(hex(0x5c4a30), 0.6f));
     }
-    p.ring(0, 0, 35, 4, withAlpha(hex(0x4a3a24), 0.45f));
-    // Two rows of bags, the top row offset by half a bag.
-    const int n = 13;
-    for (int row = 0; row < 2; ++row) {
-        const float rad = row == 0 ? 44.0f : 41.0f;
-        const float off = row == 0 ? 0.0f : kPi / static_cast<float>(n);
-        const Color col = row == 0 ? hex(0xb89d68) : hex(0xd2b984);
-        for (int i = 0; i < n; ++i) {
-            const float a = off + static_cast<float>(i) * 2.0f * kPi / static_cast<float>(n);
-            sandbag(p, std::cos(a) * rad, std::sin(a) * rad, a + kPi * 0.5f, 11.5f, col);
+    if (shape == BaseShape::Sandbags) {
+        // Two rows of bags, the top row offset by half a bag.
+        const int n = 13;
+        for (int row = 0; row < 2; ++row) {
+            const float rad = row == 0 ? 44.0f : 41.0f;
+            const float off = row == 0 ? 0.0f : kPi / static_cast<float>(n);
+            const Color col = row == 0 ? hex(0xb89d68) : hex(0xd2b984);
+            for (int i = 0; i < n; ++i) {
+                const float a = off + static_cast<float>(i) * 2.0f * kPi / static_cast<float>(n);
+                sandbag(p, std::cos(a) * rad, std::sin(a) * rad, a + kPi * 0.5f, 11.5f, col);
+            }
+        }
+    } else if (shape == BaseShape::Hexagon) {
+        for (int i = 0; i < 6; ++i) {
+            const float a = static_cast<float>(i) * kPi / 3 + kPi / 6;
+            sandbag(p, std::cos(a) * 40, std::sin(a) * 40, a + kPi * 0.5f, 17, hex(0xc4a978));
+        }
+    } else if (shape == BaseShape::Crates) {
+        // Wooden crates along the four sides, planks showing.
+        for (int side = 0; side < 4; ++side)
+            for (int k = -1; k <= 1; ++k) {
+                const float along = static_cast<float>(k) * 26.0f;
+                const float x = side == 0 ? along : side == 1 ? 40.0f : side == 2 ? -along : -40.0f;
+                const float y = side == 0 ? -40.0f : side == 1 ? along : side == 2 ? 40.0f : -along;
+                p.rect(x, y, 12, 12, 2, p.linear(x - 12, y - 12, x + 12, y + 12, hex(0xb0844a), hex(0x7c5a30)));
+                p.line(x - 10, y, x + 10, y, 1.2f, withAlpha(hex(0x4a3418), 0.7f));
+            }
+    } else {
+        // Concrete walls with dark firing slits.
+        for (int side = 0; side < 4; ++side) {
+            const float x = side == 1 ? 42.0f : side == 3 ? -42.0f : 0.0f;
+            const float y = side == 0 ? -42.0f : side == 2 ? 42.0f : 0.0f;
+            const bool across = side % 2 == 0;
+            p.rect(x, y, across ? 46.0f : 6.0f, across ? 6.0f : 46.0f, 2, hex(0xb4b8bb));
+            p.rect(x, y, across ? 10.0f : 2.0f, across ? 2.0f : 10.0f, 1, hex(0x2a2d30));
         }
     }
-    for (int i = 0; i < n; ++i) {
-        const float a = kPi / static_cast<float>(n) + static_cast<float>(i) * 2.0f * kPi / static_cast<float>(n);
-        const float cx = std::cos(a) * 41.0f, cy = std::sin(a) * 41.0f;
-        p.line(cx - std::sin(a) * 6, cy + std::cos(a) * 6, cx + std::sin(a) * 6, cy - std::cos(a) * 6, 0.6f,
-               withAlpha(hex(0x7d6640), 0.55f));
-    }
+    accentBand(p, shape, accent);
     return finish(c, 1.2f);
+}
+
+// The weapon's own colour: the band round its emplacement and its badge.
+Color towerAccent(const std::string& weapon) {
+    if (weapon == "pistola") return hex(0xe69f00);  // orange
+    if (weapon == "uzi") return hex(0x56b4e9);      // sky blue
+    if (weapon == "fumaca") return hex(0xf2f2f2);   // white
+    if (weapon == "granada") return hex(0x009e73);  // bluish green
+    if (weapon == "molotov") return hex(0xd55e00);  // vermilion
+    if (weapon == "ak47") return hex(0xf0e442);     // yellow
+    if (weapon == "g3") return hex(0x0072b2);       // blue
+    if (weapon == "ponto50") return hex(0xcc79a7);  // reddish purple
+    return hex(0x222222);                           // bazuca: black
+}
+
+BaseShape shapeOf(const std::string& weapon) {
+    if (weapon == "fumaca" || weapon == "granada" || weapon == "molotov") return BaseShape::Crates;
+    if (weapon == "ak47" || weapon == "g3") return BaseShape::Hexagon;
+    if (weapon == "ponto50" || weapon == "bazuca") return BaseShape::Bunker;
+    return BaseShape::Sandbags;
+}
+
+// A nameplate under the tower: the weapon's colour round a dark plate.
+Canvas paintBadge(Color accent) {
+    Canvas c(96, 40);
+    const Pen p(c);
+    p.rect(48, 20, 44, 16, 8, hex(0x15181c, 0.92f));
+    p.rect(48, 20, 41, 13, 6, withAlpha(accent, 1.0f));
+    p.rect(48, 20, 36, 9, 4, hex(0x20242a, 0.95f));
+    return c;
+}
+
+// An upgrade pip: dark and hollow until bought, then filled with the stat's colour.
+Canvas paintPip(bool on, Color col) {
+    Canvas c(32, 32);
+    const Pen p(c);
+    p.circle(16, 16, 13, hex(0x101214, 0.95f));
+    if (on) p.circle(16, 16, 10, col);
+    else p.ring(16, 16, 8.5f, 2.0f, hex(0x8a9096, 0.9f));
+    return c;
 }
 
 }  // namespace
 
 void addTowers(std::vector<Picture>& out) {
-    out.push_back(makePicture("tower_base", paintBase()));
+    out.push_back(makePicture("tower_base", paintBase(BaseShape::Sandbags, hex(0xb89d68))));
+    for (const char* id : {"pistola", "uzi", "fumaca", "granada", "molotov", "ak47", "g3", "ponto50", "bazuca"}) {
+        out.push_back(makePicture(std::string("tower_base_") + id, paintBase(shapeOf(id), towerAccent(id))));
+        out.push_back(makePicture(std::string("tower_badge_") + id, paintBadge(towerAccent(id))));
+    }
+    // Pips in the order rate, range, damage, magazine.
+    out.push_back(makePicture("pip_off", paintPip(false, {})));
+    const std::pair<const char*, Color> pips[] = {{"pip_rate", hex(0xf0e442)}, {"pip_range", hex(0x56b4e9)},
+                                                   {"pip_dano", hex(0xd55e00)}, {"pip_pente", hex(0xffffff)}};
+    for (auto& [name, col] : pips) out.push_back(makePicture(name, paintPip(true, col)));
     const Weapon weapons[] = {{"pistola", Kind::Pistol, 13}, {"uzi", Kind::Smg, 19.5f},
                               {"fumaca", Kind::Throw, 0},       {"granada", Kind::Throw, 0},
                               {"molotov", Kind::Throw, 0},      {"ak47", Kind::Rifle, 38},
@@ -337,20 +451,24 @@ void addTowers(std::vector<Picture>& out) {
 }
 
 void addProjectiles(std::vector<Picture>& out) {
+    // Tracers long and bright enough to follow on a phone: a dark edge keeps them
+    // readable on sand as on grass.
     {
-        Canvas c(24, 8);
-        Pen p = Pen(c).moved(0, 4);
-        p.soft(2.5f).line(2, 0, 20, 0, 0.5f, 2.6f, withAlpha(hex(0xffc040), 0.55f));
-        p.line(4, 0, 21, 0, 0.3f, 1.4f, hex(0xffe27a));
-        p.line(15, 0, 21.5f, 0, 0.8f, 1.3f, hex(0xfffbe8));
+        Canvas c(56, 14);
+        Pen p = Pen(c).moved(0, 7);
+        p.line(6, 0, 52, 0, 1.2f, 4.6f, withAlpha(hex(0x1a1208), 0.55f));
+        p.soft(3.0f).line(4, 0, 50, 0, 0.8f, 5.0f, withAlpha(hex(0xffc040), 0.6f));
+        p.line(8, 0, 51, 0, 0.6f, 2.6f, hex(0xffe27a));
+        p.line(38, 0, 52, 0, 1.4f, 2.6f, hex(0xfffbe8));
         out.push_back(makePicture("proj_bullet", c));
     }
     {
-        Canvas c(36, 12);
-        Pen p = Pen(c).moved(0, 6);
-        p.soft(3.0f).line(2, 0, 31, 0, 0.8f, 4.2f, withAlpha(hex(0xff8a30), 0.6f));
-        p.line(4, 0, 32, 0, 0.5f, 2.4f, hex(0xffb347));
-        p.line(22, 0, 32.5f, 0, 1.2f, 2.2f, hex(0xfff4d0));
+        Canvas c(72, 18);
+        Pen p = Pen(c).moved(0, 9);
+        p.line(6, 0, 68, 0, 1.6f, 6.4f, withAlpha(hex(0x1a1208), 0.55f));
+        p.soft(3.5f).line(4, 0, 66, 0, 1.0f, 7.0f, withAlpha(hex(0xff8a30), 0.65f));
+        p.line(8, 0, 67, 0, 0.8f, 3.8f, hex(0xffb347));
+        p.line(48, 0, 68, 0, 2.0f, 3.6f, hex(0xfff4d0));
         out.push_back(makePicture("proj_heavy", c));
     }
     {

@@ -77,9 +77,55 @@ Canvas rangeDisc(Color fillCol, Color ringCol) {
     return c;
 }
 
+// Where a tower may stand: a green disc with one solid rim. Where it may not: a red disc
+// with a dashed rim and a diagonal hatch, so the two differ by pattern as well as by
+// colour (red and green alone are one colour to many eyes). Both have a dark edge that
+// reads on grass and on sand.
+Canvas rangeOk() {
+    Canvas c = rangeDisc(hex(0x7dff8a, 0.24f), hex(0x3ee05a, 0.95f));
+    const Pen p(c);
+    p.ring(128, 128, 127, 1.6f, hex(0x0b2a10, 0.8f));
+    p.ring(128, 128, 121.5f, 1.2f, hex(0x0b2a10, 0.55f));
+    return c;
+}
+
+Canvas rangeBad() {
+    Canvas c(256, 256);
+    const Pen p(c);
+    p.circle(128, 128, 126, hex(0xff3a2a, 0.2f));
+    // The hatch, clipped to the disc: short strokes along the diagonals.
+    for (int k = -10; k <= 10; ++k) {
+        const float o = static_cast<float>(k) * 24.0f;
+        for (float t = -126; t < 126; t += 6) {
+            const float x = 128 + t * 0.7071f + o * 0.7071f, y = 128 + t * 0.7071f - o * 0.7071f;
+            const float dx = x - 128, dy = y - 128;
+            if (dx * dx + dy * dy < 118 * 118) p.circle(x, y, 1.5f, hex(0xff4a3a, 0.45f));
+        }
+    }
+    const int dashes = 28;
+    for (int i = 0; i < dashes; ++i) {
+        const float a0 = static_cast<float>(i) * 2 * kPi / dashes, a1 = a0 + kPi / dashes;
+        for (float a = a0; a < a1; a += 0.02f) p.circle(128 + std::cos(a) * 123, 128 + std::sin(a) * 123, 3.2f, hex(0xff4a3a, 0.95f));
+    }
+    p.ring(128, 128, 127, 1.4f, hex(0x2a0806, 0.7f));
+    return c;
+}
+
+// Left for a moment where a drop was refused: a red disc with a white cross.
+Canvas refusedMark() {
+    Canvas c(96, 96);
+    const Pen p(c);
+    p.circle(48, 48, 40, hex(0xd8322a, 0.9f));
+    p.ring(48, 48, 40, 4, hex(0x2a0806, 0.9f));
+    p.line(30, 30, 66, 66, 7, hex(0xffffff));
+    p.line(66, 30, 30, 66, 7, hex(0xffffff));
+    return c;
+}
+
 void addUi(std::vector<Picture>& out) {
-    out.push_back(makePicture("range_ok", rangeDisc(hex(0xe8ffe0, 0.22f), hex(0xffffff, 0.85f))));
-    out.push_back(makePicture("range_bad", rangeDisc(hex(0xff4030, 0.28f), hex(0xff5040, 0.9f))));
+    out.push_back(makePicture("range_ok", rangeOk()));
+    out.push_back(makePicture("range_bad", rangeBad()));
+    out.push_back(makePicture("refused_mark", refusedMark(), 110.0f));
     out.push_back(sliced("ui_panel", panel(hex(0x2a374b, 0.93f), hex(0x1a2231, 0.95f), hex(0x0d121a, 0.9f),
                                            hex(0x9fb6d6, 0.35f)),
                          26, 26, 26, 26));

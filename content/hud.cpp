@@ -6,6 +6,7 @@
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
 #include "content/assets.h"
+#include "content/feedback.h"
 #include "content/hud_layout.h"
 #include "content/templates.h"
 #include "content/ui_build.h"
@@ -122,7 +123,8 @@ void buildUpgradePanel(Object& root, battle::GameManager& gm) {
         const char* valueName;
         const char* buttonName;
     };
-    const Cell cells[] = {{"CADÊNCIA", "Speed", "Upgarde Fire Rate"},
+    // The rate's caption is the word its upgrade button carries ("DISPARO  =  $").
+    const Cell cells[] = {{"DISPARO", "Speed", "Upgarde Fire Rate"},
                           {"ALCANCE", "Range", "Upgarde Fire Range"},
                           {"DANO", "Dano", "Upgarde Fire Dano"},
                           {"PENTE", "Pente", "Upgarde Fire Pente"}};
@@ -135,7 +137,10 @@ void buildUpgradePanel(Object& root, battle::GameManager& gm) {
                          TextAlign::MiddleLeft, true, kSoft));
         fitted(ui::label(p, c.valueName, inPanel(x + cellW * 0.6f, y, cellW * 0.4f - 2, 20), "", 16,
                          TextAlign::MiddleRight));
-        textButton(p, c.buttonName, inPanel(x, y + 22, cellW, 48), "ui_button", c.caption, 13);
+        // The price on top (the button's label), what it buys under it: "now → after".
+        Button& b = ui::button(p, c.buttonName, inPanel(x, y + 22, cellW, 48), "ui_button");
+        fitted(ui::label(b.object(), "Text", fill(6, 3, 6, 22), c.caption, 13), 7);
+        fitted(ui::label(b.object(), "Change", fill(6, 25, 6, 3), "", 12), 7).outlineWidth = 1;
     }
     textButton(p, "Sell Tower", inPanel(6, size.y - 52, size.x - 12, 48), "ui_button_red", "VENDER", 18);
     closeButton(p, "CloseUpPanel", size.x);
@@ -189,7 +194,7 @@ void halveBorders(Object& root) {
 void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
     Engine& e = root.engine();
     Object& bar = ui::image(root, "ShopBar", unplaced(), "ui_shop_bar").object();
-    bar.add<Cover>();
+    bar.add<Cover>();  // no tower stands under it
     layout.shopBar = bar;
 
     const auto& names = weaponNames();
@@ -208,9 +213,12 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
         drag.towerPrice = w.price;
         drag.offset = {w.geometry.shopOffset.x, w.geometry.shopOffset.y, 0};
         drag.canon_rangeSprite = {sprite(e, "range_ok"), sprite(e, "range_bad")};
-        fitted(ui::label(frame, "Price", unplaced(), "$" + std::to_string(w.price), 13, TextAlign::MiddleCenter, true,
-                         kGold),
-               7);
+        Text& price = fitted(ui::label(frame, "Price", unplaced(), "$" + std::to_string(w.price), 13,
+                                       TextAlign::MiddleCenter, true, kGold),
+                             7);
+        auto& tint = price.object().add<PriceTint>();
+        tint.price = w.price;
+        tint.affordable = kGold;
         UiImage& info = ui::image(frame, "Info", unplaced(), "ui_round_button");
         info.raycastTarget = false;
         ui::label(info.object(), "Text", fill(), "i", 10);
@@ -234,6 +242,26 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
     hint.add<DragHint>().backdrop = gm.bgMenu;
     gm.arrasta = hint;
     layout.hint = hint;
+
+    // A refused drag says why, for a moment, in the middle of the field.
+    Object& notice = ui::image(root, "Notice", unplaced(), "ui_panel").object();
+    notice.get<UiImage>()->raycastTarget = false;
+    notice.add<Group>().blocksPointer = false;
+    notice.add<PanelFit>().size = {300, 34};
+    fitted(ui::label(notice, "Text", fill(8, 2, 8, 2), "", 14, TextAlign::MiddleCenter, true, Color::rgba8(255, 120, 100)),
+           8);
+    Notice& say = notice.add<Notice>();
+    notice.setActive(false);
+    Ref<Notice> sayRef = say;
+    for (const std::string& name : names) {
+        auto* drag = root.scene().find(name)->get<towers::DragTowersToPlayGround>();
+        drag->onRefused = [sayRef, &e](towers::DragTowersToPlayGround::Refusal why, Vec3 where) {
+            using R = towers::DragTowersToPlayGround::Refusal;
+            if (why == R::BadSpot) showRefusedDrop(e, where);
+            if (Notice* n = sayRef.get())
+                n->Show(why == R::TooPoor ? "DINHEIRO INSUFICIENTE" : "A TORRE NÃO PODE FICAR AQUI");
+        };
+    }
 }
 
 void buildPanels(Object& root, battle::GameManager& gm) {
@@ -247,7 +275,7 @@ void buildPanels(Object& root, battle::GameManager& gm) {
     const float statsW = catalogueSize.x - 150 - 14;
     Object& stats = ui::node(catalogue, "Stats", inPanel(150, 54, statsW, 146));
     gm.towerRangeDesc = statRow(stats, "ALCANCE", 0, statsW);
-    gm.towerRateDesc = statRow(stats, "CADÊNCIA", 28, statsW);
+    gm.towerRateDesc = statRow(stats, "DISPARO", 28, statsW);
     gm.towerDanoDesc = statRow(stats, "DANO", 56, statsW);
     gm.towerPenteDesc = statRow(stats, "PENTE", 84, statsW);
     Text& price = statRow(stats, "PREÇO", 116, statsW);
@@ -320,6 +348,7 @@ void buildHud(Engine& e, const MapData& map, battle::GameManager& gm, battle::Ro
     layout.topBar = top;
     gm.moneyText = readout(top, "Money", "icon_coin");
     gm.livesText = readout(top, "Lives", "icon_heart");
+    gm.livesText->object().add<LivesFlash>();
     gm.roundText = readout(top, "Round", "icon_flag");
     gm.scoreText = readout(top, "Score", "icon_star");
     layout.money = gm.moneyText->object().parent();

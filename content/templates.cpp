@@ -3,8 +3,11 @@
 // in their fixed order, tags, colliders) is what the game's components rely on.
 #include "content/templates.h"
 
+#include <cmath>
+
 #include "content/assets.h"
 #include "content/effects.h"
+#include "content/feedback.h"
 #include "content/scenes.h"
 #include "content/weapons.h"
 #include "enemies/enemy.h"
@@ -106,6 +109,7 @@ Template enemyTemplate() {
                 enemy.speed = 0.05f;
                 auto& follow = root.add<enemies::FollowPath>();
                 follow.movementSpeed = 0.85f;
+                root.add<KillPay>();
                 RigidBody& body = root.add<RigidBody>();
                 body.bodyType = BodyType::Kinematic;
                 root.add<CircleCollider>().radius = 0.32f;
@@ -131,19 +135,20 @@ Template enemyTemplate() {
                 effect(root, "flames", "fx_flames", kLayerUnitFx, 0.9f, false);        // 10
                 effect(root, "molotov fire", "fx_molotov", kLayerGroundFx, 1.1f, false);  // 11
 
-                // 12: the life bar, a small world-space canvas over the unit.
+                // 12: the life bar, a small world-space canvas over the unit: narrower
+                // than a figure and framed in black, so the bars of a crowd stay apart.
                 Object& barRoot = child(root, "life bar");
-                barRoot.transform().setLocalPosition({0, 0.55f, 0});
+                barRoot.transform().setLocalPosition({0, 0.5f, 0});
                 Canvas& canvas = barRoot.add<Canvas>();
                 canvas.worldSpace = true;
-                canvas.referenceResolution = {64, 9};
+                canvas.referenceResolution = {48, 10};
                 canvas.worldUnitsPerPixel = 0.01f;
                 canvas.sortOrder = 1;
-                barRoot.add<RectTransform>().sizeDelta = {64, 9};
+                barRoot.add<RectTransform>().sizeDelta = {48, 10};
                 auto& bar = barRoot.add<enemies::ProgressBar>();
                 bar.BarColor = Color::rgba8(90, 220, 80);
                 bar.BarAlertColor = Color::rgba8(235, 70, 50);
-                bar.BarBackGroundColor = Color::rgba8(20, 20, 20, 200);
+                bar.BarBackGroundColor = Color::rgba8(8, 8, 8, 235);
                 bar.BarBackGroundSprite = content::sprite(e, "ui_bar_bg");
                 for (const char* part : {"BarBackground", "Bar"}) {
                     Object& p = child(barRoot, part);
@@ -153,6 +158,8 @@ Template enemyTemplate() {
                     img.raycastTarget = false;
                     img.sprite = content::sprite(e, std::string(part) == "Bar" ? "ui_bar_fill" : "ui_bar_bg");
                     if (std::string(part) == "Bar") {
+                        // Inset, so the dark background frames the fill.
+                        rt.sizeDelta = {-4, -4};
                         img.imageType = ImageType::Filled;
                         img.fillMethod = FillMethod::Horizontal;
                     }
@@ -167,7 +174,7 @@ Template towerTemplate(const std::string& weaponName) {
     return {weaponName, [w, bullet](Object& root) {
                 Engine& e = root.engine();
                 root.setTag("Canon");
-                sprite(root, "tower_base", kLayerTowerBase);
+                sprite(root, "tower_base_" + w.name, kLayerTowerBase);
                 root.add<CircleCollider>().radius = w.geometry.towerRadius;
 
                 // Child 0: the range circle, the second sprite in hierarchy order.
@@ -183,6 +190,24 @@ Template towerTemplate(const std::string& weaponName) {
                 animate(shooter, "atirador", w.name);
                 Object& firePoint = child(root, "firePoint");
                 firePoint.transform().setLocalPosition({w.geometry.firePoint.x, w.geometry.firePoint.y, 0});
+                // A nameplate with the weapon's picture under the emplacement, so the
+                // nine read apart at a glance, and a pip per upgrade over it.
+                Object& badge = child(root, "badge");
+                badge.transform().setLocalPosition({0, -0.47f, 0});
+                badge.transform().setLocalScale({0.95f, 0.95f, 1});
+                sprite(badge, "tower_badge_" + w.name, kLayerTowerBase + 2);
+                Object& icon = child(badge, "icon");
+                icon.transform().setLocalScale({0.5f, 0.5f, 1});
+                sprite(icon, "icon_" + w.name, kLayerTowerBase + 3);
+                for (int i = 0; i < 4; ++i) {
+                    Object& pip = child(root, "pip " + std::to_string(i));
+                    // Left to right over the top of the emplacement.
+                    const float a = (120.0f - 20.0f * static_cast<float>(i)) * kDegToRad;
+                    pip.transform().setLocalPosition({0.47f * std::cos(a), 0.47f * std::sin(a), 0});
+                    pip.transform().setLocalScale({0.5f, 0.5f, 1});
+                    sprite(pip, "pip_off", kLayerTowerBase + 2);
+                }
+                root.add<UpgradePips>();
 
                 auto& shoot = root.add<towers::Shoot>();
                 shoot.bullet = bullet;

@@ -208,6 +208,7 @@ void Enemy::DeathStep() {
     if (gm) {
         gm->money = engine::wrapAdd(gm->money, 1);
         gm->score = engine::wrapAdd(gm->score, 1);
+        paidOut = engine::wrapAdd(paidOut, 1);
     }
     if (followPath) followPath->movementSpeed = 0.0f;
     if (IsVehicle(enemyClass)) {
@@ -220,6 +221,7 @@ void Enemy::DeathStep() {
             int bonus = engine::wrapMul(51, gm->round);
             gm->money = engine::wrapAdd(gm->money, bonus);
             gm->score = engine::wrapAdd(gm->score, bonus);
+            paidOut = engine::wrapAdd(paidOut, bonus);
         }
     } else {
         // Deliberately not latched: a soldier pays again on every frame until it is

@@ -84,6 +84,10 @@ public:
     void AssignFrames(const engine::SpriteList& sprites);
     virtual void ResetSprite();
 
+    // Money this enemy's death has paid so far (a soldier keeps paying until removed);
+    // the pay shown over it reads this.
+    int PaidOut() const { return paidOut; }
+
 protected:
     void SetCount(int value) { count = value; }
 
@@ -97,6 +101,7 @@ private:
     void ShowChild(int index, bool visible);
 
     int count = 0;
+    int paidOut = 0;
     engine::Ref<engine::SpriteRenderer> myRenderer;
     bool oVisible = false;
     float oSpeed = 0.0f;

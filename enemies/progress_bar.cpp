@@ -63,7 +63,9 @@ void ProgressBar::UpdateValue(float val) {
     if (!bar) return;
     // A bar whose full value was never set shows empty rather than a quotient of 0 / 0.
     bar->fillAmount = totalValue > 0.0f ? val / totalValue : 0.0f;
-    bar->color = val <= static_cast<float>(Alert) ? BarAlertColor : BarColor;
+    // A full bar is never in alert: a weak enemy (20 life or less) starts full, not red.
+    const bool full = totalValue > 0.0f && val >= totalValue;
+    bar->color = val <= static_cast<float>(Alert) && !full ? BarAlertColor : BarColor;
 }
 
 // ---- ProgressBarCircle ------------------------------------------------------------

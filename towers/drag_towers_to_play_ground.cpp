@@ -1,5 +1,8 @@
 #include "towers/drag_towers_to_play_ground.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "battle/game_manager.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -34,13 +37,20 @@ void DragTowersToPlayGround::onFrame() {
 
 void DragTowersToPlayGround::onBeginDrag(const engine::PointerEventData&) {
     thereIsEnoughMoney = towerPrice <= money();
-    if (!thereIsEnoughMoney) return;
+    if (!thereIsEnoughMoney) {
+        if (onRefused) onRefused(Refusal::TooPoor, transform().position());
+        return;
+    }
     // The copy's onCreate runs here: every drag, even one thrown away, wires a tower
     // to the upgrade panel and writes its stat texts.
     engine::Object& copy = scene().instantiate(tower, transform().position(), engine::Quat::identity());
     towerTodrag = copy;
     if (auto* shoot = copy.get<Shoot>()) shoot->startShooting = false;
     if (auto* upgrade = copy.get<UpgradeTower>()) upgrade->towerPrice = towerPrice;
+}
+
+void DragTowersToPlayGround::onPointerClick(const engine::PointerEventData&) {
+    if (towerPrice > money() && onRefused) onRefused(Refusal::TooPoor, transform().position());
 }
 
 engine::Object* DragTowersToPlayGround::RangeCircle() const {
@@ -79,12 +89,37 @@ bool DragTowersToPlayGround::CreatTower() {
     engine::Vec3 q = camera->screenToWorld({s.x, s.y, 0.0f});
     // The carried tower stands at q, so its own root collider is always one of these.
     const auto colliders = engine().physics().overlapPointAll(q.xy());
-    return !overUi && colliders.size() < 2;
+    return !overUi && colliders.size() < 2 && FootprintInView(q);
+}
+
+bool DragTowersToPlayGround::FootprintInView(engine::Vec3 at) {
+    engine::Camera* camera = engine::mainCamera(engine());
+    if (!camera) return false;
+    // The tower's own footprint: its root collider, or a point without one.
+    float radius = 0.0f;
+    if (towerTodrag)
+        if (auto* circle = towerTodrag->get<engine::CircleCollider>()) radius = circle->radius;
+    const engine::Vec3 centre = camera->worldToScreen(at);
+    const engine::Vec3 edge = camera->worldToScreen({at.x + radius, at.y, at.z});
+    const float r = std::fabs(edge.x - centre.x);
+    const float w = static_cast<float>(engine().platform().screenWidth());
+    const float h = static_cast<float>(engine().platform().screenHeight());
+    // Wholly on the screen: a tower half off it could never be tapped again.
+    if (centre.x - r < 0.0f || centre.y - r < 0.0f || centre.x + r > w || centre.y + r > h) return false;
+    // Nowhere under the HUD's bars, whatever their layout: they hide the ground.
+    for (const engine::Rect& rect : engine().ui().coveredRects()) {
+        const float nx = std::clamp(centre.x, rect.x, rect.x + rect.w);
+        const float ny = std::clamp(centre.y, rect.y, rect.y + rect.h);
+        const float dx = centre.x - nx, dy = centre.y - ny;
+        if (!rect.empty() && dx * dx + dy * dy < r * r + 1e-6f) return false;
+    }
+    return true;
 }
 
 void DragTowersToPlayGround::onEndDrag(const engine::PointerEventData&) {
     if (!thereIsEnoughMoney) return;
     if (!CreatTower()) {
+        if (onRefused && towerTodrag) onRefused(Refusal::BadSpot, towerTodrag->transform().position());
         scene().destroy(towerTodrag.get());
         return;
     }

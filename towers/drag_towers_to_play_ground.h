@@ -9,6 +9,7 @@
 // "Canon" covering its own position, and at least two active sprite renderers in
 // hierarchy order, the second being the range circle (child "canon_range").
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,9 @@ class SpriteRenderer;
 
 namespace towers {
 
-class DragTowersToPlayGround final : public engine::Component, public engine::DragHandler {
+class DragTowersToPlayGround final : public engine::Component,
+                                     public engine::DragHandler,
+                                     public engine::PointerHandler {
     ZB_COMPONENT(DragTowersToPlayGround)
 public:
     engine::Template tower;
@@ -34,18 +37,28 @@ public:
     std::vector<std::shared_ptr<const engine::Sprite>> canon_rangeSprite;
 
     // The placement test at the pointer's current position; creates nothing despite
-    // its name. True when no UI element of the shop's canvas lies over the spot and no
-    // collider other than the carried tower's own covers it.
+    // its name. True when no UI element of the shop's canvas lies over the spot, no
+    // collider other than the carried tower's own covers it, and the tower's footprint
+    // lies wholly on the screen and clear of every HUD cover (the bars that hide the
+    // ground, wherever the layout puts them).
     bool CreatTower();
+
+    // Told when a drag is refused, so the scene can show it: a drag begun with too
+    // little money, or a drop on a spot where the tower cannot stand (world position).
+    enum class Refusal { TooPoor, BadSpot };
+    std::function<void(Refusal, engine::Vec3 where)> onRefused;
 
     void onBeginDrag(const engine::PointerEventData& event) override;
     void onDrag(const engine::PointerEventData& event) override;
     void onEndDrag(const engine::PointerEventData& event) override;
+    // A tap on a weapon the player cannot afford says so, as a drag of it does.
+    void onPointerClick(const engine::PointerEventData& event) override;
 
 private:
     void onStart() override;
     void onFrame() override;
     engine::Object* RangeCircle() const;
+    bool FootprintInView(engine::Vec3 at);
 
     engine::Ref<engine::Object> towerTodrag;  // the last copy made; kept after the drop
     engine::Vec3 DragStartPos;                // kept from the design; nothing reads it

@@ -55,6 +55,12 @@ void show(engine::Object* o, bool visible) {
 
 engine::Text* labelOf(engine::Object* o) { return o ? o->getInChildren<engine::Text>() : nullptr; }
 engine::Text* labelOf(const Ref<engine::Button>& b) { return b ? labelOf(&b->object()) : nullptr; }
+// The second text label of a button, where it shows what the upgrade changes.
+engine::Text* secondLabelOf(const Ref<engine::Button>& b) {
+    if (!b) return nullptr;
+    auto all = b->object().getAllInChildren<engine::Text>();
+    return all.size() >= 2 ? all[1] : nullptr;
+}
 engine::UiImage* imageOf(const Ref<engine::Button>& b) {
     return b ? b->object().getInChildren<engine::UiImage>() : nullptr;
 }
@@ -205,6 +211,25 @@ void UpgradeTower::SetUpgradeButtonColorAndTexts() {
             label->text = "MÁXIMO";
         }
     }
+    // What each button buys, on the panel's own scale: "now → after" while it is for
+    // sale, the value reached once bought.
+    struct Change {
+        const Ref<engine::Button>& button;
+        bool available;
+        int now, next;
+    };
+    const int shownRange = engine::ceilToInt(towerRange * 10.0f);
+    const Change changes[] = {
+        {upgradeFireRateBTN, canFireRateUpgraded, ShownRate(towerShootSpeed), ShownRate(fireRateUpgrade)},
+        {upgradeFireRangeBTN, canFireRangeUpgraded, shownRange, engine::ceilToInt(fireRangeUpgrade * 10.0f)},
+        {upgradeFireDanoBTN, canFireDanoUpgraded, towerDano, fireDanoUpgrade},
+        {upgradeFirePenteBTN, canFirePenteUpgraded, towerPente, firePenteUpgrade},
+    };
+    for (const Change& c : changes) {
+        engine::Text* second = secondLabelOf(c.button);
+        if (!second) continue;
+        second->text = c.available ? std::to_string(c.now) + " → " + std::to_string(c.next) : std::to_string(c.now);
+    }
 }
 
 void UpgradeTower::ShowPanel() {
@@ -223,6 +248,8 @@ void UpgradeTower::ShowPanel() {
 }
 
 void UpgradeTower::HidePanel() {
+    // The range circle belongs to the open panel: closed together, however closed.
+    HideRangeCircle();
     if (upgradePanel) {
         upgradePanel->transform().setLocalScale({0, 0, 0});
         if (auto* group = upgradePanel->get<engine::Group>()) {

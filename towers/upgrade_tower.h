@@ -8,6 +8,7 @@
 // upgraded value. A sale pays back 70 % of what was spent, rounded up, each bought
 // upgrade counted once, so buying and selling never makes money.
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,12 @@ public:
     int towerUpgradePentePrice = 400;
     int towerPrice = 0;  // set by the shop button when the copy is made
     bool creatTower = false;  // kept from the design; nothing reads it
+
+    // Which upgrades this tower has, in the order rate, range, damage, magazine (shown
+    // on the tower as pips).
+    std::array<bool, 4> BoughtUpgrades() const {
+        return {isTowerRateUpdated != 0, IsTowerRangeUpdated != 0, isTowerDanoUpdated != 0, isTowerPenteUpdated != 0};
+    }
 
     void UpgradeFireRate();
     void UpgradeFireRange();

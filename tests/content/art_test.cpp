@@ -43,7 +43,10 @@ std::vector<std::string> expectedNames() {
         frames(s + "_fire_", 3);
         frames(s + "_reload_", 4);
         n.push_back(std::string("icon_") + w);
+        n.push_back(std::string("tower_base_") + w);
+        n.push_back(std::string("tower_badge_") + w);
     }
+    for (const char* pip : {"pip_off", "pip_rate", "pip_range", "pip_dano", "pip_pente", "refused_mark"}) n.push_back(pip);
     for (const char* p : {"proj_bullet", "proj_heavy", "proj_grenade", "proj_molotov", "proj_smoke", "proj_rocket",
                           "range_ok", "range_bad", "ui_panel", "ui_panel_light", "ui_button", "ui_button_green",
                           "ui_button_red", "ui_round_button", "ui_shop_bar", "ui_slot", "ui_bar_bg", "ui_bar_fill",
@@ -153,6 +156,33 @@ TEST_F(PaintedPictures, EveryNamedPictureIsPaintedExactlyOnce) {
     const std::set<std::string> wanted(names.begin(), names.end());
     for (const std::string& n : names) EXPECT_EQ(count[n], 1) << n;
     for (const auto& [name, c] : count) EXPECT_TRUE(wanted.count(name)) << "unexpected picture " << name;
+}
+
+TEST_F(PaintedPictures, TheNineEmplacementsAndTheirBadgesDifferFromEachOther) {
+    // Told apart at a glance: any two emplacements differ in a good share of their
+    // pixels, and any two badges in colour.
+    auto find = [&](const std::string& name) -> const art::Bitmap* {
+        for (const art::Picture& p : *pictures_)
+            if (p.name == name) return &p.bitmap;
+        return nullptr;
+    };
+    const char* const weapons[] = {"pistola", "uzi", "fumaca", "granada", "molotov", "ak47", "g3", "ponto50", "bazuca"};
+    for (const char* kind : {"tower_base_", "tower_badge_"})
+        for (const char* a : weapons)
+            for (const char* b : weapons) {
+                if (std::string(a) >= std::string(b)) continue;
+                const art::Bitmap* x = find(kind + std::string(a));
+                const art::Bitmap* y = find(kind + std::string(b));
+                ASSERT_TRUE(x && y);
+                ASSERT_EQ(x->rgba.size(), y->rgba.size());
+                std::size_t differ = 0, total = x->rgba.size() / 4;
+                for (std::size_t i = 0; i + 3 < x->rgba.size(); i += 4) {
+                    int d = 0;
+                    for (std::size_t k = 0; k < 4; ++k) d += std::abs(int(x->rgba[i + k]) - int(y->rgba[i + k]));
+                    differ += d > 60 ? 1u : 0u;
+                }
+                EXPECT_GT(differ * 100, total * 8) << kind << a << " and " << b;
+            }
 }
 
 TEST_F(PaintedPictures, BitmapsAreWellFormed) {

@@ -81,6 +81,16 @@ TEST_F(LifeBarTest, AlertThresholdIsInBarUnitsNotAShareOfTheTotal) {
     EXPECT_EQ(fill->color, kAlert);
 }
 
+TEST_F(LifeBarTest, AFullBarIsNeverInAlertEvenForAWeakEnemy) {
+    // A round-1 soldier starts at 19 life: full, so not red; hit, it is.
+    bar->SetTotalValue(19);
+    bar->SetBarValue(19);
+    EXPECT_FLOAT_EQ(fill->fillAmount, 1.0f);
+    EXPECT_EQ(fill->color, kFill);
+    bar->SetBarValue(18);
+    EXPECT_EQ(fill->color, kAlert);
+}
+
 TEST_F(LifeBarTest, TotalValueAloneDoesNotRedraw) {
     bar->SetTotalValue(100);
     bar->SetBarValue(50);

@@ -107,6 +107,61 @@ TEST_F(PlacementTest, ADropOnABlockedSpotThrowsTheCopyAwayAndCostsNothing) {
     }
 }
 
+TEST_F(PlacementTest, NoTowerStandsUnderACoverOrPartlyOffTheScreen) {
+    // A HUD strip that hides the ground along the bottom of the screen, not hit-tested
+    // (a drop test through the UI would not see it): the cover alone refuses it.
+    Object& strip = widget("Strip", *canvas, 0, 640, 1280, 80);
+    strip.add<engine::Cover>();
+    std::vector<DragTowersToPlayGround::Refusal> refusals;
+    shop->onRefused = [&](DragTowersToPlayGround::Refusal why, Vec3) { refusals.push_back(why); };
+    struct Case {
+        const char* what;
+        Vec2 screen;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"under the strip", {640, 690}, false},
+        {"touching the strip", {640, 625}, false},  // the tower's radius reaches into it
+        {"half off the left edge", {10, 400}, false},
+        {"half off the right edge", {1275, 400}, false},
+        {"clear of both", {640, 560}, true},
+    };
+    std::size_t expectedTowers = 0, expectedRefusals = 0;
+    for (const Case& c : cases) {
+        begin();
+        moveTo(c.screen);
+        dropAt(c.screen);
+        expectedTowers += c.placed ? 1 : 0;
+        expectedRefusals += c.placed ? 0 : 1;
+        EXPECT_EQ(towers().size(), expectedTowers) << c.what;
+        ASSERT_EQ(refusals.size(), expectedRefusals) << c.what;
+        if (!c.placed) {
+            EXPECT_EQ(refusals.back(), DragTowersToPlayGround::Refusal::BadSpot) << c.what;
+        }
+    }
+}
+
+TEST_F(PlacementTest, ADragOrATapOfAWeaponOutOfReachIsToldAsTooPoor) {
+    std::vector<DragTowersToPlayGround::Refusal> refusals;
+    shop->onRefused = [&](DragTowersToPlayGround::Refusal why, Vec3) { refusals.push_back(why); };
+    gm->money = 100;
+    dragTo({-3, -1});
+    engine.input().pointerDown(buttonAt);
+    engine.frame();
+    engine.input().pointerUp(buttonAt);
+    engine.frame();
+    EXPECT_TRUE(towers().empty());
+    ASSERT_EQ(refusals.size(), 2u);
+    for (auto why : refusals) EXPECT_EQ(why, DragTowersToPlayGround::Refusal::TooPoor);
+    // Affordable, a tap is no refusal.
+    gm->money = 1000;
+    engine.input().pointerDown(buttonAt);
+    engine.frame();
+    engine.input().pointerUp(buttonAt);
+    engine.frame();
+    EXPECT_EQ(refusals.size(), 2u);
+}
+
 TEST_F(PlacementTest, TheCarriedTowerDoesNotShootAndItsRangeCircleShowsTheSpot) {
     enemy({-3, 0}, 1);
     begin();

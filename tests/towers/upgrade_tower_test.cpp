@@ -110,6 +110,40 @@ TEST_F(UpgradeTest, SelectingOpensThePanelWithTheTowersPictureAndRangeCircle) {
     EXPECT_EQ(buttonLabel("Upgarde Fire Pente"), "PENTE  =  $400");
 }
 
+TEST_F(UpgradeTest, ClosingThePanelHidesTheRangeCircleWithIt) {
+    Object& t = priced({-3, -2});
+    select(t);
+    ASSERT_TRUE(rangeShown(t));
+    press("CloseUpPanel");
+    EXPECT_FALSE(panelOpen());
+    EXPECT_FALSE(rangeShown(t));
+    select(t);
+    ASSERT_TRUE(rangeShown(t));
+    tapWorld({5, -3});  // empty ground
+    EXPECT_FALSE(rangeShown(t));
+}
+
+TEST_F(UpgradeTest, EachButtonSaysWhatItBuysThenWhatWasReached) {
+    // A second label on each button: "now → after" on the panel's own scale.
+    for (const char* name : {"Upgarde Fire Rate", "Upgarde Fire Range", "Upgarde Fire Dano", "Upgarde Fire Pente"}) {
+        Object& extra = scene().create("Change", &panelChild(name));
+        extra.add<engine::RectTransform>();
+        extra.add<engine::Text>();
+    }
+    Object& t = priced({-3, -2}, 100, {.fireRate = 0.5f, .fireRange = 3.0f, .fireDano = 4, .firePente = 7});
+    gm->money = 5000;
+    select(t);
+    auto change = [&](const char* name) { return panelChild(name).findChild("Change")->get<engine::Text>()->text; };
+    // The kit's upgrades: interval 0.25, range 4, damage 5, magazine 12.
+    EXPECT_EQ(change("Upgarde Fire Rate"), "20 → 40");
+    EXPECT_EQ(change("Upgarde Fire Range"), "30 → 40");
+    EXPECT_EQ(change("Upgarde Fire Dano"), "4 → 5");
+    EXPECT_EQ(change("Upgarde Fire Pente"), "7 → 12");
+    press("Upgarde Fire Dano");
+    EXPECT_EQ(change("Upgarde Fire Dano"), "5");
+    EXPECT_EQ(buttonLabel("Upgarde Fire Dano"), "MÁXIMO");
+}
+
 TEST_F(UpgradeTest, TappingAnotherTowerMovesTheSelection) {
     Object& a = priced({-3, -2}, 100, {.towerName = "A"});
     Object& b = priced({3, -2}, 200, {.towerName = "B"});
