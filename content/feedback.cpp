@@ -14,9 +14,13 @@ namespace content {
 using namespace engine;
 
 ZB_DESCRIBE(KillPay, Component) {}
-ZB_DESCRIBE(Floater, Component) { t.field("seconds", &Floater::seconds); }
+ZB_DESCRIBE(Floater, Component) {
+    t.field("seconds", &Floater::seconds).field("drift", &Floater::drift).field("screenDrift", &Floater::screenDrift);
+}
 ZB_DESCRIBE(LivesFlash, Component) {}
-ZB_DESCRIBE(PriceTint, Component) { t.field("price", &PriceTint::price); }
+ZB_DESCRIBE(PriceTint, Component) {
+    t.field("price", &PriceTint::price).field("affordable", &PriceTint::affordable).field("tooDear", &PriceTint::tooDear);
+}
 ZB_DESCRIBE(Notice, Component) {}
 ZB_DESCRIBE(UpgradePips, Component) {}
 
@@ -49,11 +53,9 @@ Text& worldLabel(Engine& e, const std::string& name, Vec3 at, const std::string&
     return t;
 }
 
-float frameSeconds(Engine& e) {
-    // Feedback runs on the frames a player sees go by, also while the game is paused.
-    (void)e;
-    return kFrameSeconds;
-}
+// Feedback counts simulation steps, not scaled time, so it still rises and fades
+// while the game is paused (at fast-forward it runs twice as fast, like the match).
+constexpr float kShownSeconds = kFrameSeconds;
 
 }  // namespace
 
@@ -78,11 +80,11 @@ void KillPay::onFrame() {
 }
 
 void Floater::onFrame() {
-    age_ += frameSeconds(engine());
-    const float dt = frameSeconds(engine()) / std::max(seconds, 0.01f);
+    age_ += kShownSeconds;
+    const float dt = kShownSeconds / std::max(seconds, 0.01f);
     if (drift != Vec3{}) transform().setPosition(transform().position() + drift * dt);
-    if (screenDrift != Vec2{})
-        if (auto* rt = get<RectTransform>()) rt->anchoredPosition = rt->anchoredPosition + screenDrift * dt;
+    if (screenDrift != Vec3{})
+        if (auto* rt = get<RectTransform>()) rt->anchoredPosition = rt->anchoredPosition + screenDrift.xy() * dt;
     // Full for the first half, then fading out.
     const float a = std::clamp(2.0f - 2.0f * age_ / std::max(seconds, 0.01f), 0.0f, 1.0f);
     if (auto* g = get<Group>()) g->alpha = a;
@@ -120,12 +122,12 @@ void LivesFlash::onFrame() {
             t.align = TextAlign::MiddleLeft;
             Floater& f = o.add<Floater>();
             f.seconds = 1.6f;
-            f.screenDrift = {0, -24};
+            f.screenDrift = {0, -24, 0};
         }
     }
     last_ = gm->lives;
     if (flash_ > 0.0f) {
-        flash_ -= frameSeconds(engine());
+        flash_ -= kShownSeconds;
         // Red at once, then blinking three times.
         const bool on = static_cast<int>((kFlashSeconds - flash_) * 6.67f) % 2 == 0;
         text->color = on ? kLost : normal_;
@@ -145,7 +147,7 @@ void Notice::Show(const std::string& text) {
 }
 
 void Notice::onFrame() {
-    left_ -= frameSeconds(engine());
+    left_ -= kShownSeconds;
     if (auto* g = get<Group>()) g->alpha = std::clamp(left_ / 0.4f, 0.0f, 1.0f);
     if (left_ <= 0.0f) object().setActive(false);
 }

@@ -30,7 +30,7 @@ class Floater final : public engine::Component {
 public:
     float seconds = 1.2f;
     engine::Vec3 drift{0, 0.5f, 0};  // world units over its life
-    engine::Vec2 screenDrift{};      // for a HUD label: canvas units over its life
+    engine::Vec3 screenDrift{};      // for a HUD label: canvas units over its life (z unused)
 private:
     void onFrame() override;
     float age_ = 0.0f;

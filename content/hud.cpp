@@ -255,12 +255,12 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
     Ref<Notice> sayRef = say;
     for (const std::string& name : names) {
         auto* drag = root.scene().find(name)->get<towers::DragTowersToPlayGround>();
-        drag->onRefused = [sayRef, &e](towers::DragTowersToPlayGround::Refusal why, Vec3 where) {
+        drag->SetRefusalListener([sayRef, &e](towers::DragTowersToPlayGround::Refusal why, Vec3 where) {
             using R = towers::DragTowersToPlayGround::Refusal;
             if (why == R::BadSpot) showRefusedDrop(e, where);
             if (Notice* n = sayRef.get())
                 n->Show(why == R::TooPoor ? "DINHEIRO INSUFICIENTE" : "A TORRE NÃO PODE FICAR AQUI");
-        };
+        });
     }
 }
 

@@ -38,7 +38,7 @@ void DragTowersToPlayGround::onFrame() {
 void DragTowersToPlayGround::onBeginDrag(const engine::PointerEventData&) {
     thereIsEnoughMoney = towerPrice <= money();
     if (!thereIsEnoughMoney) {
-        if (onRefused) onRefused(Refusal::TooPoor, transform().position());
+        if (onRefused_) onRefused_(Refusal::TooPoor, transform().position());
         return;
     }
     // The copy's onCreate runs here: every drag, even one thrown away, wires a tower
@@ -50,7 +50,7 @@ void DragTowersToPlayGround::onBeginDrag(const engine::PointerEventData&) {
 }
 
 void DragTowersToPlayGround::onPointerClick(const engine::PointerEventData&) {
-    if (towerPrice > money() && onRefused) onRefused(Refusal::TooPoor, transform().position());
+    if (towerPrice > money() && onRefused_) onRefused_(Refusal::TooPoor, transform().position());
 }
 
 engine::Object* DragTowersToPlayGround::RangeCircle() const {
@@ -119,7 +119,7 @@ bool DragTowersToPlayGround::FootprintInView(engine::Vec3 at) {
 void DragTowersToPlayGround::onEndDrag(const engine::PointerEventData&) {
     if (!thereIsEnoughMoney) return;
     if (!CreatTower()) {
-        if (onRefused && towerTodrag) onRefused(Refusal::BadSpot, towerTodrag->transform().position());
+        if (onRefused_ && towerTodrag) onRefused_(Refusal::BadSpot, towerTodrag->transform().position());
         scene().destroy(towerTodrag.get());
         return;
     }

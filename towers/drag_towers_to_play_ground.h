@@ -45,8 +45,10 @@ public:
 
     // Told when a drag is refused, so the scene can show it: a drag begun with too
     // little money, or a drop on a spot where the tower cannot stand (world position).
+    // One listener; a second call replaces the first.
     enum class Refusal { TooPoor, BadSpot };
-    std::function<void(Refusal, engine::Vec3 where)> onRefused;
+    using RefusalListener = std::function<void(Refusal, engine::Vec3 where)>;
+    void SetRefusalListener(RefusalListener listener) { onRefused_ = std::move(listener); }
 
     void onBeginDrag(const engine::PointerEventData& event) override;
     void onDrag(const engine::PointerEventData& event) override;
@@ -60,6 +62,7 @@ private:
     engine::Object* RangeCircle() const;
     bool FootprintInView(engine::Vec3 at);
 
+    RefusalListener onRefused_;
     engine::Ref<engine::Object> towerTodrag;  // the last copy made; kept after the drop
     engine::Vec3 DragStartPos;                // kept from the design; nothing reads it
     bool thereIsEnoughMoney = false;

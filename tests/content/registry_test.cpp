@@ -18,6 +18,7 @@
 #include "battle/rounds.h"
 #include "content/content.h"
 #include "content/effects.h"
+#include "content/feedback.h"
 #include "content/hud_layout.h"
 #include "content/match_record.h"
 #include "content/ranking_ui.h"
@@ -101,6 +102,12 @@ const std::vector<Described>& everyType() {
         ZB_TYPE(content::PanelFit),
         ZB_TYPE(content::BattleCamera),
         ZB_TYPE(content::RankingRowFit),
+        ZB_TYPE(content::KillPay),
+        ZB_TYPE(content::Floater),
+        ZB_TYPE(content::LivesFlash),
+        ZB_TYPE(content::PriceTint),
+        ZB_TYPE(content::Notice),
+        ZB_TYPE(content::UpgradePips),
         ZB_TYPE(menu::AudioManager),
         ZB_TYPE(menu::MenuManager),
         ZB_TYPE(menu::MoveControl),

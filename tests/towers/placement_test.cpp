@@ -113,7 +113,7 @@ TEST_F(PlacementTest, NoTowerStandsUnderACoverOrPartlyOffTheScreen) {
     Object& strip = widget("Strip", *canvas, 0, 640, 1280, 80);
     strip.add<engine::Cover>();
     std::vector<DragTowersToPlayGround::Refusal> refusals;
-    shop->onRefused = [&](DragTowersToPlayGround::Refusal why, Vec3) { refusals.push_back(why); };
+    shop->SetRefusalListener([&](DragTowersToPlayGround::Refusal why, Vec3) { refusals.push_back(why); });
     struct Case {
         const char* what;
         Vec2 screen;
@@ -128,12 +128,14 @@ TEST_F(PlacementTest, NoTowerStandsUnderACoverOrPartlyOffTheScreen) {
     };
     std::size_t expectedTowers = 0, expectedRefusals = 0;
     for (const Case& c : cases) {
+        const int before = gm->money;
         begin();
         moveTo(c.screen);
         dropAt(c.screen);
         expectedTowers += c.placed ? 1 : 0;
         expectedRefusals += c.placed ? 0 : 1;
         EXPECT_EQ(towers().size(), expectedTowers) << c.what;
+        EXPECT_EQ(gm->money, before - (c.placed ? shop->towerPrice : 0)) << c.what;  // a refusal costs nothing
         ASSERT_EQ(refusals.size(), expectedRefusals) << c.what;
         if (!c.placed) {
             EXPECT_EQ(refusals.back(), DragTowersToPlayGround::Refusal::BadSpot) << c.what;
@@ -143,7 +145,7 @@ TEST_F(PlacementTest, NoTowerStandsUnderACoverOrPartlyOffTheScreen) {
 
 TEST_F(PlacementTest, ADragOrATapOfAWeaponOutOfReachIsToldAsTooPoor) {
     std::vector<DragTowersToPlayGround::Refusal> refusals;
-    shop->onRefused = [&](DragTowersToPlayGround::Refusal why, Vec3) { refusals.push_back(why); };
+    shop->SetRefusalListener([&](DragTowersToPlayGround::Refusal why, Vec3) { refusals.push_back(why); });
     gm->money = 100;
     dragTo({-3, -1});
     engine.input().pointerDown(buttonAt);
