@@ -110,19 +110,19 @@ void LivesFlash::onFrame() {
             RectTransform& rt = o.add<RectTransform>();
             rt.anchorMin = rt.anchorMax = {0, 0};
             rt.pivot = {0, 1};
-            rt.anchoredPosition = {54, -2};
-            rt.sizeDelta = {120, 40};
+            rt.anchoredPosition = {22, -1};  // under the number, clear of the heart
+            rt.sizeDelta = {60, 20};
             o.add<Group>().blocksPointer = false;
             Text& t = o.add<Text>();
             t.text = "\u2212" + std::to_string(lost);
-            t.fontSize = 30;
+            t.fontSize = 16;
             t.bold = true;
             t.color = kLost;
-            t.outlineWidth = 2;
+            t.outlineWidth = 1;
             t.align = TextAlign::MiddleLeft;
             Floater& f = o.add<Floater>();
             f.seconds = 1.6f;
-            f.screenDrift = {0, -24, 0};
+            f.screenDrift = {0, -12, 0};
         }
     }
     last_ = gm->lives;

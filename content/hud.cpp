@@ -261,6 +261,12 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
             if (Notice* n = sayRef.get())
                 n->Show(why == R::TooPoor ? "DINHEIRO INSUFICIENTE" : "A TORRE NÃO PODE FICAR AQUI");
         });
+        // A tap opens the weapon's page (its price is there); out of reach, it says so too.
+        Button* slot = root.scene().find("Slot " + name)->get<Button>();
+        slot->addListener(Ref<Component>(say), [sayRef, price = drag->towerPrice] {
+            battle::GameManager* match = battle::GameManager::instance.get();
+            if (Notice* n = sayRef.get(); n && match && match->money < price) n->Show("DINHEIRO INSUFICIENTE");
+        });
     }
 }
 

@@ -55,6 +55,7 @@ struct Options {
     int maxFrames = 60 * 60 * 60;  // an hour of game time
     bool lane = true, bot = true;
     bool check = false;
+    std::string gameData;  // another data folder (a retuned weapons.json to try)
 };
 
 // ---- running children ---------------------------------------------------------------
@@ -377,8 +378,9 @@ bool printBot(const std::vector<BotResult>& results) {
 int usage() {
     std::fprintf(stderr,
                  "usage: zamborel-balance [--seeds A-B] [--jobs N] [--lane-runs N] [--max-frames N]\n"
-                 "                        [--no-lane] [--no-bot] [--check]\n"
-                 "  --check  exit 1 when a target is missed\n");
+                 "                        [--no-lane] [--no-bot] [--check] [--game-data DIR]\n"
+                 "  --check      exit 1 when a target is missed\n"
+                 "  --game-data  measure the maps and weapons.json of DIR instead of the shipped ones\n");
     return 2;
 }
 
@@ -400,6 +402,11 @@ int main(int argc, char** argv) {
         if (a == "--no-lane") o.lane = false;
         else if (a == "--no-bot") o.bot = false;
         else if (a == "--check") o.check = true;
+        else if (a == "--game-data") {
+            const char* v = value();
+            if (!v) return usage();
+            o.gameData = v;
+        }
         else if (a == "--jobs") {
             const char* v = value();
             if (!v || !parseInt(v, o.jobs, 1, 64)) return usage();
@@ -422,6 +429,7 @@ int main(int argc, char** argv) {
         }
     }
     try {
+        if (!o.gameData.empty()) content::setDataDir(o.gameData);
         content::weapons();  // a broken data file stops here, with its message
         bool ok = true;
         if (o.lane) ok = printWeapons(weaponTable(o)) && ok;

@@ -49,10 +49,6 @@ void DragTowersToPlayGround::onBeginDrag(const engine::PointerEventData&) {
     if (auto* upgrade = copy.get<UpgradeTower>()) upgrade->towerPrice = towerPrice;
 }
 
-void DragTowersToPlayGround::onPointerClick(const engine::PointerEventData&) {
-    if (towerPrice > money() && onRefused_) onRefused_(Refusal::TooPoor, transform().position());
-}
-
 engine::Object* DragTowersToPlayGround::RangeCircle() const {
     // The template promises at least two renderers; with fewer there is no circle.
     if (sp.size() < 2 || !sp[1]) return nullptr;

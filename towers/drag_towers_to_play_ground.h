@@ -25,9 +25,7 @@ class SpriteRenderer;
 
 namespace towers {
 
-class DragTowersToPlayGround final : public engine::Component,
-                                     public engine::DragHandler,
-                                     public engine::PointerHandler {
+class DragTowersToPlayGround final : public engine::Component, public engine::DragHandler {
     ZB_COMPONENT(DragTowersToPlayGround)
 public:
     engine::Template tower;
@@ -53,8 +51,6 @@ public:
     void onBeginDrag(const engine::PointerEventData& event) override;
     void onDrag(const engine::PointerEventData& event) override;
     void onEndDrag(const engine::PointerEventData& event) override;
-    // A tap on a weapon the player cannot afford says so, as a drag of it does.
-    void onPointerClick(const engine::PointerEventData& event) override;
 
 private:
     void onStart() override;

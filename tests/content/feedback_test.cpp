@@ -134,10 +134,8 @@ TEST_F(Feedback, APlacedTowersPanelAgreesWithItsCatalogueEntry) {
         entries.push_back({w, "", "", "", "", 0, 0});
     for (Entry& en : entries) {
         SCOPED_TRACE(en.weapon);
-        // The slot's "i", as a player opens the catalogue.
-        Object* info = e.scene().find("Slot " + en.weapon)->findChild("Info");
-        ASSERT_NE(info, nullptr);
-        tap(info->get<RectTransform>()->screenRect().centre());
+        // A tap on the weapon's slot, as a player opens the catalogue.
+        tap(e.scene().find("Slot " + en.weapon)->get<RectTransform>()->screenRect().centre());
         ASSERT_TRUE(gm->towerDescriptionPanel->activeSelf());
         en.range = gm->towerRangeDesc->text;
         en.rate = gm->towerRateDesc->text;
@@ -196,8 +194,13 @@ TEST_F(Feedback, ATapOnAWeaponOutOfReachSaysSo) {
     tap({r.x + r.w / 2, r.y + r.h / 2});
     ASSERT_TRUE(notice->activeSelf());
     EXPECT_EQ(notice->getInChildren<Text>()->text, "DINHEIRO INSUFICIENTE");
+    EXPECT_TRUE(gm->towerDescriptionPanel->activeSelf());  // the weapon's page still opens, price and all
     e.frames(150);
     EXPECT_FALSE(notice->activeSelf());  // for a moment only
+    gm->HideTextOfAll();
+    gm->money = 100000;
+    tap({r.x + r.w / 2, r.y + r.h / 2});
+    EXPECT_FALSE(notice->activeSelf());  // affordable: only the page
 }
 
 }  // namespace

@@ -143,25 +143,18 @@ TEST_F(PlacementTest, NoTowerStandsUnderACoverOrPartlyOffTheScreen) {
     }
 }
 
-TEST_F(PlacementTest, ADragOrATapOfAWeaponOutOfReachIsToldAsTooPoor) {
+TEST_F(PlacementTest, ADragOfAWeaponOutOfReachIsToldAsTooPoorAndAnAffordableOneIsNot) {
     std::vector<DragTowersToPlayGround::Refusal> refusals;
     shop->SetRefusalListener([&](DragTowersToPlayGround::Refusal why, Vec3) { refusals.push_back(why); });
     gm->money = 100;
     dragTo({-3, -1});
-    engine.input().pointerDown(buttonAt);
-    engine.frame();
-    engine.input().pointerUp(buttonAt);
-    engine.frame();
     EXPECT_TRUE(towers().empty());
-    ASSERT_EQ(refusals.size(), 2u);
-    for (auto why : refusals) EXPECT_EQ(why, DragTowersToPlayGround::Refusal::TooPoor);
-    // Affordable, a tap is no refusal.
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals.back(), DragTowersToPlayGround::Refusal::TooPoor);
     gm->money = 1000;
-    engine.input().pointerDown(buttonAt);
-    engine.frame();
-    engine.input().pointerUp(buttonAt);
-    engine.frame();
-    EXPECT_EQ(refusals.size(), 2u);
+    dragTo({-3, -1});
+    EXPECT_EQ(towers().size(), 1u);
+    EXPECT_EQ(refusals.size(), 1u);
 }
 
 TEST_F(PlacementTest, TheCarriedTowerDoesNotShootAndItsRangeCircleShowsTheSpot) {
