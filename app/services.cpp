@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <string_view>
 
 #include "app/app.h"
 #include "engine/data_reader.h"
@@ -145,6 +147,25 @@ LocalSecrets loadOrMakeSecrets(const std::string& file, std::string& error, std:
     return s;
 }
 
+namespace {
+
+// Plain http:// to a host other than this machine: what travels, the secret in every
+// request among it, can be read on the way.
+bool plainToAnotherMachine(std::string_view url) {
+    constexpr std::string_view kPlain = "http://";
+    if (url.substr(0, kPlain.size()) != kPlain) return false;
+    std::string_view authority = url.substr(kPlain.size());
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (authority.empty()) return false;
+    std::string host(authority.front() == '[' ? authority.substr(0, authority.find(']') + 1)
+                                               : authority.substr(0, authority.find(':')));
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return !(host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0);
+}
+
+}  // namespace
+
 LocalServices::LocalServices() = default;
 
 LocalServices::~LocalServices() = default;
@@ -169,6 +190,15 @@ std::string LocalServices::setUp(const Config& config, const std::string& dataDi
     out.leaderboardServiceUrl = trimmed(config.leaderboardServiceUrl);
     out.leaderboardApiKey = config.leaderboardApiKey;
     out.leaderboardBoardId = boardId;
+    auto note = [&warning](const std::string& line) { warning += (warning.empty() ? "" : "; ") + line; };
+    // Said, not refused: a test service on the local network is a fair use. The address
+    // is not echoed, as it may hold a password.
+    if (!out.rankingDatabaseSecret.empty() && plainToAnotherMachine(out.rankingDatabaseUrl))
+        note("config: 'rankingDatabaseUrl' is plain http:// to another machine: the secret sent with every "
+             "request can be read on the way; use https://");
+    if (!out.leaderboardApiKey.empty() && plainToAnotherMachine(out.leaderboardServiceUrl))
+        note("config: 'leaderboardServiceUrl' is plain http:// to another machine: the API key sent with every "
+             "request can be read on the way; use https://");
     if (!out.rankingDatabaseUrl.empty() && !out.leaderboardServiceUrl.empty()) return {};
 
     server::ServiceOptions o;
@@ -181,8 +211,10 @@ std::string LocalServices::setUp(const Config& config, const std::string& dataDi
         std::error_code ec;
         fs::create_directories(dataDir, ec);
         std::string error;
-        secrets = loadOrMakeSecrets((fs::path(dataDir) / "ranking-service.json").string(), error, warning);
+        std::string keyWarning;
+        secrets = loadOrMakeSecrets((fs::path(dataDir) / "ranking-service.json").string(), error, keyWarning);
         if (!error.empty()) return error;
+        if (!keyWarning.empty()) note(keyWarning);
         o.databaseFile = (fs::path(dataDir) / "ranking.sqlite3").string();
     }
     o.secret = secrets.secret;
@@ -190,11 +222,11 @@ std::string LocalServices::setUp(const Config& config, const std::string& dataDi
     try {
         service_ = std::make_unique<server::Service>(o);
     } catch (const server::StoreError& e) {
-        warning += (warning.empty() ? "" : "; ") + std::string("local ranking service: ") + e.what();
+        note(std::string("local ranking service: ") + e.what());
         return {};
     }
     if (service_->start("127.0.0.1", 0) < 0) {
-        warning += (warning.empty() ? "" : "; ") + std::string("local ranking service: cannot listen on 127.0.0.1");
+        note("local ranking service: cannot listen on 127.0.0.1");
         service_.reset();
         return {};
     }

@@ -165,6 +165,38 @@ TEST(LocalServices, RunsTheServiceOnlyForWhatHasNoUrl) {
         EXPECT_EQ(out.leaderboardApiKey, "K");
         EXPECT_EQ(out.leaderboardBoardId, 42);
     }
+    // Plain http:// to another machine is said once per service, the address not echoed;
+    // to this machine, over https, or with no secret to lose, nothing is said.
+    struct Plain {
+        const char* url;
+        bool said;
+    };
+    for (const Plain& p : {Plain{"http://db.example", true}, Plain{"http://10.0.0.7:8080/x", true},
+                           Plain{"http://user:pw@db.example", true}, Plain{"http://127.0.0.1:9", false},
+                           Plain{"http://LOCALHOST:9/", false}, Plain{"http://[::1]:9", false},
+                           Plain{"http://127.0.0.1@db.example", true}, Plain{"https://db.example", false}}) {
+        Config c;
+        c.rankingDatabaseUrl = c.leaderboardServiceUrl = p.url;
+        c.rankingDatabaseSecret = "S";
+        c.leaderboardApiKey = "K";
+        engine::ServiceConfig out;
+        LocalServices local;
+        std::string warning;
+        ASSERT_EQ(local.setUp(c, dir.string(), out, warning), "") << p.url;
+        EXPECT_EQ(warning.find("'rankingDatabaseUrl' is plain http://") != std::string::npos, p.said) << p.url;
+        EXPECT_EQ(warning.find("'leaderboardServiceUrl' is plain http://") != std::string::npos, p.said) << p.url;
+        EXPECT_EQ(warning.find("pw"), std::string::npos);
+        EXPECT_EQ(warning.find("example"), std::string::npos);
+    }
+    {
+        Config c;
+        c.rankingDatabaseUrl = "http://db.example";
+        engine::ServiceConfig out;
+        LocalServices local;
+        std::string warning;
+        ASSERT_EQ(local.setUp(c, dir.string(), out, warning), "");
+        EXPECT_EQ(warning.find("plain http://"), std::string::npos) << "no secret, nothing to read on the way";
+    }
     {
         Config c;
         c.leaderboardBoardId = "forty";
