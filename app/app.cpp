@@ -189,7 +189,7 @@ int App::start() {
         });
     }
     if (options_.bot) {
-        bot_ = std::make_unique<bot::Bot>(*engine_);
+        bot_ = std::make_unique<bot::Bot>(*engine_, options_.botName);
         bot_->attach();
     }
     if (!engine_->hasScene(options_.scene)) {

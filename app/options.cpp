@@ -36,7 +36,9 @@ void declareOptions(CLI::App& cli, AppOptions& o) {
     cli.add_flag("--headless", o.headless, "Run without a window, frames as fast as they go");
     cli.add_flag("--realtime", o.realtime, "Pace headless frames at 60 per second, as in the window");
     cli.add_flag("--autostart", o.autostart, "Press the start button of a battle in its first frame");
-    cli.add_flag("--bot", o.bot, "Let a bot play, through pointer events only");
+    auto* bot = cli.add_flag("--bot", o.bot, "Let a bot play, through pointer and text events only");
+    cli.add_option("--bot-name", o.botName, "With --bot: the name the bot types and sends on the new-score panel")
+        ->needs(bot);
     cli.add_flag("--fast", o.fast, "Keep fast-forward on while a round runs (the same match, twice as fast)");
     auto* frames = cli.add_option("--frames", o.frames, "Stop after N frames of game time (1/60 s each)")
                        ->check(CLI::Range(1, 1 << 30));

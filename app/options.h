@@ -27,6 +27,7 @@ struct AppOptions {
     int windowWidth = 1280, windowHeight = 720;
     bool autostart = false;  // press the round's start button in the first frame of a battle
     bool bot = false;        // a bot plays through the pointer
+    std::string botName;     // what the bot sends its scores under; empty: it sends none
     bool fast = false;       // fast-forward pressed whenever a round runs at normal speed
 };
 

@@ -64,6 +64,7 @@ void GameManager::SetNewScore(int newScore, const std::string& newName, const st
     // The map name is one path segment, whatever it holds.
     engine::database::Reference node = root.child(engine::database::pathSegment(map) + "/");
     queue.addPush(node, ranking::scoreRecordText(newName, newScore));
+    engine().counters().add("scoresSent");
     if (menu::MenuManager::instance) menu::MenuManager::instance->GetRanking();
 }
 

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "menu/audio_manager.h"
+#include "menu/menu_manager.h"
 
 namespace battle {
 
@@ -235,6 +236,8 @@ void Rounds::gameOverStep() {
     if (!decimal(finalScore)) finalScore = std::to_string(GameManager::displayedTotal(gm->score, gm->round));
     if (scoreGameOver) scoreGameOver->text = finalScore;
     gm->SaveProgress();
+    // A fresh threshold for the next game over: the answer comes in a later frame.
+    if (menu::MenuManager::instance) menu::MenuManager::instance->GetRanking();
 
     show(newGamePanel, true);
     if (rewardRounds >= 2) {

@@ -48,7 +48,7 @@ const Tag& canonTag() {
 
 }  // namespace
 
-Bot::Bot(Engine& engine) : engine_(engine) {}
+Bot::Bot(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
 
 void Bot::attach() {
     engine_.addInputHook([this](Engine&) { onInput(); });
@@ -73,6 +73,16 @@ void Bot::drag(Vec2 from, Vec2 to, int steps) {
     steps_.push_back({Step::Kind::Up, to, {}});
 }
 
+void Bot::type(const std::string& text) {
+    // One character a frame, as a keyboard delivers them.
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = 1;
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+        steps_.push_back({Step::Kind::Type, {}, text.substr(i, n)});
+        i += n;
+    }
+}
+
 void Bot::wait(int frames) {
     for (int i = 0; i < frames; ++i) steps_.push_back({Step::Kind::Wait, {}, {}});
 }
@@ -95,6 +105,7 @@ void Bot::onInput() {
             case Step::Kind::Move: in.pointerMove(at); break;
             case Step::Kind::Up: in.pointerUp(at); break;
             case Step::Kind::Wait: break;
+            case Step::Kind::Type: in.textInput(s.target); break;
         }
         return;
     }
@@ -139,15 +150,27 @@ void Bot::decide() {
 
 bool Bot::tryGameOver() {
     if (!engine_.scene().find("GameOverPanel")) return false;
-    // A score good enough for the ranking opens its panel over the game over; the bot
-    // sends none (its matches would fill the ranking), it closes the panel.
+    // A score good enough for the ranking opens its panel over the game over. With a
+    // name the bot sends it once; without one it sends none (its matches would fill the
+    // ranking) and closes the panel, as it does when a send left the panel open.
     if (engine_.scene().find("NewScorePanel")) {
-        tapWidget("NewScoreClose");
-        wait(2);
+        if (!name_.empty() && !nameSent_) {
+            tapWidget("NameInput");
+            wait(2);
+            type(name_);
+            wait(2);
+            tapWidget("Send");
+            wait(3);
+            nameSent_ = true;
+        } else {
+            tapWidget("NewScoreClose");
+            wait(2);
+        }
         return true;
     }
     tapWidget("Restart");
     wait(3);
+    nameSent_ = false;
     // Every tower is gone: the ground is free again and the purchase plan starts over.
     plannedScene_.clear();
     return true;

@@ -2,7 +2,7 @@
 // A player for headless matches (`zamborel --bot`). It plays as a person would: it
 // looks at the screen state (what a player can see: money, the shop, where the
 // roads and towers are) and acts only through pointer events — taps and drags fed to
-// the engine's input — never by writing the game's fields. At a game
+// the engine's input — and typed text, never by writing the game's fields. At a game
 // over it restarts and plays on.
 
 #include <cstdint>
@@ -18,7 +18,8 @@ namespace bot {
 
 class Bot {
 public:
-    explicit Bot(engine::Engine& engine);
+    // `name`: what it types on the new-score panel and sends; empty: it sends no score.
+    explicit Bot(engine::Engine& engine, std::string name = {});
     // Registers the bot's input hook; it then acts once per frame.
     void attach();
 
@@ -26,9 +27,9 @@ public:
 
 private:
     struct Step {
-        enum class Kind { Down, Move, Up, Wait } kind;
+        enum class Kind { Down, Move, Up, Wait, Type } kind;
         engine::Vec2 at;
-        std::string target;  // a widget whose centre is looked up when the step runs
+        std::string target;  // a widget whose centre is looked up when the step runs; Type: the text
     };
     struct Spot {
         engine::Vec2 world;
@@ -52,7 +53,11 @@ private:
     engine::Vec2 centreOf(const std::string& objectName) const;
     std::string nextWeapon() const;
 
+    void type(const std::string& text);
+
     engine::Engine& engine_;
+    std::string name_;
+    bool nameSent_ = false;  // for the game over on screen
     std::deque<Step> steps_;
     std::vector<Spot> spots_;
     std::vector<std::vector<engine::Vec2>> routes_;

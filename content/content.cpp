@@ -176,6 +176,7 @@ std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& 
         out.emplace_back("finalScore", record->gameOver ? engine::Value(record->finalScore) : engine::Value());
     }
     out.emplace_back("continuesUsed", c.get("continuesUsed"));
+    out.emplace_back("rankingSubmitted", c.get("scoresSent") > 0);
     return out;
 }
 

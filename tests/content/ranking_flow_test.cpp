@@ -254,3 +254,28 @@ TEST_F(Flow, AnswersThatAreNotARankingChangeNothing) {
         EXPECT_EQ(g.rows().size(), 2u);
     }
 }
+
+TEST_F(Flow, AGameOverDecidesOnTheStoredThresholdAndReadsAFreshOneForTheNext) {
+    // Ten stored records above the seed: the tenth place is 100.
+    for (int s = 1000; s >= 100; s -= 100) store("Scene01", "P" + std::to_string(s), s);
+    Game g(url, "S3CR3T");
+    g.e->loadSceneNow("Scene01");
+    ASSERT_TRUE(g.until([&] { return menu::MenuManager::instance && menu::MenuManager::instance->rankingRead() > 0; }));
+    EXPECT_EQ(g.e->settings().getInt("lastHighScore"), 100);
+
+    // A threshold left by an older read decides this game over; the refresh it asks
+    // for lands later and only changes the stored value.
+    g.e->settings().setInt("lastHighScore", 5000);
+    auto* gm = g.e->scene().findFirst<battle::GameManager>();
+    auto* rounds = g.e->scene().findFirst<battle::Rounds>();
+    rounds->StartRound();
+    gm->lives = 0;
+    const auto before = menu::MenuManager::instance->rankingRead();
+    g.e->frame();
+    ASSERT_TRUE(rounds->gameOverKey);
+    EXPECT_FALSE(rounds->newScorePanel->activeSelf());
+    EXPECT_EQ(g.e->settings().getInt("lastHighScore"), 5000);
+    ASSERT_TRUE(g.until([&] { return menu::MenuManager::instance->rankingRead() > before; }));
+    EXPECT_EQ(g.e->settings().getInt("lastHighScore"), 100);
+    EXPECT_FALSE(rounds->newScorePanel->activeSelf());
+}
