@@ -63,8 +63,9 @@ void GameManager::SetNewScore(int newScore, const std::string& newName, const st
     auto& queue = engine().database().makeQueue({true, 3, 1.0});
     // The map name is one path segment, whatever it holds.
     engine::database::Reference node = root.child(engine::database::pathSegment(map) + "/");
-    queue.addPush(node, ranking::scoreRecordText(newName, newScore));
-    engine().counters().add("scoresSent");
+    // Counted once the database holds it: a push dropped after its retries is no score sent.
+    engine::Counters* counters = &engine().counters();
+    queue.addPush(node, ranking::scoreRecordText(newName, newScore), [counters] { counters->add("scoresSent"); });
     if (menu::MenuManager::instance) menu::MenuManager::instance->GetRanking();
 }
 

@@ -81,7 +81,9 @@ std::string Reference::restUrl(std::string_view query) const {
 
 void RequestQueue::addRead(const Reference& ref, std::string query) { add({Kind::Read, ref, std::move(query)}); }
 
-void RequestQueue::addPush(const Reference& ref, std::string json) { add({Kind::Push, ref, std::move(json)}); }
+void RequestQueue::addPush(const Reference& ref, std::string json, std::function<void()> onStored) {
+    add({Kind::Push, ref, std::move(json), 0, std::move(onStored)});
+}
 
 void RequestQueue::add(Request r) {
     requests_.push_back(std::move(r));
@@ -128,6 +130,8 @@ void RequestQueue::answered(bool ok, const std::string& body) {
             const std::vector<Reference::ReadCallback> callbacks = done.ref.readSuccess();
             for (auto& cb : callbacks)
                 if (cb) cb(done.ref, snapshot);
+        } else if (done.onStored) {
+            done.onStored();
         }
     }
     if (!running_ && retryAt_ < 0.0 && !requests_.empty()) send();

@@ -86,7 +86,9 @@ public:
     // A read of the node, with an optional query text ("print=pretty").
     void addRead(const Reference& ref, std::string query = {});
     // A push of a JSON text (sent as application/json) as a new child of the node.
-    void addPush(const Reference& ref, std::string json);
+    // `onStored` runs once the database has answered with success; never for a push
+    // that was dropped.
+    void addPush(const Reference& ref, std::string json, std::function<void()> onStored = {});
     // Starts the first waiting request, when none runs (a queue made without auto start).
     void start();
 
@@ -101,6 +103,7 @@ private:
         Reference ref;
         std::string payload;  // query text of a read, body of a push
         int retries = 0;
+        std::function<void()> onStored;  // a push's
     };
     RequestQueue(Database& db, QueueSettings settings) : db_(db), settings_(settings) {}
     void add(Request r);

@@ -191,3 +191,23 @@ TEST_F(DatabaseFixture, AQueueRunsItsRequestsInOrder) {
     ASSERT_TRUE(until([&] { return e.database().queueCount() == 0; }));
     EXPECT_EQ(order, (std::vector<std::string>{"GET /a/.json", "POST /b/.json", "GET /b/.json"}));
 }
+
+TEST_F(DatabaseFixture, APushSaysItWasStoredOnlyWhenTheDatabaseTookIt) {
+    struct Case {
+        int status;
+        int stored;
+    } cases[] = {{200, 1}, {401, 0}, {503, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Loopback server([&](const httplib::Request&, httplib::Response& res) {
+            res.status = c.status;
+            res.set_content(R"({"name": "-Nabc"})", "application/json");
+        });
+        int stored = 0;
+        e.database().makeQueue({true, 1, 0.0}).addPush(Reference(server.url("/ranking/Scene01"), "S"), "{}",
+                                                      [&] { ++stored; });
+        ASSERT_TRUE(until([&] { return e.database().queueCount() == 0; }));
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(server.hits(), c.stored ? 1 : 2);  // a failure is tried once more, then dropped
+    }
+}
