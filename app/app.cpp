@@ -249,6 +249,8 @@ bool App::tick(double nowSeconds) {
 
 int App::finish() {
     int code = exitCode_;
+    // A score sent or a ranking asked for in the last frames is not dropped at exit.
+    if (!engine_->settleRequests(3.0)) engine_->log().warning("exit: some network requests got no answer in time and were dropped");
     if (!options_.reportFile.empty() && !writeReport()) code = code ? code : 1;
     if (!options_.screenshotFile.empty() && !shotTaken_) {
         // Runs that end on their own (a script, a closed window) have no known last
@@ -307,6 +309,10 @@ bool App::writeReport() {
     j["frames"] = engine_->time().frameCount;
     j["drawnFrames"] = engine_->time().drawnFrames;
     for (auto& [key, value] : content::reportValues(*engine_)) j[key] = toJson(value);
+    auto places = nlohmann::ordered_json::array();
+    for (const ranking::LB_Entry& entry : content::reportRanking(*engine_))
+        places.push_back({{"name", entry.name}, {"score", entry.score}});
+    j["ranking"] = std::move(places);
     std::ofstream out(options_.reportFile);
     out << j.dump(2) << "\n";
     out.close();

@@ -1,5 +1,6 @@
 #include "content/content.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -127,19 +128,33 @@ void installContent(engine::Engine& engine, const ContentOptions& options) {
 }
 
 namespace {
-// The ranking as the game last read it, whichever manager read it.
-void rankingValues(engine::Engine& engine, std::vector<std::pair<std::string, engine::Value>>& out) {
+// The manager that read the ranking last, if any did.
+const menu::MenuManager* latestRanking(engine::Engine& engine) {
     const menu::MenuManager* latest = nullptr;
     auto consider = [&](const menu::MenuManager* m) {
         if (m && (!latest || m->rankingRead() > latest->rankingRead())) latest = m;
     };
     consider(menu::MenuManager::instance.get());
     for (auto* m : engine.scene().findAll<menu::MenuManager>()) consider(m);
+    return latest;
+}
+
+// The ranking as the game last read it, whichever manager read it.
+void rankingValues(engine::Engine& engine, std::vector<std::pair<std::string, engine::Value>>& out) {
+    const menu::MenuManager* latest = latestRanking(engine);
+    out.emplace_back("rankingMap", engine.settings().getString("Mapa"));
     out.emplace_back("lastHighScore", engine.settings().getInt("lastHighScore"));
     out.emplace_back("rankingEntries",
                      latest && latest->rankingRead() > 0 ? static_cast<int>(latest->res.ranking.size()) : 0);
 }
 }  // namespace
+
+std::vector<ranking::LB_Entry> reportRanking(engine::Engine& engine) {
+    const menu::MenuManager* latest = latestRanking(engine);
+    if (!latest || latest->rankingRead() == 0) return {};
+    const auto& all = latest->res.ranking;
+    return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(all.size(), 10))};
+}
 
 std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& engine) {
     std::vector<std::pair<std::string, engine::Value>> out;

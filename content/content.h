@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "ranking/lb_types.h"
 
 namespace content {
 
@@ -32,5 +33,8 @@ void installContent(engine::Engine& engine, const ContentOptions& options);
 
 // Extra members for the program's --report, from the loaded scene (money, round...).
 std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& engine);
+// The places of the ranking the game read last (at most ten, best first, as the
+// ranking panel lists them); empty before any read came back.
+std::vector<ranking::LB_Entry> reportRanking(engine::Engine& engine);
 
 }  // namespace content

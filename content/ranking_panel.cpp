@@ -14,22 +14,65 @@ using ui::fill;
 
 namespace {
 
-// Opening the panel shows a ranking at once: the map chosen last time, else the first.
+// The map whose ranking the panel opens on: the one chosen last time, else the first.
+std::string panelMap(Engine& e) {
+    std::string map = e.settings().getString("Mapa");
+    if (map != "Scene01" && map != "Scene02") map = "Scene01";
+    return map;
+}
+
+// Reads that ranking as soon as the menu shows, so the panel opens on a full list
+// (and a score just sent from a battle is there) rather than filling in after a wait.
+class RankingPreload final : public Component {
+    ZB_COMPONENT(RankingPreload)
+public:
+    Ref<menu::MenuManager> manager;
+
+    // Whether this read of `map` is still on its way (given up after its retries' time).
+    bool pending(const std::string& map) const {
+        return manager && issued_ && map == map_ && manager->rankingRead() == answersBefore_ &&
+               engine().time().unscaledTime - issuedAt_ < kGiveUpSeconds;
+    }
+
+private:
+    static constexpr double kGiveUpSeconds = 6.0;
+    void onStart() override {
+        if (!manager) return;
+        map_ = panelMap(engine());
+        answersBefore_ = manager->rankingRead();
+        issuedAt_ = engine().time().unscaledTime;
+        issued_ = true;
+        manager->SelectMap(map_);
+    }
+    std::string map_;
+    std::uint64_t answersBefore_ = 0;
+    double issuedAt_ = 0.0;
+    bool issued_ = false;
+};
+
+ZB_DESCRIBE(RankingPreload, Component) { t.field("manager", &RankingPreload::manager); }
+
+// Opening the panel shows a ranking at once, read afresh, unless the menu's own read
+// of the same map is still on its way: a second read could only answer the same, and
+// one landing late would overwrite a map chosen meanwhile.
 class RankingPanelOpener final : public Component {
     ZB_COMPONENT(RankingPanelOpener)
 public:
     Ref<menu::MenuManager> manager;
+    Ref<RankingPreload> preload;
 
 private:
     void onEnable() override {
         if (!manager) return;
-        std::string map = engine().settings().getString("Mapa");
-        if (map != "Scene01" && map != "Scene02") map = "Scene01";
+        const std::string map = panelMap(engine());
+        if (preload && preload->pending(map)) return;
         manager->SelectMap(map);
     }
 };
 
-ZB_DESCRIBE(RankingPanelOpener, Component) { t.field("manager", &RankingPanelOpener::manager); }
+ZB_DESCRIBE(RankingPanelOpener, Component) {
+    t.field("manager", &RankingPanelOpener::manager).field("preload", &RankingPanelOpener::preload);
+}
 
 }  // namespace
 
@@ -54,7 +97,12 @@ void buildRankingPanel(Object& body, Object& panelRoot, menu::MenuManager& manag
     layout.controlChildWidth = false;
     auto& list = panelRoot.add<ranking::UI_DemoLeaderboard>();
     list.configure(panelRoot, layout, rankingRow(32));
-    panelRoot.add<RankingPanelOpener>().manager = manager;
+    // The panel starts hidden: the read on showing the menu sits on an object of its own.
+    auto& preload = panelRoot.scene().create("RankingPreload").add<RankingPreload>();
+    preload.manager = manager;
+    auto& opener = panelRoot.add<RankingPanelOpener>();
+    opener.manager = manager;
+    opener.preload = preload;
 }
 
 }  // namespace content

@@ -1,7 +1,9 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "engine/physics.h"
 #include "engine/ui.h"
@@ -114,6 +116,19 @@ void Engine::frame(int maxSteps) {
     if (database_) database_->pump();
     platform_->pollEvents(input_);
     for (int i = 0; i < steps; ++i) step(i == 0, i + 1 == steps);
+}
+
+bool Engine::settleRequests(double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (http_ && http_->pending() > 0) {
+        http_->pump();
+        if (database_) database_->pump();
+        if (http_->pending() == 0) break;
+        if (Clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void Engine::step(bool first, bool last) {

@@ -134,6 +134,12 @@ public:
     void frames(int count) {
         for (int i = 0; i < count; ++i) frame();
     }
+    // At the end of a run: waits, at most `seconds` of real time and running no frame,
+    // for the requests already on the wire and hands their answers over as a frame
+    // would, so a score sent in the last moments still reaches the ranking. A request
+    // waiting to be tried again is not sent again. Returns whether nothing is left on
+    // the wire.
+    bool settleRequests(double seconds);
 
     // The screen's shape changed (a window resized or turned): heard in step 1, after
     // the platform's events and before the UI delivers the pointer, so layouts and the

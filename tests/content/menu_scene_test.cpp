@@ -53,7 +53,8 @@ TEST(MenuScene, EveryWidgetOfTheManagerIsWiredAndTheMapsShowTheirNames) {
         EXPECT_FALSE((*o)->activeSelf());
     }
     ASSERT_TRUE(m.titleRanking);
-    EXPECT_EQ(m.titleRanking->get<Text>()->text, "RANKING");
+    // Showing the menu reads the ranking the panel will open on, titled already.
+    EXPECT_EQ(m.titleRanking->get<Text>()->text, "RANKING SCENE01");
     EXPECT_EQ(widget(e, "Map Scene01").findChild("Name")->get<Text>()->text, "Campo Verde");
     EXPECT_EQ(widget(e, "Map Scene02").findChild("Name")->get<Text>()->text, "Savana");
     // The two off markers are different pictures.

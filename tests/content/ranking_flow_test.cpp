@@ -279,3 +279,26 @@ TEST_F(Flow, AGameOverDecidesOnTheStoredThresholdAndReadsAFreshOneForTheNext) {
     EXPECT_EQ(g.e->settings().getInt("lastHighScore"), 100);
     EXPECT_FALSE(rounds->newScorePanel->activeSelf());
 }
+
+TEST_F(Flow, TheMenuReadsTheRankingOfThePanelsMapAsItShows) {
+    store("Scene01", "UM", 50);
+    store("Scene02", "DOIS", 70);
+    struct Case {
+        const char* storedMap;
+        const char* readMap;
+        const char* name;
+        int score;
+    } cases[] = {{"", "Scene01", "UM", 50}, {"Scene02", "Scene02", "DOIS", 70}, {"Scene09", "Scene01", "UM", 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedMap);
+        Game g(url, "S3CR3T");
+        if (*c.storedMap) g.e->settings().setString("Mapa", c.storedMap);
+        g.e->loadSceneNow("Menu");
+        // The panel stays closed: the read comes from showing the menu.
+        ASSERT_TRUE(g.until([&] { return g.reads() > 0; }));
+        EXPECT_FALSE(g.manager()->panelRanking->activeSelf());
+        EXPECT_EQ(g.e->settings().getString("Mapa"), c.readMap);
+        EXPECT_EQ(content::reportRanking(*g.e),
+                  (std::vector<ranking::LB_Entry>{{c.score, c.name}, {1, "AAA"}}));
+    }
+}

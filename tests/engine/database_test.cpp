@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "server/service.h"
 #include "tests/support/loopback.h"
 #include "tests/support/quiet_engine.h"
@@ -210,4 +213,25 @@ TEST_F(DatabaseFixture, APushSaysItWasStoredOnlyWhenTheDatabaseTookIt) {
         EXPECT_EQ(stored, c.stored);
         EXPECT_EQ(server.hits(), c.stored ? 1 : 2);  // a failure is tried once more, then dropped
     }
+}
+
+TEST_F(DatabaseFixture, AtTheEndOfARunRequestsOnTheWireStillGetTheirAnswers) {
+    Loopback server([&](const httplib::Request& req, httplib::Response& res) {
+        if (req.method == "GET") std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        res.set_content("{}", "application/json");
+    });
+    int stored = 0, read = 0;
+    Reference ref(server.url("/ranking/Scene01"), "S");
+    ref.addReadSuccess([&](const Reference&, const Snapshot&) { ++read; });
+    e.database().makeQueue().addPush(ref, "{}", [&] { ++stored; });
+    e.database().makeQueue().addRead(ref);
+    const auto frame = e.time().frameCount;
+    // A slow answer outlasts a short wait: the wait says so and gives up.
+    EXPECT_FALSE(e.settleRequests(0.05));
+    EXPECT_TRUE(e.settleRequests(10.0));
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(e.time().frameCount, frame);  // no frame ran for them
+    EXPECT_EQ(e.database().pendingRequests(), 0u);
+    EXPECT_TRUE(e.settleRequests(0.0));  // nothing on the wire: done at once
 }
