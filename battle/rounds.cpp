@@ -189,7 +189,10 @@ void Rounds::onFrame() {
 
     if (!startGenerating) return;
     timer += engine().time().deltaTime;
-    if (timer > maxGenerationRate + 1.0f) {
+    // A round in which the lives ran out is lost, not closed: no bonus, no next round
+    // under the game-over panel, so the score it shows is the one the ranking gets.
+    const bool lost = gameOverKey || (gm && gm->lives <= 0);
+    if (!lost && timer > maxGenerationRate + 1.0f) {
         enemyInScene.clear();
         for (engine::Object* o : scene().withTag(enemyTag())) enemyInScene.emplace_back(o);
         if (enemyInScene.empty()) CloseRound();
@@ -230,10 +233,9 @@ void Rounds::gameOverStep() {
     gameOverKey = true;
     engine().counters().add("gameOvers");
     if (roundGameOver) roundGameOver->text = std::to_string(gm->round);
-    // The HUD rewrites its score text every frame; a scene without one counts the
-    // same displayed total.
-    std::string finalScore = gm->scoreText ? gm->scoreText->text : std::string();
-    if (!decimal(finalScore)) finalScore = std::to_string(GameManager::displayedTotal(gm->score, gm->round));
+    // The displayed total the HUD shows, counted afresh: the HUD's own text may be a
+    // frame old when a kill landed earlier in this frame.
+    const std::string finalScore = std::to_string(GameManager::displayedTotal(gm->score, gm->round));
     if (scoreGameOver) scoreGameOver->text = finalScore;
     gm->SaveProgress();
     // A fresh threshold for the next game over: the answer comes in a later frame.

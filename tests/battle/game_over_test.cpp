@@ -156,6 +156,35 @@ TEST(GameOver, LivesAtZeroOrBelowEndTheMatchOnceWithTheRoundAndScoreOfThatMoment
     }
 }
 
+TEST_F(GameOverTest, ARoundLostWithTheLastEnemyIsNotClosedUnderThePanel) {
+    // The enemy that takes the last lives leaves the field empty past the closing
+    // time: the round would close in the frozen match and raise the score by 200.
+    startPastTheThreshold();
+    closeRounds(1);  // one closed round: the video continue's count stays below two
+    gm->score = 300;
+    const int money = gm->money;
+    const int rewards = rounds->rewardRounds;
+    const int closed = engine.counters().get("roundsClosed");
+    engine.scene().destroy(blocker);
+    gm->lives = -1;
+    engine.frames(10);
+    ASSERT_TRUE(rounds->gameOverKey);
+    EXPECT_EQ(rounds->CurrentRound(), 2);
+    EXPECT_EQ(gm->money, money);
+    EXPECT_EQ(rounds->rewardRounds, rewards);
+    EXPECT_EQ(engine.counters().get("roundsClosed"), closed);
+    const std::string shown = std::to_string(300 + 2 * 200);
+    EXPECT_EQ(rounds->scoreGameOver->text, shown);
+    EXPECT_EQ(rounds->scoreSaveRanking->text, shown);
+    EXPECT_EQ(gm->scoreText->text, shown);  // what the send control reads
+
+    // Continued, the same round is played again and closes as any other.
+    rounds->RewardLives(true);
+    startPastTheThreshold();
+    closeRounds(1);
+    EXPECT_EQ(rounds->CurrentRound(), 3);
+}
+
 TEST_F(GameOverTest, TheGameOverStepWaitsForARunningRound) {
     loseAllLives(-2);
     engine.frames(5);
