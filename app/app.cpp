@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <utility>
 #include <thread>
 
@@ -15,7 +16,9 @@
 #include "bot/bot.h"
 #include "content/content.h"
 #include "content/map_data.h"
+#include "content/overlays.h"
 #include "engine/data_reader.h"
+#include "engine/share_panel.h"
 #include "engine/ui.h"
 #include "engine/image_io.h"
 #include "engine/platform/platforms.h"
@@ -44,6 +47,12 @@ std::string defaultDataDir() {
 }
 
 std::string defaultConfigFile() { return underHome("XDG_CONFIG_HOME", ".config", "config.json"); }
+
+std::string defaultCacheDir() {
+    std::string dir = underHome("XDG_CACHE_HOME", ".cache", "");
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
 
 // ---- pacing -----------------------------------------------------------------------
 
@@ -146,7 +155,14 @@ int App::start() {
     }
 
     engine::EngineOptions eo;
-    eo.seed = options_.seed;
+    // A seed of its own for every launch, so no two games play alike; --seed repeats one.
+    seed_ = options_.seed;
+    if (!options_.seedGiven) {
+        std::random_device device;
+        seed_ = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    }
+    eo.seed = seed_;
+    eo.cacheDir = options_.cacheDir.empty() ? defaultCacheDir() : options_.cacheDir;
     if (!dataDir.empty()) eo.settingsFile = (fs::path(dataDir) / "settings.json").string();
     engine_ = std::make_unique<engine::Engine>(eo, std::move(platform));
     // From here on the platform's lines go through the engine's log (echo, history).
@@ -154,6 +170,7 @@ int App::start() {
     engine::Log* engineLog = &engine_->log();
     platformLog_.addSink([engineLog](engine::LogLevel level, std::string_view text) { engineLog->write(level, text); });
     if (dataDir.empty()) engine_->log().warning("no HOME or XDG_DATA_HOME: settings are kept in memory only");
+    engine_->log().info("random seed " + std::to_string(seed_) + (options_.seedGiven ? "" : " (--seed repeats it)"));
     if (!configWarning.empty()) engine_->log().warning(configWarning);
     {
         std::string warning;
@@ -168,6 +185,14 @@ int App::start() {
     }
 
     content::installContent(*engine_, contentOptions_);
+    if (!options_.headless) {
+        // The window shows its adverts and its share sheet; headless runs keep the
+        // recording ones, so a run's outcome never waits on a tap.
+        engine::OverlayStyle style = content::overlayStyle(*engine_);
+        engine_->setAds(std::make_unique<engine::InGameAds>(*engine_, content::promotions(*engine_), style));
+        engine_->setShareSheet(std::make_unique<engine::SharePanel>(*engine_, style));
+    }
+    engine_->ads().debug = options_.adsDebug;
     if (options_.autostart) {
         // Presses start once, in the first frame a battle's round controller is ready.
         engine_->addInputHook([done = false](engine::Engine& e) mutable {
@@ -308,6 +333,7 @@ bool App::writeReport() {
     j["scene"] = engine_->sceneName();
     j["frames"] = engine_->time().frameCount;
     j["drawnFrames"] = engine_->time().drawnFrames;
+    j["seed"] = seed_;
     for (auto& [key, value] : content::reportValues(*engine_)) j[key] = toJson(value);
     auto places = nlohmann::ordered_json::array();
     for (const ranking::LB_Entry& entry : content::reportRanking(*engine_))

@@ -27,6 +27,8 @@ namespace app {
 std::string defaultDataDir();
 // $XDG_CONFIG_HOME/zamborel/config.json, else ~/.config/zamborel/config.json.
 std::string defaultConfigFile();
+// $XDG_CACHE_HOME/zamborel, else ~/.cache/zamborel; empty when neither is known.
+std::string defaultCacheDir();
 
 // Real time in, frames to run out: one per 1/60 s, at most kMaxCatchUp at once after
 // a stall; time beyond that is dropped rather than chased.
@@ -89,6 +91,7 @@ private:
     int exitCode_ = 0;
     bool shotTaken_ = false;
     bool shotFailed_ = false;  // taken but not saved
+    std::uint64_t seed_ = 0;   // the run's random seed, given or drawn
 };
 
 }  // namespace app

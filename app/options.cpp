@@ -36,6 +36,7 @@ void declareOptions(CLI::App& cli, AppOptions& o) {
     cli.add_flag("--headless", o.headless, "Run without a window, frames as fast as they go");
     cli.add_flag("--realtime", o.realtime, "Pace headless frames at 60 per second, as in the window");
     cli.add_flag("--autostart", o.autostart, "Press the start button of a battle in its first frame");
+    cli.add_flag("--ads-debug", o.adsDebug, "Turn on the adverts' debug text (F7 / F8 preview them in a window)");
     auto* bot = cli.add_flag("--bot", o.bot, "Let a bot play, through pointer and text events only");
     cli.add_option("--bot-name", o.botName, "With --bot: the name the bot types and sends on the new-score panel")
         ->needs(bot);
@@ -51,11 +52,13 @@ void declareOptions(CLI::App& cli, AppOptions& o) {
                    throw CLI::ValidationError("--seed", "expected a whole number from 0 to 18446744073709551615, got '" +
                                                             shown + "'");
                }
+               o.seedGiven = true;
            },
-           "Random seed, 0 to 2^64-1")
+           "Random seed, 0 to 2^64-1, for a run that repeats (default: a fresh one each launch)")
         ->type_name("N");
     cli.add_option("--data-dir", o.dataDir, "Folder of the player's data (settings.json)");
     cli.add_option("--game-data", o.gameDataDir, "Folder of the game's data (maps/, weapons.json) in place of the installed one");
+    cli.add_option("--cache-dir", o.cacheDir, "Folder for the shared screenshot (default: the user's cache folder)");
     cli.add_option("--report", o.reportFile, "Write a JSON report of the run to FILE at exit");
     cli.add_option("--script", o.scriptFile, "Run a scenario script (implies --headless)")
         ->check(CLI::ExistingFile)

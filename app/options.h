@@ -17,9 +17,11 @@ struct AppOptions {
     bool realtime = false;  // headless frames paced at 60 per second anyway
     int frames = 0;         // stop after this many simulation steps; 0: no limit
     std::string scene = "Menu";
-    std::uint64_t seed = 1;
-    std::string dataDir;  // the player's data folder; empty: the usual place
-    std::string gameDataDir;  // the game's own data (maps, weapons); empty: beside the program
+    std::uint64_t seed = 0;
+    bool seedGiven = false;    // without --seed each launch draws a fresh one
+    std::string dataDir;       // the player's data folder; empty: the usual place
+    std::string gameDataDir;   // the game's own data (maps, weapons); empty: beside the program
+    std::string cacheDir;      // where a shared screenshot goes; empty: the usual place
     std::string reportFile;
     std::string scriptFile;  // implies headless
     std::string screenshotFile;
@@ -29,6 +31,7 @@ struct AppOptions {
     bool bot = false;        // a bot plays through the pointer
     std::string botName;     // what the bot sends its scores under; empty: it sends none
     bool fast = false;       // fast-forward pressed whenever a round runs at normal speed
+    bool adsDebug = false;   // the advertising service's debug flag (its text on screen)
 };
 
 void declareOptions(CLI::App& cli, AppOptions& options);

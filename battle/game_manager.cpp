@@ -4,6 +4,7 @@
 #include "engine/ui.h"
 #include "menu/audio_manager.h"
 #include "menu/progress.h"
+#include "menu/share_screenshot.h"
 
 namespace battle {
 
@@ -48,6 +49,7 @@ ZB_DESCRIBE(GameManager, engine::Component) {
         .field("soundXtextM", &GameManager::soundXtextM)
         .field("videoPlayerScreen", &GameManager::videoPlayerScreen)
         .field("nameInput", &GameManager::nameInput)
+        .field("shareStoreLink", &GameManager::shareStoreLink)
         .op("ShowMenuPanel", &GameManager::ShowMenuPanel)
         .op("HideTextOfAll", &GameManager::HideTextOfAll)
         .op("BackToMenu", &GameManager::BackToMenu)
@@ -58,6 +60,7 @@ ZB_DESCRIBE(GameManager, engine::Component) {
         .op("SaveProgress", &GameManager::SaveProgress)
         .op("SaveScoreAndSend", &GameManager::SaveScoreAndSend)
         .op("UperCaseInput", &GameManager::UperCaseInput)
+        .op("ShareSSGM", &GameManager::ShareSSGM)
         .op("SetTextOfPistola", &GameManager::SetTextOfPistola)
         .op("SetTextOfUzi", &GameManager::SetTextOfUzi)
         .op("SetTextOfFumaca", &GameManager::SetTextOfFumaca)
@@ -153,6 +156,8 @@ void GameManager::MusicOff() {
 }
 
 void GameManager::OpenLink(const std::string& url) { engine().platform().openUrl(url); }
+
+void GameManager::ShareSSGM() { startRoutine(menu::TakeScreenshotAndShare(engine(), shareStoreLink)); }
 
 void GameManager::HideVideo() {
     show(videoPlayerScreen, false);

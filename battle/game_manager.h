@@ -53,6 +53,7 @@ public:
     engine::Ref<engine::Object> soundXtextM;
     engine::Ref<engine::Object> videoPlayerScreen;
     engine::Ref<engine::Object> nameInput;
+    std::string shareStoreLink;  // from the config: the store listing a share carries
 
     // The displayed total: score + round × 200 in 32-bit arithmetic, never below 0.
     static int displayedTotal(int score, int round);
@@ -64,6 +65,8 @@ public:
     void MusicOff();
     void OpenLink(const std::string& url);
     void HideVideo();
+    // Shares the screen at the end of this frame, paused or not (menu/share_screenshot.h).
+    void ShareSSGM();
     // Hands this match's displayed total and round to the map's stored best
     // (menu/progress.h). Runs by itself when the battle scene goes (back to the menu,
     // another load, the program closing); the end of a match calls it too.

@@ -125,7 +125,8 @@ void buildBattle(Engine& e, const MapData& map) {
     // Normally brought by the menu; a battle started on its own (--scene) makes its own.
     if (!menu::AudioManager::instance) buildAudioManager(e);
     // Likewise the kept-alive menu manager, which unlocks the second map from here.
-    if (!menu::MenuManager::instance) e.scene().create("MenuManager").add<menu::MenuManager>();
+    if (!menu::MenuManager::instance)
+        e.scene().create("MenuManager").add<menu::MenuManager>().shareStoreLink = links().storeLink;
 
     Object& cam = e.scene().create("Main Camera");
     Camera& camera = cam.add<Camera>();
@@ -165,6 +166,7 @@ void buildBattle(Engine& e, const MapData& map) {
     gm.money = map.startMoney;
     gm.lives = map.startLives;
     gm.sceneName = map.scene;
+    gm.shareStoreLink = links().storeLink;
     auto& rounds = gmObject.add<battle::Rounds>();
     gmObject.add<MatchRecord>();
     for (auto& w : map.waves) rounds.roundValues.push_back({w.maxEnemyCount, w.maxGenerationRate});

@@ -378,8 +378,11 @@ void buildMenu(Engine& e, const MenuOptions& options) {
     // The manager sits on a root of its own: the first one is kept across loads, and
     // it must not take the menu's widgets along.
     auto& manager = e.scene().create("MenuManager").add<menu::MenuManager>();
+    manager.shareStoreLink = links().storeLink;
 
     Object& root = ui::canvas(e, "Canvas", 0);
+    // The same units as the advert banner's canvas, so the room left for it fits it.
+    root.get<Canvas>()->scaleRule = CanvasScale::ShorterSide;
     UiImage& backdrop = ui::image(root, "Background", at(0.5f, 0.5f, 0, 0, 1280, 720), "menu_background");
     backdrop.raycastTarget = false;
 
@@ -442,6 +445,10 @@ void buildMenu(Engine& e, const MenuOptions& options) {
     Button& ranking = tool(content, "RankingButton", "icon_trophy", "RANKING");
     ranking.bind(manager, "OpenRanking", true);
     tools.emplace_back(ranking.object());
+
+    Button& share = tool(content, "ShareButton", "icon_share", "PARTILHAR");
+    share.bind(manager, "ShareSSGM");
+    tools.emplace_back(share.object());
 
     Button& help = tool(content, "HelpButton", "icon_help", "COMO JOGAR");
     help.bind(manager, "OpenLink", links().howToPlay);

@@ -23,10 +23,7 @@ public:
     // Each call is recorded with its arguments ("banner Bottom Smart"), whichever
     // implementation serves it, so tests can check what the game asked for.
     virtual void initialize() { calls_.push_back("initialize"); }
-    virtual void showBanner(BannerPosition position, BannerSize size) {
-        calls_.push_back(std::string("banner ") + (position == BannerPosition::Bottom ? "Bottom" : "Top") +
-                         (size == BannerSize::Smart ? " Smart" : " Standard"));
-    }
+    virtual void showBanner(BannerPosition position, BannerSize size) { calls_.push_back(bannerCall(position, size)); }
     virtual void showInterstitial(std::function<void()> onClose = {}) {
         calls_.push_back(onClose ? "interstitial with close callback" : "interstitial");
         if (onClose) onClose();
@@ -42,6 +39,10 @@ public:
     const std::vector<std::string>& calls() const { return calls_; }
 
 protected:
+    static std::string bannerCall(BannerPosition position, BannerSize size) {
+        return std::string("banner ") + (position == BannerPosition::Bottom ? "Bottom" : "Top") +
+               (size == BannerSize::Smart ? " Smart" : " Standard");
+    }
     std::vector<std::string> calls_;
 };
 

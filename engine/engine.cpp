@@ -169,6 +169,7 @@ void Engine::step(bool first, bool last) {
     // 7. Render: one picture per drawn frame, of the state its last step left.
     if (last) {
         platform_->render(*this);
+        platform_->pictureServed();
         platform_->audio().advance(kFrameSeconds);
     }
 

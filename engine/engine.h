@@ -52,6 +52,7 @@
 #include "engine/resources.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
+#include "engine/share.h"
 #include "engine/time.h"
 
 namespace engine {
@@ -72,6 +73,8 @@ struct ServiceConfig {
 struct EngineOptions {
     std::uint64_t seed = 1;
     std::string settingsFile;  // empty: settings in memory only
+    // The user's cache folder (a shared screenshot goes there); empty: none known.
+    std::string cacheDir;
     bool echoLog = true;
 };
 
@@ -107,6 +110,9 @@ public:
     void setHttp(std::unique_ptr<HttpClient> http);
     // The ranking database client, on http(); made on first use.
     database::Database& database();
+    ShareSheet& shareSheet() { return *shareSheet_; }
+    void setShareSheet(std::unique_ptr<ShareSheet> sheet) { shareSheet_ = std::move(sheet); }
+    const std::string& cacheDir() const { return options_.cacheDir; }
 
     float timeScale() const { return time_.timeScale; }
     // Read back at once; the step's dt follows from the next step on, as a step
@@ -167,6 +173,7 @@ private:
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Ads> ads_ = std::make_unique<Ads>();
+    std::unique_ptr<ShareSheet> shareSheet_ = std::make_unique<ShareSheet>();
     ServiceConfig services_;
     // Declared before the scene: destroyed after it, so objects going away may still
     // cancel their requests. The database goes before the HTTP client it sends through.

@@ -4,6 +4,7 @@
 // this base class is the quiet default used by tests (a 1280x720 screen that draws
 // nothing and records sounds).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,11 +40,21 @@ public:
     virtual bool capture(Image& out);
     // Ask that the coming frames be drawn even headless (for a screenshot).
     void setPictureWanted(bool wanted) { pictureWanted_ = wanted; }
-    bool pictureWanted() const { return pictureWanted_; }
+    bool pictureWanted() const { return pictureWanted_ || pictureRequested_; }
     // Frames the host still runs, this one included, before it hands control back (a
     // browser between two display callbacks): a back end may draw only the last.
     void setFramesLeft(int n) { framesLeft_ = n; }
     int framesLeft() const { return framesLeft_; }
+    // Ask for the next drawn frame only (a share's capture). The engine marks the
+    // request served once that frame has been drawn; picturesServed() counts them, so
+    // a routine waiting at the end of a step can tell whether its picture is in.
+    void requestPicture() { pictureRequested_ = true; }
+    void pictureServed() {
+        if (!pictureRequested_) return;
+        pictureRequested_ = false;
+        ++picturesServed_;
+    }
+    std::uint64_t picturesServed() const { return picturesServed_; }
 
     virtual AudioDevice& audio() { return *audio_; }
 
@@ -54,6 +65,9 @@ public:
     virtual Vec2 measureText(std::string_view utf8, int pixelSize, bool bold, int wrapWidth);
 
     virtual void openUrl(std::string_view url);
+    // Puts text on the system clipboard; the base keeps it for tests.
+    virtual void setClipboardText(std::string_view text) { clipboard_ = std::string(text); }
+    const std::string& clipboardText() const { return clipboard_; }
     virtual void keepScreenOn(bool on) { screenKeptOn_ = on; }
     virtual void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
@@ -68,7 +82,10 @@ private:
     int width_ = 1280, height_ = 720;
     bool pictureWanted_ = false;
     int framesLeft_ = 1;
+    bool pictureRequested_ = false;
+    std::uint64_t picturesServed_ = 0;
     bool screenKeptOn_ = false;
+    std::string clipboard_;
     std::vector<std::string> openedUrls_;
     std::unique_ptr<AudioDevice> audio_;
 };

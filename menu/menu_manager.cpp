@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "menu/audio_manager.h"
+#include "menu/share_screenshot.h"
 
 namespace menu {
 
@@ -25,6 +26,7 @@ ZB_DESCRIBE(MenuManager, engine::Component) {
         .field("soundXtextM", &MenuManager::soundXtextM)
         .field("panelRanking", &MenuManager::panelRanking)
         .field("titleRanking", &MenuManager::titleRanking)
+        .field("shareStoreLink", &MenuManager::shareStoreLink)
         .op("StartScene01", &MenuManager::StartScene01)
         .op("StartScene02", &MenuManager::StartScene02)
         .op("OpenLink", &MenuManager::OpenLink)
@@ -35,7 +37,8 @@ ZB_DESCRIBE(MenuManager, engine::Component) {
         .op("OpenRanking", &MenuManager::OpenRanking)
         .property("res", &MenuManager::resText)
         .op("SelectMap", &MenuManager::SelectMap)
-        .op("GetRanking", &MenuManager::GetRanking);
+        .op("GetRanking", &MenuManager::GetRanking)
+        .op("ShareSSGM", &MenuManager::ShareSSGM);
 }
 
 namespace {
@@ -136,5 +139,7 @@ void MenuManager::MusicOff() {
 }
 
 void MenuManager::OpenRanking(bool action) { show(panelRanking, action); }
+
+void MenuManager::ShareSSGM() { startRoutine(TakeScreenshotAndShare(engine(), shareStoreLink)); }
 
 }  // namespace menu

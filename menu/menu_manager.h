@@ -45,6 +45,7 @@ public:
     engine::Ref<engine::Object> soundXtextM;
     engine::Ref<engine::Object> panelRanking;
     engine::Ref<engine::Object> titleRanking;
+    std::string shareStoreLink;  // from the config: the store listing a share carries
     ranking::LeaderboardResult res;  // the last ranking this manager assembled, sorted
 
     void StartScene01();
@@ -55,6 +56,8 @@ public:
     void SoundOff();
     void MusicOff();
     void OpenRanking(bool action);
+    // Shares the screen at the end of this frame (menu/share_screenshot.h).
+    void ShareSSGM();
 
     // The online ranking (menu_ranking.cpp). SelectMap stores the map ("Mapa"), titles
     // the panel in the menu and reads its ranking; GetRanking reads the stored map's;

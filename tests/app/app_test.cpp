@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +51,8 @@ TEST(CommandLine, DefaultsOpenTheMenuInAWindow) {
     EXPECT_TRUE(r.proceed);
     EXPECT_FALSE(o.headless);
     EXPECT_EQ(o.scene, "Menu");
-    EXPECT_EQ(o.seed, 1u);
+    EXPECT_FALSE(o.seedGiven);
+    EXPECT_EQ(o.cacheDir, "");
     EXPECT_EQ(o.frames, 0);
     EXPECT_EQ(o.windowWidth, 1280);
     EXPECT_EQ(o.windowHeight, 720);
@@ -57,8 +61,8 @@ TEST(CommandLine, DefaultsOpenTheMenuInAWindow) {
 TEST(CommandLine, ReadsEveryOption) {
     AppOptions o;
     ParseOutcome r = parse({"--headless", "--realtime", "--frames", "9", "--scene", "Scene02", "--seed",
-                            "18446744073709551615", "--data-dir", "/d", "--report", "r.json", "--screenshot",
-                            "s.png", "--config", "c.json", "--window", "800x600", "--game-data", "/g"},
+                            "18446744073709551615", "--data-dir", "/d", "--cache-dir", "/c", "--report", "r.json",
+                            "--screenshot", "s.png", "--config", "c.json", "--window", "800x600", "--game-data", "/g"},
                            o);
     ASSERT_TRUE(r.proceed) << r.message;
     EXPECT_TRUE(o.headless);
@@ -66,7 +70,9 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(o.frames, 9);
     EXPECT_EQ(o.scene, "Scene02");
     EXPECT_EQ(o.seed, 18446744073709551615u);
+    EXPECT_TRUE(o.seedGiven);
     EXPECT_EQ(o.dataDir, "/d");
+    EXPECT_EQ(o.cacheDir, "/c");
     EXPECT_EQ(o.reportFile, "r.json");
     EXPECT_EQ(o.screenshotFile, "s.png");
     EXPECT_EQ(o.configFile, "c.json");
@@ -305,6 +311,47 @@ TEST_F(TempDir, HeadlessRunStopsAtTheFrameLimitAndReports) {
     EXPECT_NE(text.find("\"scene\": \"Menu\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"frames\": 5"), std::string::npos) << text;
     EXPECT_EQ(game.engine().settings().file(), dir / "data" / "settings.json");
+}
+
+TEST_F(TempDir, EachLaunchDrawsItsOwnSeedUnlessOneIsGiven) {
+    auto seedOf = [&](std::optional<std::uint64_t> given) {
+        AppOptions o;
+        o.headless = true;
+        o.frames = 1;
+        o.dataDir = (dir / "data").string();
+        o.reportFile = (dir / "r.json").string();
+        if (given) {
+            o.seed = *given;
+            o.seedGiven = true;
+        }
+        App game(o);
+        EXPECT_EQ(game.start(), 0);
+        while (game.tick(0.0)) {
+        }
+        EXPECT_EQ(game.finish(), 0);
+        std::ifstream in(o.reportFile);
+        return nlohmann::json::parse(in).at("seed").get<std::uint64_t>();
+    };
+    EXPECT_EQ(seedOf(7), 7u);
+    EXPECT_EQ(seedOf(0), 0u);
+    // Two draws of 64 bits alike would be a broken source, not chance.
+    EXPECT_NE(seedOf(std::nullopt), seedOf(std::nullopt));
+}
+
+TEST_F(TempDir, CacheFolderFollowsXdgThenHome) {
+    const char* savedXdg = std::getenv("XDG_CACHE_HOME");
+    const char* savedHome = std::getenv("HOME");
+    std::string xdg = savedXdg ? savedXdg : "", home = savedHome ? savedHome : "";
+    ::setenv("XDG_CACHE_HOME", "/tmp/xdg-cache/", 1);
+    EXPECT_EQ(defaultCacheDir(), "/tmp/xdg-cache/zamborel");
+    ::setenv("XDG_CACHE_HOME", "", 1);
+    ::setenv("HOME", "/home/ana", 1);
+    EXPECT_EQ(defaultCacheDir(), "/home/ana/.cache/zamborel");
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(defaultCacheDir(), "");
+    if (savedXdg) ::setenv("XDG_CACHE_HOME", xdg.c_str(), 1);
+    if (savedHome) ::setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(TempDir, RealtimeRunIsPacedByTheClockGiven) {

@@ -96,6 +96,12 @@ public:
         if (SDL_OpenURL(u.c_str()) != 0) log_.warning("cannot open '" + u + "': " + SDL_GetError());
     }
 
+    void setClipboardText(std::string_view text) override {
+        Platform::setClipboardText(text);
+        std::string t(text);
+        if (SDL_SetClipboardText(t.c_str()) != 0) log_.warning(std::string("cannot copy to the clipboard: ") + SDL_GetError());
+    }
+
     void keepScreenOn(bool on) override {
         Platform::keepScreenOn(on);
         if (on) SDL_DisableScreenSaver();

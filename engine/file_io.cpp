@@ -1,0 +1,85 @@
+#include "engine/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kPiece = 64 * 1024;
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int close() {
+        int r = ::close(fd_);
+        fd_ = -1;
+        return r == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+fs::path stagedPathFor(const fs::path& path) {
+    fs::path staged = path;
+    staged += ".part";
+    return staged;
+}
+
+std::string writeFileReplacing(const fs::path& path, const std::vector<std::uint8_t>& bytes,
+                               const FileWriteHook& hook) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const fs::path staged = stagedPathFor(path);
+    auto dropStaged = [&] {
+        std::error_code ignored;
+        fs::remove(staged, ignored);
+    };
+    auto failed = [&](const std::string& step, const std::string& why) {
+        dropStaged();
+        return "cannot write " + quoted(path) + ": " + step + " failed (" + why + ")";
+    };
+
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return failed("creating the folder " + quoted(folder), ec.message());
+
+    Descriptor fd(::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd.valid()) return failed("creating " + quoted(staged), std::strerror(errno));
+    std::size_t written = 0;
+    for (;;) {
+        if (hook && !hook(written)) return failed("writing", "no space left after " + std::to_string(written) + " bytes");
+        if (written == bytes.size()) break;
+        const std::size_t piece = std::min(kPiece, bytes.size() - written);
+        const ssize_t n = ::write(fd.get(), bytes.data() + written, piece);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failed("writing", std::strerror(errno));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0) return failed("flushing", std::strerror(errno));
+    if (int err = fd.close(); err != 0) return failed("closing", std::strerror(err));
+    if (::rename(staged.c_str(), path.c_str()) != 0) return failed("replacing the old file", std::strerror(errno));
+    return {};
+}
+
+}  // namespace engine

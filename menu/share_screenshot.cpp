@@ -1,0 +1,55 @@
+#include "menu/share_screenshot.h"
+
+#include <filesystem>
+
+#include "engine/engine.h"
+#include "engine/file_io.h"
+#include "engine/image_io.h"
+
+namespace menu {
+
+namespace {
+// Steps to wait for the drawn picture: one drawn frame holds at most this many.
+constexpr int kMaxStepsToWait = 16;
+}  // namespace
+
+engine::Routine TakeScreenshotAndShare(engine::Engine& engine, std::string storeLink) {
+    engine::Platform& platform = engine.platform();
+    const std::uint64_t before = platform.picturesServed();
+    platform.requestPicture();
+    // The end of this step; at fast-forward only the last step of a drawn frame draws.
+    for (int i = 0; i < kMaxStepsToWait; ++i) {
+        co_await engine::endOfFrame();
+        if (platform.picturesServed() != before) break;
+    }
+
+    engine::ShareMessage message;
+    message.subject = kShareSubject;
+    message.text = kShareText;
+    message.url = storeLink;
+
+    const int w = platform.screenWidth(), h = platform.screenHeight();
+    engine::Image picture;
+    std::vector<std::uint8_t> png;
+    if (platform.capture(picture) && picture.width == w && picture.height == h) png = engine::encodePng(picture, false);
+    picture = {};
+    if (png.empty()) {
+        engine.log().warning("share: the screen could not be captured");
+        message.problem = "Não foi possível capturar o ecrã.";
+    } else if (engine.cacheDir().empty()) {
+        engine.log().warning("share: no cache folder is known (no HOME or XDG_CACHE_HOME); the picture is not saved");
+        message.problem = "Não foi possível guardar a imagem.";
+    } else {
+        const std::filesystem::path path = std::filesystem::path(engine.cacheDir()) / kSharedImageName;
+        std::string error = engine::writeFileReplacing(path, png);
+        if (error.empty()) {
+            message.file = path.string();
+        } else {
+            engine.log().warning("share: " + error);
+            message.problem = "Não foi possível guardar a imagem.";
+        }
+    }
+    engine.shareSheet().share(message);
+}
+
+}  // namespace menu
