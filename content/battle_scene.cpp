@@ -10,6 +10,7 @@
 #include "battle/rounds.h"
 #include "content/art.h"
 #include "content/assets.h"
+#include "content/desktop_keys.h"
 #include "content/game_over_panels.h"
 #include "content/hud_layout.h"
 #include "content/ranking_ui.h"
@@ -181,6 +182,7 @@ void buildBattle(Engine& e, const MapData& map) {
     buildHud(e, map, gm, rounds);
     buildGameOverPanels(e, gm, rounds);
     buildNewScorePanel(e, gm, rounds);
+    addBattleKeys(gmObject, gm, rounds);
 }
 
 }  // namespace content

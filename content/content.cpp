@@ -175,6 +175,7 @@ std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& 
         out.emplace_back("scene02Playable", m->scene02Btn && m->scene02Btn->clickable());
         return out;
     }
+    out.emplace_back("menuOpen", gm->menuPanelX && gm->menuPanelX->activeSelf());
     out.emplace_back("money", gm->money);
     out.emplace_back("round", gm->round);
     out.emplace_back("lives", gm->lives);

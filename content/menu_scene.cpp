@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/assets.h"
+#include "content/desktop_keys.h"
 #include "content/ranking_ui.h"
 #include "content/map_data.h"
 #include "content/scenes.h"
@@ -495,6 +496,7 @@ void buildMenu(Engine& e, const MenuOptions& options) {
         reset.bind(confirm, "Open");
         resetRoot.setActive(false);
         panels.emplace_back(*panel);
+        addMenuKeys(root, manager, resetRoot);
     }
 
     auto& layout = root.add<MenuLayout>();
