@@ -109,12 +109,11 @@ private:
 
     void onFrame() override {
         previewKeys();
+        const bool debugOn = adsAlive && *adsAlive && ads->debug;
+        if (!debug_ && debugOn) makeDebugLine();
         if (Object* d = debug_.get()) {
-            const bool on = adsAlive && *adsAlive && ads->debug;
-            if (d->activeSelf() != on) d->setActive(on);
-            if (on) setText(debug_, ads->debugText);
-        } else if (adsAlive && *adsAlive && ads->debug) {
-            makeDebugLine();
+            if (d->activeSelf() != debugOn) d->setActive(debugOn);
+            if (debugOn) setText(debug_, ads->debugText);
         }
         const double now = engine().time().unscaledTime;
         if (banner_ && now - bannerShownAt_ >= InGameAds::kBannerTurnSeconds) NextBanner();
