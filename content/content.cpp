@@ -176,6 +176,7 @@ std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& 
         return out;
     }
     out.emplace_back("menuOpen", gm->menuPanelX && gm->menuPanelX->activeSelf());
+    out.emplace_back("timeScale", engine.timeScale());
     out.emplace_back("money", gm->money);
     out.emplace_back("round", gm->round);
     out.emplace_back("lives", gm->lives);

@@ -137,6 +137,8 @@ void buildGameOverPanels(Engine& e, battle::GameManager& gm, battle::Rounds& rou
     Button& restart = ui::button(card, "Restart", at(0.5f, 0, 150, 128, 280, 88), "ui_button_green", "RECOMEÇAR", 34);
     restart.bind(rounds, "Restart");
     ui::button(card, "BackToMenu", at(0.5f, 0, -150, 26, 280, 80), "ui_button_red", "MENU", 32).bind(gm, "BackToMenu");
+    // The end of a match is the moment worth showing: the share captures this panel.
+    ui::button(card, "ShareButton", at(0.5f, 0, 150, 26, 280, 80), "ui_button", "PARTILHAR", 32).bind(gm, "ShareSSGM");
 
     buildRewardPanel(gameOver, rounds);
     cont.addListener(rounds, [panel = rounds.rewardPanel] {

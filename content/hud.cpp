@@ -8,6 +8,7 @@
 #include "content/assets.h"
 #include "content/feedback.h"
 #include "content/hud_layout.h"
+#include "content/scenes.h"
 #include "content/templates.h"
 #include "content/ui_build.h"
 #include "content/weapons.h"
@@ -295,20 +296,24 @@ void buildPanels(Object& root, battle::GameManager& gm) {
     const Vec2 menuSize{300, 236};
     Object& menuPanel = panel(root, "MenuPanel", menuSize, "MENU", gm);  // the match goes on while it is open
     Object& switches = ui::node(menuPanel, "Switches", inPanel(12, 54, menuSize.x - 24, 66));
-    Button& sound = ui::button(switches, "SoundButton", at(0.5f, 0.5f, -40, 0, 64, 64), "ui_round_button");
+    Button& sound = ui::button(switches, "SoundButton", at(0.5f, 0.5f, -80, 0, 64, 64), "ui_round_button");
     ui::icon(sound.object(), "Icon", "icon_sound", 38);
     gm.soundXtext = ui::icon(sound.object(), "SoundOff", "icon_off", 52).object();
     gm.soundXtext->setActive(false);
     sound.bind(gm, "SoundOff");
-    Button& music = ui::button(switches, "MusicButton", at(0.5f, 0.5f, 40, 0, 64, 64), "ui_round_button");
+    Button& music = ui::button(switches, "MusicButton", at(0.5f, 0.5f, 0, 0, 64, 64), "ui_round_button");
     ui::icon(music.object(), "Icon", "icon_music", 38);
-    gm.soundXtextM = ui::icon(music.object(), "MusicOff", "icon_off", 52).object();
+    gm.soundXtextM = ui::icon(music.object(), "MusicOff", "icon_off_music", 52).object();
     gm.soundXtextM->setActive(false);
     music.bind(gm, "MusicOff");
+    Button& share = ui::button(menuPanel, "ShareButton", inPanel(menuSize.x / 2 + 80 - 32, 55, 64, 64),
+                               "ui_round_button");
+    ui::icon(share.object(), "Icon", "icon_share", 38);
+    share.bind(gm, "ShareSSGM");
     textButton(menuPanel, "BackToMenu", inPanel(20, 128, menuSize.x - 40, 48), "ui_button_red", "VOLTAR AO MENU", 18)
         .bind(gm, "BackToMenu");
-    textButton(menuPanel, "Site", inPanel(20, 182, menuSize.x - 40, 48), "ui_button", "SITE DO JOGO", 16)
-        .bind(gm, "OpenLink", std::string("https://zamborel.example/"));
+    textButton(menuPanel, "Site", inPanel(20, 182, menuSize.x - 40, 48), "ui_button", "COMO JOGAR", 16)
+        .bind(gm, "OpenLink", links().howToPlay);
     menuPanel.setActive(false);
     gm.menuPanelX = menuPanel;
 
