@@ -157,7 +157,14 @@ void GameManager::MusicOff() {
 
 void GameManager::OpenLink(const std::string& url) { engine().platform().openUrl(url); }
 
-void GameManager::ShareSSGM() { startRoutine(menu::TakeScreenshotAndShare(engine(), shareStoreLink)); }
+void GameManager::ShareSSGM() { startRoutine(TakeScreenshotAndShare()); }
+
+engine::Routine GameManager::TakeScreenshotAndShare() {
+    menu::SharePictureWait wait(engine());
+    do co_await engine::endOfFrame();
+    while (!wait.pictureIn());
+    menu::SaveAndShare(engine(), shareStoreLink);
+}
 
 void GameManager::HideVideo() {
     show(videoPlayerScreen, false);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "engine/routine.h"
 #include "engine/sprite.h"
 
 namespace engine {
@@ -92,6 +93,8 @@ public:
     void SetTextOfBazuca();
 
 private:
+    // ShareSSGM's routine (menu/share_screenshot.h).
+    engine::Routine TakeScreenshotAndShare();
     void onCreate() override;
     void onStart() override;
     void onFrame() override;

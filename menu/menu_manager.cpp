@@ -140,6 +140,13 @@ void MenuManager::MusicOff() {
 
 void MenuManager::OpenRanking(bool action) { show(panelRanking, action); }
 
-void MenuManager::ShareSSGM() { startRoutine(TakeScreenshotAndShare(engine(), shareStoreLink)); }
+void MenuManager::ShareSSGM() { startRoutine(TakeScreenshotAndShare()); }
+
+engine::Routine MenuManager::TakeScreenshotAndShare() {
+    SharePictureWait wait(engine());
+    do co_await engine::endOfFrame();
+    while (!wait.pictureIn());
+    SaveAndShare(engine(), shareStoreLink);
+}
 
 }  // namespace menu

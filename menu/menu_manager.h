@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "engine/routine.h"
 #include "ranking/lb_types.h"
 
 namespace engine {
@@ -73,6 +74,8 @@ public:
     std::string resText() const { return ranking::leaderboardResultText(res); }
 
 private:
+    // ShareSSGM's routine (menu/share_screenshot.h).
+    engine::Routine TakeScreenshotAndShare();
     void onStart() override;
     void onFrame() override;
     void refreshWidgets();

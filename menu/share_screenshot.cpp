@@ -11,18 +11,21 @@ namespace menu {
 namespace {
 // Steps to wait for the drawn picture: one drawn frame holds at most this many.
 constexpr int kMaxStepsToWait = 16;
+
 }  // namespace
 
-engine::Routine TakeScreenshotAndShare(engine::Engine& engine, std::string storeLink) {
-    engine::Platform& platform = engine.platform();
-    const std::uint64_t before = platform.picturesServed();
-    platform.requestPicture();
-    // The end of this step; at fast-forward only the last step of a drawn frame draws.
-    for (int i = 0; i < kMaxStepsToWait; ++i) {
-        co_await engine::endOfFrame();
-        if (platform.picturesServed() != before) break;
-    }
+SharePictureWait::SharePictureWait(engine::Engine& engine)
+    : engine_(engine), before_(engine.platform().picturesServed()) {
+    engine.platform().requestPicture();
+}
 
+bool SharePictureWait::pictureIn() {
+    ++ends_;
+    return engine_.platform().picturesServed() != before_ || ends_ >= kMaxStepsToWait;
+}
+
+void SaveAndShare(engine::Engine& engine, const std::string& storeLink) {
+    engine::Platform& platform = engine.platform();
     engine::ShareMessage message;
     message.subject = kShareSubject;
     message.text = kShareText;

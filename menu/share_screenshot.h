@@ -8,6 +8,7 @@
 // A picture that cannot be saved costs one warning line; the sheet still opens, with
 // a short line for the player and no file. A half-written file never takes the name.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/routine.h"
@@ -22,8 +23,27 @@ inline constexpr const char* kSharedImageName = "shared img.png";
 inline constexpr const char* kShareSubject = "Subject goes here";
 inline constexpr const char* kShareText = "JÁ VIU ZAMBOREL?";
 
-// The routine behind ShareSSGM; started on the sharing component, it lives as long
-// as that component's object.
-engine::Routine TakeScreenshotAndShare(engine::Engine& engine, std::string storeLink);
+// The wait at the start of a share. Made before the first end of frame, it asks for
+// the next drawn picture; pictureIn() after each end of frame says whether that
+// picture has been drawn (at fast-forward only the last step of a drawn frame draws),
+// or whether the longest a drawn frame can take has passed.
+class SharePictureWait {
+public:
+    explicit SharePictureWait(engine::Engine& engine);
+    bool pictureIn();
+
+private:
+    engine::Engine& engine_;
+    std::uint64_t before_;
+    int ends_ = 0;
+};
+
+// The rest of a share, once the picture is in: saves it and opens the share sheet.
+// MenuManager and GameManager each run the routine
+//     SharePictureWait wait(engine());
+//     do co_await engine::endOfFrame(); while (!wait.pictureIn());
+//     SaveAndShare(engine(), shareStoreLink);
+// as a member of their own, so it lives as long as the component that shares.
+void SaveAndShare(engine::Engine& engine, const std::string& storeLink);
 
 }  // namespace menu
