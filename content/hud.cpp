@@ -306,8 +306,7 @@ void buildPanels(Object& root, battle::GameManager& gm) {
     gm.soundXtextM = ui::icon(music.object(), "MusicOff", "icon_off_music", 52).object();
     gm.soundXtextM->setActive(false);
     music.bind(gm, "MusicOff");
-    Button& share = ui::button(menuPanel, "ShareButton", inPanel(menuSize.x / 2 + 80 - 32, 55, 64, 64),
-                               "ui_round_button");
+    Button& share = ui::button(switches, "ShareButton", at(0.5f, 0.5f, 80, 0, 64, 64), "ui_round_button");
     ui::icon(share.object(), "Icon", "icon_share", 38);
     share.bind(gm, "ShareSSGM");
     textButton(menuPanel, "BackToMenu", inPanel(20, 128, menuSize.x - 40, 48), "ui_button_red", "VOLTAR AO MENU", 18)

@@ -71,7 +71,8 @@ public:
         Object& tag = node(strip, "Tag", 0, 0.5f, kSmartBannerHeight + 6, 0, 130, 40);
         label(tag, kAdvertiserTag, 18, TextAlign::MiddleLeft, true, style.accent).wrap = false;
         Object& text = fill(strip, "Text", kSmartBannerHeight + 140, 4, 16, 4);
-        label(text, "", 22, TextAlign::MiddleLeft, true, style.text).wrap = false;
+        // Wraps to a second line, then shrinks, so a narrow (portrait) strip shows it all.
+        label(text, "", 22, TextAlign::MiddleLeft, true, style.text);
         banner_ = strip;
         bannerPicture_ = picture;
         bannerText_ = text;

@@ -312,6 +312,28 @@ TEST_P(OverlayLayoutTest, ControlsFitEveryScreen) {
     }
 }
 
+// The banner's line, as long as the game's longest promotion, is drawn whole on every
+// shape, a portrait phone's narrow strip included.
+TEST_P(OverlayLayoutTest, TheBannerShowsItsWholeLine) {
+    const Screen s = GetParam();
+    engine.platform().setScreenSize(s.w, s.h);
+    auto owned = std::make_unique<InGameAds>(
+        engine, std::vector<Promotion>{{"Savana", "Complete Campo Verde e abra o segundo mapa: mais estradas, mais inimigos.",
+                                        square(10)}});
+    InGameAds& ads = *owned;
+    engine.setAds(std::move(owned));
+    ads.showBanner(BannerPosition::Bottom, BannerSize::Smart);
+    engine.frame();
+    Object* line = find(ads.layer(), "Banner/Text");
+    ASSERT_NE(line, nullptr);
+    const Rect r = rectOf(line);
+    const float pixelsPerUnit = static_cast<float>(std::min(s.w, s.h)) / overlay::kShortSide;
+    const Vec2 drawn = line->get<Text>()->drawnSize(r, pixelsPerUnit);
+    EXPECT_LE(drawn.x, r.w + 0.5f);
+    EXPECT_LE(drawn.y, r.h + 0.5f);
+    EXPECT_GE(line->get<Text>()->drawnPixelSize(r, pixelsPerUnit), 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, OverlayLayoutTest,
                          ::testing::Values(Screen{1280, 720}, Screen{800, 600}, Screen{2560, 1080}, Screen{640, 360},
                                            Screen{720, 1280}),

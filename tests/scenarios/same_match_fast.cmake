@@ -1,6 +1,6 @@
 # Plays the same seeded bot match at normal speed and with fast-forward kept on from
 # the start: fast-forward only draws fewer frames, so the two reports must agree on
-# everything but the number of frames drawn.
+# everything but the number of frames drawn and the time scale the run ended at.
 #   cmake -DPROGRAM=... -DWORK=dir -DARGS="a@@b" -P same_match_fast.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "@@" ";" args "${ARGS}")
@@ -21,6 +21,7 @@ foreach(run IN ITEMS normal fast)
   string(JSON frames_${run} GET "${report_${run}}" frames)
   string(JSON drawn_${run} GET "${report_${run}}" drawnFrames)
   string(JSON report_${run} REMOVE "${report_${run}}" drawnFrames)
+  string(JSON report_${run} REMOVE "${report_${run}}" timeScale)
 endforeach()
 message("${report_normal}")
 math(EXPR most_drawn "${frames_fast} * 6 / 10")

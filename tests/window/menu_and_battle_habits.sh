@@ -75,7 +75,7 @@ PY
 locate_menu="$work/locate_menu.zbs"
 locate_battle="$work/locate_battle.zbs"
 printf 'locate ShareButton\nlocate QuitButton\n' > "$locate_menu"
-printf 'scene Scene01\nframes 1\ncall @GameManager.ShowMenuPanel\nframes 1\nlocate MenuPanel/ShareButton\n' > "$locate_battle"
+printf 'scene Scene01\nframes 1\ncall @GameManager.ShowMenuPanel\nframes 1\nlocate MenuPanel/Switches/ShareButton\n' > "$locate_battle"
 where() { sed -n "s/^$1 at //p" "$work/menu_places.txt"; }
 "$program" --script "$locate_menu" --window 1280x720 --data-dir "$work/locate" > "$work/menu_places.txt" 2>/dev/null
 read -r menu_share_x menu_share_y < <(where ShareButton)
@@ -138,7 +138,7 @@ PY
 # Space pauses a running round (time scale 0); the in-battle menu's share control
 # still captures the screen; Escape closes the share panel, then the menu.
 read -r share_x share_y < <("$program" --script "$locate_battle" --window 1280x720 --data-dir "$work/locate" 2>/dev/null |
-    sed -n 's/^MenuPanel\/ShareButton at //p')
+    sed -n 's/^MenuPanel\/Switches\/ShareButton at //p')
 [ -n "${share_y:-}" ] || fail "the in-battle menu has no share control"
 start paused Scene01 --frames 1200
 key space
