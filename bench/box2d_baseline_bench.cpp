@@ -1,6 +1,8 @@
 // BM_Box2DBaseline/N/M: the physics work of BM_BattleFrame written straight on Box2D,
 // with the game's rules kept only where they decide how much physics there is: the
-// same lanes, N kinematic circles moved along them by SetTransform, M towers each
+// same copies of the map with the same static road boxes, bend discs, scenery and
+// tower circles, N kinematic circles moved along the same routes by SetTransform
+// (replaced at the route's start once through or dead), M towers each
 // making one circle query per frame (QueryAABB, then b2TestOverlap for the exact
 // answer) and firing on the same timing, magazine and reload, the same dynamic
 // sensor shots pushed by a force each frame, and one Step with the same iterations.
@@ -23,24 +25,28 @@ namespace bench {
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr int kRemovalFrames = static_cast<int>(kSoldierRemovalSeconds * 60.0f);
 
 class Baseline final : b2ContactListener {
 public:
-    explicit Baseline(const Field& field) : field_(field) {
+    explicit Baseline(const Field& field) : field_(field), tune_(tunings()) {
         world_.SetContactListener(this);
         world_.SetAllowSleeping(true);
-        for (Point p : field.towers) {
+        // The map's colliders, each on a static body of its own, as the game gives them.
+        for (const RoadBox& r : field.roadBoxes) {
             b2BodyDef def;
             def.type = b2_staticBody;
-            def.position = {p.x, p.y};
-            b2Body* body = world_.CreateBody(&def);
-            b2CircleShape shape;
-            shape.m_radius = kTowerRadius;
-            body->CreateFixture(&shape, 1.0f);
+            def.position = {r.centre.x, r.centre.y};
+            def.angle = r.angle;
+            b2PolygonShape shape;
+            shape.SetAsBox(r.length * 0.5f, r.width * 0.5f);
+            world_.CreateBody(&def)->CreateFixture(&shape, 1.0f);
+        }
+        for (const Disc& d : field.discs) staticDisc(d.centre, d.radius);
+        for (Point p : field.towers) {
+            staticDisc(p, tune_.towerRadius);
             Tower t;
             t.at = p;
-            t.pente = staggeredMagazine(static_cast<int>(towers_.size()));
+            t.pente = staggeredMagazine(static_cast<int>(towers_.size()), tune_.firstMagazine);
             towers_.push_back(t);
         }
         enemies_.resize(field.enemies.size());
@@ -52,7 +58,7 @@ public:
             def.position = {s.at.x, s.at.y};
             e.body = world_.CreateBody(&def);
             b2CircleShape shape;
-            shape.m_radius = kEnemyRadius;
+            shape.m_radius = tune_.enemyRadius;
             b2FixtureDef fd;
             fd.shape = &shape;
             fd.density = 1.0f;
@@ -63,6 +69,7 @@ public:
             e.nodeID = s.nodeID;
             e.x = s.at.x;
             e.y = s.at.y;
+            e.life = tune_.enemyLife;
         }
     }
 
@@ -93,9 +100,9 @@ public:
                 b->started = true;  // a shot fired in a frame first moves in the next
                 continue;
             }
-            b->force = kBulletSpeed * kDt * 60.0f;
+            b->force = tune_.bulletSpeed * kDt * 60.0f;
             b2Vec2 d = b->body->GetPosition() - b->start;
-            if (d.Length() > kFireRange) b->dead = true;
+            if (d.Length() > tune_.fireRange) b->dead = true;
         }
         // Removals, last.
         std::size_t kept = 0;
@@ -127,14 +134,14 @@ private:
         int route = 0;
         int nodeID = 0;
         float x = 0.0f, y = 0.0f;
-        int life = kEnemyLife;
+        int life = 0;
         int dying = 0;        // frames left until removal
         int generation = 0;   // a respawn is a new enemy to the towers
     };
     struct Tower {
         Point at;
         float timer = 100.0f;
-        int pente = kMagazine;
+        int pente = 0;
         float reloadLeft = -1.0f;  // >= 0 while reloading
         int target = -1;
         int targetGeneration = 0;
@@ -155,6 +162,15 @@ private:
         if (a->IsSensor() || b->IsSensor()) begun_.emplace_back(a, b);
     }
 
+    void staticDisc(Point at, float radius) {
+        b2BodyDef def;
+        def.type = b2_staticBody;
+        def.position = {at.x, at.y};
+        b2CircleShape shape;
+        shape.m_radius = radius;
+        world_.CreateBody(&def)->CreateFixture(&shape, 1.0f);
+    }
+
     static What* whatOf(b2Fixture* f) { return reinterpret_cast<What*>(f->GetUserData().pointer); }
 
     void hit(b2Fixture* self, b2Fixture* other) {
@@ -165,13 +181,13 @@ private:
         if (b->hitOnce) return;
         b->hitOnce = true;
         b->dead = true;
-        enemies_[static_cast<std::size_t>(o->index)].life -= kFireDano;
+        enemies_[static_cast<std::size_t>(o->index)].life -= tune_.fireDano;
     }
 
     void walk(Enemy& e) {
         if (e.life <= 0) {
             if (e.dying == 0) {
-                e.dying = kRemovalFrames;
+                e.dying = static_cast<int>(tune_.removalSeconds * 60.0f);
                 ++kills_;
             }
             return;  // the dead stand still until removed
@@ -180,7 +196,7 @@ private:
         Point t = r.nodes[static_cast<std::size_t>(e.nodeID)];
         float dx = t.x - e.x, dy = t.y - e.y;
         float dist = std::sqrt(dx * dx + dy * dy);
-        float step = kDt * kEnemySpeed;
+        float step = kDt * tune_.enemySpeed;
         if (dist <= step || dist == 0.0f) {
             e.x = t.x;
             e.y = t.y;
@@ -189,7 +205,7 @@ private:
             e.y += dy * (step / dist);
         }
         e.body->SetTransform({e.x, e.y}, 0.0f);
-        if (std::hypot(e.x - t.x, e.y - t.y) < 0.05f) ++e.nodeID;
+        if (std::hypot(e.x - t.x, e.y - t.y) < tune_.nextNodeDistance) ++e.nodeID;
         if (e.nodeID == static_cast<int>(r.nodes.size()) - 1) respawn(e);
     }
 
@@ -198,7 +214,7 @@ private:
         e.x = s.at.x;
         e.y = s.at.y;
         e.nodeID = 0;
-        e.life = kEnemyLife;
+        e.life = tune_.enemyLife;
         e.dying = 0;
         ++e.generation;
         e.body->SetTransform({e.x, e.y}, 0.0f);
@@ -217,22 +233,22 @@ private:
                 return true;
             }
         } q;
-        q.range.m_radius = kFireRange;
+        q.range.m_radius = tune_.fireRange;
         q.at.Set({t.at.x, t.at.y}, 0.0f);
         inRange_.clear();
         q.out = &inRange_;
         b2AABB box;
-        box.lowerBound = {t.at.x - kFireRange, t.at.y - kFireRange};
-        box.upperBound = {t.at.x + kFireRange, t.at.y + kFireRange};
+        box.lowerBound = {t.at.x - tune_.fireRange, t.at.y - tune_.fireRange};
+        box.upperBound = {t.at.x + tune_.fireRange, t.at.y + tune_.fireRange};
         world_.QueryAABB(&q, box);
 
         if (t.reloadLeft >= 0.0f) {
             t.reloadLeft -= kDt;
-            if (t.reloadLeft < 0.0f) t.pente = kMagazine;
+            if (t.reloadLeft < 0.0f) t.pente = tune_.reloadMagazine;
         }
         if (t.pente <= 0) {
             if (t.reloadLeft >= 0.0f) t.timer += kDt;
-            else t.reloadLeft = kReloadSeconds;
+            else t.reloadLeft = tune_.reloadSeconds;
             return;
         }
         int best = 0;
@@ -248,24 +264,24 @@ private:
             }
         }
         t.timer += kDt;
-        if (!any || t.timer <= kFireRate) return;
+        if (!any || t.timer <= tune_.fireRate) return;
         if (t.target < 0 || enemies_[static_cast<std::size_t>(t.target)].generation != t.targetGeneration) return;
         const Enemy& e = enemies_[static_cast<std::size_t>(t.target)];
-        fire(t, std::atan2(e.y - t.at.y, e.x - t.at.x));
+        fire(t, std::atan2(e.y - (t.at.y + tune_.firePointY), e.x - (t.at.x + tune_.firePointX)));
     }
 
     void fire(Tower& t, float angle) {
         auto* b = new Bullet;
         b2BodyDef def;
         def.type = b2_dynamicBody;
-        def.position = {t.at.x, t.at.y + kFirePointY};
+        def.position = {t.at.x + tune_.firePointX, t.at.y + tune_.firePointY};
         def.angle = angle;
-        def.linearDamping = kBulletDamping;
-        def.angularDamping = 0.05f;
+        def.linearDamping = tune_.bulletDamping;
+        def.angularDamping = tune_.bulletAngularDamping;
         def.allowSleep = false;
         b->body = world_.CreateBody(&def);
         b2CircleShape shape;
-        shape.m_radius = kBulletRadius;
+        shape.m_radius = tune_.bulletRadius;
         b2FixtureDef fd;
         fd.shape = &shape;
         fd.density = 1.0f;
@@ -274,8 +290,8 @@ private:
         b->body->CreateFixture(&fd);
         b2MassData md;
         b->body->GetMassData(&md);
-        md.I *= kBulletMass / md.mass;
-        md.mass = kBulletMass;
+        md.I *= tune_.bulletMass / md.mass;
+        md.mass = tune_.bulletMass;
         b->body->SetMassData(&md);
         b->start = def.position;
         bullets_.push_back(b);
@@ -284,6 +300,7 @@ private:
     }
 
     const Field& field_;
+    const Tunings& tune_;
     b2World world_{b2Vec2(0.0f, 0.0f)};
     std::vector<Tower> towers_;
     std::vector<Enemy> enemies_;
@@ -292,6 +309,8 @@ private:
     std::vector<std::pair<b2Fixture*, b2Fixture*>> begun_;
     int kills_ = 0;
 };
+
+[[gnu::noinline]] void timedFrame(Baseline& world) { world.frame(); }
 
 void BM_Box2DBaseline(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -303,12 +322,12 @@ void BM_Box2DBaseline(benchmark::State& state) {
     FrameStats stats;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        world.frame();
+        timedFrame(world);
         auto t1 = std::chrono::steady_clock::now();
         stats.add(state, std::chrono::duration<double>(t1 - t0).count());
         if (stats.frames % 8 == 1) stats.sampleBullets(world.bulletCount());
     }
-    stats.report(state, n, m, world.kills() - killedBefore);
+    stats.report(state, "BM_Box2DBaseline", n, m, world.kills() - killedBefore);
 }
 
 }  // namespace

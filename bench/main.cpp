@@ -40,16 +40,48 @@ public:
 
     void Finalize() override {
         display_->Finalize();
+        std::printf("\nTimed frames, all runs (divide a callgrind count over '*timedFrame*' by these)\n");
+        for (auto& [name, frames] : bench::timedFrames()) std::printf("%-32s %10lld\n", name.c_str(), static_cast<long long>(frames));
         auto battle = results_.find("BM_BattleFrame");
         auto base = results_.find("BM_Box2DBaseline");
-        if (battle == results_.end() || base == results_.end()) return;
+        if (battle == results_.end()) return;
+        const bool haveBase = base != results_.end();
         std::printf("\nPer-frame time, ms (median of repetitions when run with them)\n");
         std::printf("%-10s %12s %12s %8s\n", "N/M", "BattleFrame", "Baseline", "ratio");
         for (auto& [args, b] : battle->second) {
-            auto other = base->second.find(args);
-            if (other == base->second.end() || other->second.ms <= 0.0) continue;
+            auto other = haveBase ? base->second.find(args) : battle->second.end();
+            if (!haveBase || other == base->second.end() || other->second.ms <= 0.0) {
+                std::printf("%-10s %12.3f %12s %8s\n", args.c_str(), b.ms, "-", "-");
+                continue;
+            }
             std::printf("%-10s %12.3f %12.3f %8.2f\n", args.c_str(), b.ms, other->second.ms, b.ms / other->second.ms);
         }
+        // The cost of one more enemy: the time added from N/2 to N enemies (same M),
+        // over the enemies added. Linear growth keeps it flat as N grows.
+        std::printf("\nCost per added enemy, microseconds (from N/2 to N enemies)\n");
+        std::printf("%-10s %12s %12s\n", "N/M", "BattleFrame", "Baseline");
+        auto slope = [&](const std::map<std::string, Entry, ByNumbers>& rows, long n, long m, double& out) {
+            auto hi = rows.find(std::to_string(n) + "/" + std::to_string(m));
+            auto lo = rows.find(std::to_string(n / 2) + "/" + std::to_string(m));
+            if (hi == rows.end() || lo == rows.end()) return false;
+            out = (hi->second.ms - lo->second.ms) * 1e3 / static_cast<double>(n - n / 2);
+            return true;
+        };
+        std::map<long, double> battleSlope;
+        for (auto& [args, b] : battle->second) {
+            auto slash = args.find('/');
+            long n = std::stol(args.substr(0, slash)), m = std::stol(args.substr(slash + 1));
+            double sb = 0.0, sbase = 0.0;
+            if (!slope(battle->second, n, m, sb)) continue;
+            battleSlope[n] = sb;
+            if (haveBase && slope(base->second, n, m, sbase))
+                std::printf("%-10s %12.4f %12.4f\n", args.c_str(), sb, sbase);
+            else
+                std::printf("%-10s %12.4f %12s\n", args.c_str(), sb, "-");
+        }
+        if (battleSlope.count(1000) && battleSlope.count(4000) && battleSlope[1000] > 0.0)
+            std::printf("BattleFrame growth: per added enemy at 4000 / at 1000 = %.2f\n",
+                        battleSlope[4000] / battleSlope[1000]);
     }
 
 private:
@@ -86,6 +118,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     bench::registerBattleFrame();
     bench::registerBox2DBaseline();
+    bench::registerDrawnFrame();
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

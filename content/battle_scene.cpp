@@ -70,6 +70,8 @@ std::shared_ptr<const Sprite> mapSprite(const MapData& map) {
     return slot;
 }
 
+}  // namespace
+
 // A static box under every leg of every route (and a disc at each bend), so a tower
 // can never be dropped onto the road.
 void buildRoads(Engine& e, const MapData& map) {
@@ -119,8 +121,6 @@ std::vector<Ref<enemies::DrawPath>> buildRoutes(Engine& e, const MapData& map) {
     }
     return paths;
 }
-
-}  // namespace
 
 void buildBattle(Engine& e, const MapData& map) {
     // Normally brought by the menu; a battle started on its own (--scene) makes its own.

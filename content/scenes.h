@@ -3,9 +3,14 @@
 // code and data; the scene table in content.cpp names them.
 
 #include <string>
+#include <vector>
 
 #include "content/map_data.h"
 #include "engine/engine.h"
+
+namespace enemies {
+class DrawPath;
+}
 
 namespace content {
 
@@ -16,6 +21,11 @@ struct MenuOptions {
 };
 void buildMenu(engine::Engine& e, const MenuOptions& options);
 void buildBattle(engine::Engine& e, const MapData& map);
+// Parts of a battle scene, also used on their own by the benchmarks (which lay a map
+// out many times over): the static road and scenery colliders, and one DrawPath
+// object per route with its nodes.
+void buildRoads(engine::Engine& e, const MapData& map);
+std::vector<engine::Ref<enemies::DrawPath>> buildRoutes(engine::Engine& e, const MapData& map);
 
 // The named sounds every scene can play, with their volumes and loop flags.
 void buildAudioManager(engine::Engine& e);
