@@ -49,7 +49,7 @@ SpriteRenderer& sprite(Object& o, const std::string& name, int layer) {
 
 Animator& animate(Object& o, const std::string& controller, const std::string& skin = {}) {
     Animator& a = o.add<Animator>();
-    a.skin = skin;
+    a.setSkin(skin);
     a.setController(o.engine().resources().load<AnimationController>(controller));
     return a;
 }
@@ -86,6 +86,9 @@ Template projectileTemplate(const WeaponData& w) {
                 c.isTrigger = true;
                 // A shot leaves from over the tower: a tap there must still find the tower.
                 c.ignoreQueries = true;
+                // Only enemies are hit: the road, the scenery and the tower it leaves
+                // from make no contacts for it.
+                c.contactTag = Tag::of("Enemy");
                 root.add<towers::Bullet>();
                 if (w.bomba || w.molotov) root.add<towers::ExplosiveBullet>();
                 if (w.fumaca) root.add<towers::IceBullet>();

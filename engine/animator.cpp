@@ -1,6 +1,7 @@
 #include "engine/animator.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/engine.h"
 #include "engine/sprite_renderer.h"
@@ -15,11 +16,19 @@ const AnimationClip* AnimationController::state(std::string_view stateName) cons
 
 ZB_DESCRIBE(Animator, Component) {
     t.field("speed", &Animator::speed)
-        .field("skin", &Animator::skin)
+        .property("skin", &Animator::skin, &Animator::setSkin)
         .property("state", &Animator::stateName)
         .property("controller", &Animator::controllerName)
         .property("frame", &Animator::frameIndex)
         .op("Play", &Animator::playByName);
+}
+
+void Animator::setSkin(std::string skin) {
+    if (skin == skin_) return;
+    skin_ = std::move(skin);
+    listClip_ = nullptr;
+    // Shown at once, as a controller swap is.
+    if (clip_) apply();
 }
 
 void Animator::setController(std::shared_ptr<const AnimationController> controller) {
@@ -51,11 +60,15 @@ const std::string& Animator::controllerName() const {
 
 const SpriteList* Animator::frames() const {
     if (!clip_) return nullptr;
-    if (!skin.empty()) {
-        auto it = clip_->skins.find(skin);
-        if (it != clip_->skins.end()) return &it->second;
+    if (clip_ != listClip_) {
+        listClip_ = clip_;
+        list_ = &clip_->frames;
+        if (!skin_.empty()) {
+            auto it = clip_->skins.find(skin_);
+            if (it != clip_->skins.end()) list_ = &it->second;
+        }
     }
-    return &clip_->frames;
+    return list_;
 }
 
 int Animator::frameIndex() const {
@@ -64,7 +77,12 @@ int Animator::frameIndex() const {
     auto n = static_cast<int>(list->size());
     float f = std::floor(time_ * clip_->framesPerSecond);
     if (!std::isfinite(f) || f < 0.0f) return 0;
-    if (clip_->loop) return static_cast<int>(std::fmod(f, static_cast<float>(n)));
+    if (clip_->loop) {
+        // A whole number below 2^63 is held exactly by an int64, and its remainder
+        // there is fmod's; larger ones (never reached in play) take fmod itself.
+        if (f < 9.0e18f) return static_cast<int>(static_cast<std::int64_t>(f) % n);
+        return static_cast<int>(std::fmod(f, static_cast<float>(n)));
+    }
     return f >= static_cast<float>(n - 1) ? n - 1 : static_cast<int>(f);
 }
 
@@ -86,7 +104,15 @@ void Animator::onFrame() {
 void Animator::apply() {
     const SpriteList* list = frames();
     if (!list || list->empty()) return;
-    if (auto* r = object().get<SpriteRenderer>()) r->sprite = (*list)[static_cast<std::size_t>(frameIndex())];
+    SpriteRenderer* r = renderer_.get();
+    if (!r) {
+        r = object().get<SpriteRenderer>();
+        if (!r) return;
+        renderer_ = r;
+    }
+    const auto& frame = (*list)[static_cast<std::size_t>(frameIndex())];
+    // Most frames show the picture the last one did: no reference count is touched.
+    if (r->sprite != frame) r->sprite = frame;
 }
 
 }  // namespace engine

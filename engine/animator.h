@@ -14,6 +14,7 @@
 
 namespace engine {
 
+class SpriteRenderer;
 using SpriteList = std::vector<std::shared_ptr<const Sprite>>;
 
 // One state. One controller serves many looks: an Animator whose `skin` names an entry
@@ -38,7 +39,10 @@ class Animator final : public Component {
     ZB_COMPONENT(Animator)
 public:
     float speed = 1.0f;
-    std::string skin;
+
+    // The skin names an entry of each state's `skins` (the plain frames when none).
+    const std::string& skin() const { return skin_; }
+    void setSkin(std::string skin);
 
     const std::shared_ptr<const AnimationController>& controller() const { return controller_; }
     // Swapping the controller starts its entry state from the beginning; the same
@@ -56,10 +60,16 @@ private:
     void onFrame() override;
     void apply();
     void playByName(const std::string& stateName) { play(stateName); }
+    // The frames of the state for the skin, looked up again only when the state or
+    // the skin has changed since the last look (every frame of every enemy asks).
     const SpriteList* frames() const;
     std::shared_ptr<const AnimationController> controller_;
     const AnimationClip* clip_ = nullptr;
     float time_ = 0.0f;
+    std::string skin_;
+    mutable const SpriteList* list_ = nullptr;
+    mutable const AnimationClip* listClip_ = nullptr;  // none: look again
+    Ref<SpriteRenderer> renderer_;  // found once; looked for again when it goes
 };
 
 }  // namespace engine

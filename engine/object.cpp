@@ -116,6 +116,8 @@ void Object::setTag(Tag tag) {
     Tag old = tag_;
     tag_ = tag;
     scene_.onTagChanged(*this, old, tag);
+    // Colliders sort their contacts and queries by their object's tag.
+    if (physicsHere_) engine().physics().tagChanged(*this);
 }
 
 void Object::touchTransforms() {

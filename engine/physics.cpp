@@ -62,6 +62,40 @@ b2BodyType toB2(BodyType t) {
 
 Collider* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
 
+// Box2D keeps a fixture's entries in the broad phase to itself; a class derived from
+// it may name them, and a member pointer named that way reaches them on any fixture.
+struct FixtureEntries final : b2Fixture {
+    static b2FixtureProxy* proxies(const b2Fixture& f) { return f.*(&FixtureEntries::m_proxies); }
+    static int32 count(const b2Fixture& f) { return f.*(&FixtureEntries::m_proxyCount); }
+};
+
+// Moves a kinematic body as SetTransform does, having first shown the broad phase
+// where it is heading. Once its shape has left its box in the tree, the new box
+// reaches ahead along the move (as Box2D's own step does for the bodies it moves), so
+// an enemy walking a road is reinserted about every 23 frames instead of every 7.
+// Nothing answers differently: the tree only proposes candidates, exact tests decide.
+// The reach stays within what SetTransform's own update then keeps (4 box margins),
+// or SetTransform would shrink the box again at once.
+void moveAhead(b2World& world, b2Body* body, const Pose& from, const Pose& to) {
+    const b2Vec2 move = to.p - from.p;
+    const float len = move.Length();
+    constexpr float kMovesAhead = 4.0f;  // times Box2D's multiplier of 4: 16 moves
+    if (len > 0.0f && len <= b2_aabbExtension) {
+        const float ahead = std::min(kMovesAhead, b2_aabbExtension / len);
+        b2BroadPhase& broadPhase = const_cast<b2ContactManager&>(world.GetContactManager()).m_broadPhase;
+        const b2Transform xf(to.p, b2Rot(to.angle));
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            b2FixtureProxy* entries = FixtureEntries::proxies(*f);
+            for (int32 i = 0; i < FixtureEntries::count(*f); ++i) {
+                b2AABB box;
+                f->GetShape()->ComputeAABB(&box, xf, entries[i].childIndex);
+                broadPhase.MoveProxy(entries[i].proxyId, box, ahead * move);
+            }
+        }
+    }
+    body->SetTransform(to.p, to.angle);
+}
+
 // Welds points closer than Box2D would keep apart and takes the convex hull
 // (counter-clockwise, collinear points dropped). False when what is left is not a
 // polygon Box2D accepts: fewer than 3 corners, more than 8, or next to no area.
@@ -120,6 +154,7 @@ struct BodyLink : Packed {
 // What a fixture was built from: a change in any of these rebuilds its shape.
 struct ShapeInputs {
     bool isTrigger = false;
+    Tag contactTag;
     Vec2 offset{};
     float radius = 0.0f;
     Vec2 size{};
@@ -145,12 +180,67 @@ struct ShapeLink : Packed {
 
 // ---- The world ----------------------------------------------------------------
 
-struct PhysicsWorld::Impl final : b2ContactListener {
+struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     using Node = detail::PhysicsNode;
 
     explicit Impl(Engine& e) : engine(e) {
         world.SetContactListener(this);
+        world.SetContactFilter(this);
         world.SetAllowSleeping(true);
+    }
+
+    // -- categories: each tag a collider's object carries gets a bit of Box2D's
+    // filter, so the tree walk of a query and the contact search pass other tags by
+    // on a bit test in the fixture, without reaching the object. Untagged is bit 0;
+    // the first 14 other tags seen get a bit each; the rest share the last bit, and
+    // there the exact test of the tag decides. --
+    static constexpr std::uint16_t kSharedBit = 0x8000;
+    std::vector<std::uint16_t> tagBits;  // by tag id; 0: none given yet
+    std::uint16_t nextBit = 0x0002;
+
+    std::uint16_t bitOf(Tag tag) {
+        if (tag.id() == 0) return 0x0001;
+        if (tag.id() >= tagBits.size()) tagBits.resize(tag.id() + 1u, 0);
+        std::uint16_t& bit = tagBits[tag.id()];
+        if (!bit) {
+            bit = nextBit;
+            if (nextBit != kSharedBit) nextBit = static_cast<std::uint16_t>(nextBit << 1);
+        }
+        return bit;
+    }
+    // Only for a tag already given a bit (a query for a tag no collider ever had
+    // matches nothing, and needs none).
+    std::uint16_t knownBitOf(Tag tag) const {
+        if (tag.id() == 0) return 0x0001;
+        return tag.id() < tagBits.size() ? tagBits[tag.id()] : 0;
+    }
+
+    b2Filter filterOf(const Collider& c) {
+        b2Filter f;
+        f.categoryBits = bitOf(c.object().tag());
+        f.maskBits = c.contactTag.id() == 0 ? 0xFFFF : bitOf(c.contactTag);
+        return f;
+    }
+    void applyFilter(Collider& c) {
+        detail::ShapeLink& sl = *c.link_;
+        if (!sl.fixture) return;
+        b2Filter want = filterOf(c);
+        const b2Filter& has = sl.fixture->GetFilterData();
+        if (has.categoryBits != want.categoryBits || has.maskBits != want.maskBits) sl.fixture->SetFilterData(want);
+    }
+
+    // Box2D's own rule on the bits (no groups are used), then, for a collider that
+    // names its contact tag, the tag itself: a shared bit cannot tell two tags apart.
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+        const b2Filter& fa = a->GetFilterData();
+        const b2Filter& fb = b->GetFilterData();
+        if ((fa.maskBits & fb.categoryBits) == 0 || (fb.maskBits & fa.categoryBits) == 0) return false;
+        if (fa.maskBits == 0xFFFF && fb.maskBits == 0xFFFF) return true;
+        const Collider* ca = colliderOf(a);
+        const Collider* cb = colliderOf(b);
+        if (ca->contactTag.id() != 0 && cb->object().tag() != ca->contactTag) return false;
+        if (cb->contactTag.id() != 0 && ca->object().tag() != cb->contactTag) return false;
+        return true;
     }
 
     Engine& engine;
@@ -414,6 +504,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     static detail::ShapeInputs inputsOf(const Collider& c, Pose relative) {
         detail::ShapeInputs in;
         in.isTrigger = c.isTrigger;
+        in.contactTag = c.contactTag;
         in.offset = c.offset;
         switch (c.shape_) {
             case Collider::Shape::Circle: in.radius = static_cast<const CircleCollider&>(c).radius; break;
@@ -427,7 +518,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     }
 
     static bool sameInputs(const detail::ShapeInputs& a, const detail::ShapeInputs& b) {
-        return a.isTrigger == b.isTrigger && sameVec(a.offset, b.offset) && sameFloat(a.radius, b.radius) &&
+        return a.isTrigger == b.isTrigger && a.contactTag == b.contactTag && sameVec(a.offset, b.offset) && sameFloat(a.radius, b.radius) &&
                sameVec(a.size, b.size) && sameVec(a.scale, b.scale) && a.relative.p == b.relative.p &&
                sameFloat(a.relative.angle, b.relative.angle) &&
                std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(), sameVec);
@@ -436,7 +527,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     // Did a shape field change since the fixture was built? (Cheap: no transforms.)
     [[gnu::always_inline]] static inline bool fieldsChanged(const Collider& c) {
         const detail::ShapeInputs& b = c.link_->built;
-        if (c.isTrigger != b.isTrigger || !sameVec(c.offset, b.offset)) return true;
+        if (c.isTrigger != b.isTrigger || c.contactTag != b.contactTag || !sameVec(c.offset, b.offset)) return true;
         switch (c.shape_) {
             case Collider::Shape::Circle: return !sameFloat(static_cast<const CircleCollider&>(c).radius, b.radius);
             case Collider::Shape::Box: return !sameVec(static_cast<const BoxCollider&>(c).size, b.size);
@@ -495,15 +586,17 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         b2CircleShape circle;
         b2PolygonShape polygon;
         bool ok = makeShape(c, in, circle, polygon);
-        bool onlyTrigger = sl.fixture && sl.shaped && [&] {
+        bool onlyFlags = sl.fixture && sl.shaped && [&] {
             detail::ShapeInputs t = sl.built;
             t.isTrigger = in.isTrigger;
+            t.contactTag = in.contactTag;
             return sameInputs(t, in);
         }();
         sl.built = std::move(in);
         sl.shaped = true;
-        if (onlyTrigger) {
+        if (onlyFlags) {
             sl.fixture->SetSensor(c.isTrigger);
+            applyFilter(c);
             return;
         }
         if (sl.fixture && ok) {
@@ -521,6 +614,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
             }
             if (inPlace) {
                 sl.fixture->SetSensor(c.isTrigger);
+                applyFilter(c);
                 // Re-setting the pose refreshes the fixture's box in the broad phase.
                 body->SetTransform(body->GetPosition(), body->GetAngle());
                 if (sl.attachedTo) applyMass(*sl.attachedTo->link_);
@@ -536,6 +630,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
             def.shape = c.shape_ == Collider::Shape::Circle ? static_cast<const b2Shape*>(&circle) : &polygon;
             def.density = 1.0f;
             def.isSensor = c.isTrigger;
+            def.filter = filterOf(c);
             def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
             sl.fixture = body->CreateFixture(&def);
         }
@@ -551,7 +646,8 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         if (n.body && n.body->link_) {
             detail::BodyLink& bl = *n.body->link_;
             if (poseOk && !samePose(pose, bl.pose)) {
-                bl.body->SetTransform(pose.p, pose.angle);
+                if (bl.type == BodyType::Kinematic) moveAhead(world, bl.body, bl.pose, pose);
+                else bl.body->SetTransform(pose.p, pose.angle);
                 bl.pose = pose;
             }
             // The step's own work on this body, while it is at hand. A dynamic body
@@ -767,6 +863,12 @@ void PhysicsWorld::objectMoved(Object& object) {
     impl_->moved.push_back(&object);
 }
 
+void PhysicsWorld::tagChanged(Object& object) {
+    if (!object.physicsNode_) return;
+    for (Collider* c : object.physicsNode_->colliders)
+        if (c->link_ && c->link_->bound) impl_->applyFilter(*c);
+}
+
 void PhysicsWorld::syncTransforms() { impl_->sync(); }
 
 void PhysicsWorld::step(float dt) {
@@ -869,33 +971,62 @@ std::vector<Collider*> PhysicsWorld::overlapCircleAll(Vec2 centre, float radius)
 }
 
 void PhysicsWorld::overlapCircleAll(Vec2 centre, float radius, std::vector<Collider*>& out) {
+    overlapCircleAll(centre, radius, out, Tag());
+}
+
+namespace {
+
+// The tree matches fattened boxes; each candidate is then measured exactly, from the
+// centre to the shape's core (no polygon skin), against the radii. A circle's core is
+// its centre: the distance Box2D's GJK gives for it is the one computed here, the
+// same float for float, so results do not depend on which test ran.
+struct CircleQuery final : b2QueryCallback {
+    b2Vec2 c;
+    float r = 0.0f;
+    std::uint16_t bits = 0xFFFF;
+    Tag only;
+    bool filtered = false;
+    std::vector<Collider*>* out = nullptr;
+    bool ReportFixture(b2Fixture* f) override {
+        if (!(f->GetFilterData().categoryBits & bits)) return true;
+        Collider* collider = colliderOf(f);
+        if (collider->ignoreQueries) return true;
+        if (filtered && collider->object().tag() != only) return true;
+        const b2Shape* shape = f->GetShape();
+        const b2Transform& xf = f->GetBody()->GetTransform();
+        if (shape->GetType() == b2Shape::e_circle) {
+            const auto* circle = static_cast<const b2CircleShape*>(shape);
+            if (b2Distance(c, b2Mul(xf, circle->m_p)) <= r + circle->m_radius) out->push_back(collider);
+            return true;
+        }
+        b2DistanceInput in;
+        in.proxyA.Set(&c, 1, 0.0f);
+        in.proxyB.Set(shape, 0);
+        in.transformA.SetIdentity();
+        in.transformB = xf;
+        in.useRadii = false;
+        b2SimplexCache cache;
+        cache.count = 0;
+        b2DistanceOutput d;
+        b2Distance(&d, &cache, &in);
+        if (d.distance <= r) out->push_back(collider);
+        return true;
+    }
+};
+
+}  // namespace
+
+void PhysicsWorld::overlapCircleAll(Vec2 centre, float radius, std::vector<Collider*>& out, Tag only) {
     syncTransforms();
     out.clear();
     if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(radius) || radius < 0.0f) return;
-    // The tree matches fattened boxes; each candidate is then measured exactly, from
-    // the centre to the shape's core (no polygon skin), against the radii.
-    struct Query final : b2QueryCallback {
-        b2Vec2 c;
-        float r = 0.0f;
-        std::vector<Collider*>* out = nullptr;
-        bool ReportFixture(b2Fixture* f) override {
-            if (colliderOf(f)->ignoreQueries) return true;
-            const b2Shape* shape = f->GetShape();
-            b2DistanceInput in;
-            in.proxyA.Set(&c, 1, 0.0f);
-            in.proxyB.Set(shape, 0);
-            in.transformA.SetIdentity();
-            in.transformB = f->GetBody()->GetTransform();
-            in.useRadii = false;
-            b2SimplexCache cache;
-            cache.count = 0;
-            b2DistanceOutput d;
-            b2Distance(&d, &cache, &in);
-            float reach = r + (shape->GetType() == b2Shape::e_circle ? shape->m_radius : 0.0f);
-            if (d.distance <= reach) out->push_back(colliderOf(f));
-            return true;
-        }
-    } q;
+    CircleQuery q;
+    if (only.id() != 0) {
+        q.bits = impl_->knownBitOf(only);
+        if (!q.bits) return;  // no collider has ever carried that tag
+        q.only = only;
+        q.filtered = true;
+    }
     q.c = {centre.x, centre.y};
     q.r = radius;
     q.out = &out;
@@ -982,6 +1113,7 @@ void RigidBody::setVelocity(Vec2 velocity) {
 ZB_DESCRIBE(Collider, Component) {
     t.field("isTrigger", &Collider::isTrigger)
         .field("ignoreQueries", &Collider::ignoreQueries)
+        .property("contactTag", &Collider::contactTagValue, &Collider::setContactTagValue)
         .property("offset", &Collider::offsetValue, &Collider::setOffsetValue);
 }
 

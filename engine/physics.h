@@ -80,6 +80,10 @@ public:
     // Passed by every query while it still touches and is touched: shots in flight are
     // never what a tap, a drop test or a tower's circle finds, however close they fly.
     bool ignoreQueries = false;
+    // When set, the collider makes contacts only with colliders whose object carries
+    // this tag, and they with it (a shot reports only the enemies it meets, never the
+    // road or the tower it leaves from); untagged, the default: with every collider.
+    Tag contactTag;
     Vec2 offset{};  // in the object's own axes, before scaling
 
     ~Collider() override;
@@ -100,6 +104,8 @@ private:
 
     Vec3 offsetValue() const { return {offset.x, offset.y, 0.0f}; }
     void setOffsetValue(Vec3 v) { offset = v.xy(); }
+    std::string contactTagValue() const { return contactTag.name(); }
+    void setContactTagValue(std::string name) { contactTag = Tag::of(name); }
 
     Shape shape_;
     PhysicsWorld* world_ = nullptr;
@@ -162,6 +168,10 @@ public:
     std::vector<Collider*> overlapCircleAll(Vec2 centre, float radius);
     // The same into `out` (emptied first), so a caller asking every frame reuses one list.
     void overlapCircleAll(Vec2 centre, float radius, std::vector<Collider*>& out);
+    // Only the colliders whose object carries `only` (a tower's circle sees enemies,
+    // never the roads, scenery and towers around it): the same ones, in the same
+    // order, as the full query followed by a test of the tag, for much less work.
+    void overlapCircleAll(Vec2 centre, float radius, std::vector<Collider*>& out, Tag only);
 
     // Brings the bodies of moved objects up to date; queries and step call it.
     void syncTransforms();
@@ -175,6 +185,8 @@ private:
     // Called by Object when the transform of an object carrying bodies or colliders
     // (or of one of its parents) changes; the object then waits in a list once.
     void objectMoved(Object& object);
+    // Called by Object when the tag of an object carrying colliders changes.
+    void tagChanged(Object& object);
 
     Engine& engine_;
     std::unique_ptr<Impl> impl_;

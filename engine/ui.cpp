@@ -14,9 +14,16 @@ namespace {
 // ---------------------------------------------------------------------------------
 // Rect computation
 
+// The engine's own type test, not dynamic_cast (which compares type names once its
+// pointer test fails): the hit test and the drawing walk every UI object.
+template <class T>
+T* as(const detail::ComponentSlot& c) {
+    return detail::componentAs<T>(c.get(), c.type);
+}
+
 Canvas* canvasOn(const Object& o) {
     for (auto& c : o.components())
-        if (auto* canvas = dynamic_cast<Canvas*>(c.get()); canvas && canvas->enabled()) return canvas;
+        if (auto* canvas = as<Canvas>(c); canvas && canvas->enabled()) return canvas;
     return nullptr;
 }
 
@@ -31,7 +38,7 @@ Canvas* rootCanvasOf(const Object& o) {
 template <class T>
 T* enabledOn(const Object& o) {
     for (auto& c : o.components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled()) return t;
+        if (auto* t = as<T>(c); t && c->enabled()) return t;
     return nullptr;
 }
 
@@ -119,7 +126,7 @@ Frame frameOf(const Object& o) { return frameOf(o, rootCanvasOf(o)); }
 
 const Graphic* hitGraphic(const Object& o) {
     for (auto& c : o.components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && g->raycastTarget) return g;
+        if (auto* g = as<Graphic>(c); g && g->enabled() && g->raycastTarget) return g;
     return nullptr;
 }
 
@@ -254,6 +261,8 @@ ZB_DESCRIBE(Canvas, Component) {
         .property("scaleFactor", &Canvas::scaleFactor);
 }
 
+void Canvas::onCreate() { engine().ui().canvasCreated(*this); }
+
 float Canvas::scaleFactor() const {
     float sw = static_cast<float>(engine().platform().screenWidth());
     float sh = static_cast<float>(engine().platform().screenHeight());
@@ -345,7 +354,7 @@ Color Graphic::drawColor() const {
     auto tintFrom = [this](const Object* at) -> const Button* {
         if (!at) return nullptr;
         for (auto& comp : at->components())
-            if (auto* b = dynamic_cast<const Button*>(comp.get()); b && b->targetGraphic.get() == this) return b;
+            if (const Button* b = as<Button>(comp); b && b->targetGraphic.get() == this) return b;
         return nullptr;
     };
     Color c = color;
@@ -599,14 +608,14 @@ float effectiveAlpha(const Object& object) {
     float a = 1.0f;
     for (const Object* at = &object; at; at = at->parent())
         for (auto& c : at->components())
-            if (auto* g = dynamic_cast<Group*>(c.get()); g && g->enabled()) a *= std::clamp(g->alpha, 0.0f, 1.0f);
+            if (auto* g = as<Group>(c); g && g->enabled()) a *= std::clamp(g->alpha, 0.0f, 1.0f);
     return a;
 }
 
 bool groupsAllowInteraction(const Object& object) {
     for (const Object* at = &object; at; at = at->parent())
         for (auto& c : at->components())
-            if (auto* g = dynamic_cast<Group*>(c.get()); g && g->enabled() && !g->interactable) return false;
+            if (auto* g = as<Group>(c); g && g->enabled() && !g->interactable) return false;
     return true;
 }
 
@@ -628,11 +637,16 @@ UiSystem::UiSystem(Engine& engine) : engine_(engine) {}
 UiSystem::~UiSystem() = default;
 
 std::vector<Canvas*> UiSystem::canvases() const {
+    std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
     std::vector<Canvas*> out;
-    for (auto& o : engine_.scene().objects()) {
-        if (!o->activeInHierarchy()) continue;
-        Canvas* c = canvasOn(*o);
-        if (c && rootCanvasOf(*o) == c) out.push_back(c);
+    const Object* last = nullptr;
+    for (const Ref<Canvas>& kept : canvases_) {
+        const Object& o = kept->object();
+        // An object with two canvases is one entry, as in a scan of the scene.
+        if (&o == last || !o.activeInHierarchy()) continue;
+        last = &o;
+        Canvas* c = canvasOn(o);
+        if (c && rootCanvasOf(o) == c) out.push_back(c);
     }
     std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
     return out;
@@ -691,6 +705,13 @@ bool UiSystem::typing() const {
     for (const Ref<InputField>& f : fields_)
         if (const InputField* field = f.get(); field && field->focused && field->focusable()) return true;
     return false;
+}
+
+void UiSystem::canvasCreated(Canvas& canvas) {
+    std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
+    auto at = std::upper_bound(canvases_.begin(), canvases_.end(), canvas.object().serial(),
+                               [](std::uint64_t serial, const Ref<Canvas>& c) { return serial < c->object().serial(); });
+    canvases_.insert(at, Ref<Canvas>(canvas));
 }
 
 void UiSystem::fieldCreated(InputField& field) {

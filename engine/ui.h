@@ -83,6 +83,7 @@ private:
     void setReferenceResolutionV(Vec3 v) { referenceResolution = {v.x, v.y}; }
     int scaleRuleV() const { return static_cast<int>(scaleRule); }
     void setScaleRuleV(int v);
+    void onCreate() override;
 };
 
 // Where a widget sits in its parent's rect. Anchors are fractions of the parent rect
@@ -443,16 +444,22 @@ public:
 
 private:
     friend class InputField;
+    friend class Canvas;
     void pointerDown(Vec2 p);
     void pointerMove(Vec2 p);
     void pointerUp(Vec2 p, bool deliverClick);
     void fieldCreated(InputField& field);
+    void canvasCreated(Canvas& canvas);
 
     Engine& engine_;
     // Every created field, in its objects' creation order (the order of a scan of the
     // scene), so the per-frame typing pass never walks the whole scene.
     std::vector<Ref<InputField>> fields_;
     std::vector<Ref<InputField>> fieldPass_;
+    // Likewise every created canvas, so the hit test and the drawing never scan the
+    // scene for them (a battle holds thousands of objects, a life bar canvas on each
+    // enemy among them). Entries of destroyed canvases are dropped when next read.
+    mutable std::vector<Ref<Canvas>> canvases_;
     bool down_ = false;
     bool dragging_ = false;
     Ref<Object> press_;  // object with the PointerHandler(s), may be none

@@ -26,7 +26,9 @@ void play(const char* sound) {
 }  // namespace
 
 void ExplosiveBullet::onDestroy() {
-    for (engine::Collider* hit : engine().physics().overlapCircleAll(transform().position().xy(), explosionArea)) {
+    std::vector<engine::Collider*> hits;
+    engine().physics().overlapCircleAll(transform().position().xy(), explosionArea, hits, EnemyTag());
+    for (engine::Collider* hit : hits) {
         engine::Object& o = hit->object();
         if (!o.hasTag(EnemyTag())) continue;
         if (auto* path = o.get<enemies::FollowPath>()) path->timer = 0.0f;

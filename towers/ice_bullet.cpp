@@ -14,7 +14,9 @@ ZB_DESCRIBE(IceBullet, engine::Component) {
 }
 
 void IceBullet::onDestroy() {
-    for (engine::Collider* hit : engine().physics().overlapCircleAll(transform().position().xy(), freezArea)) {
+    std::vector<engine::Collider*> hits;
+    engine().physics().overlapCircleAll(transform().position().xy(), freezArea, hits, EnemyTag());
+    for (engine::Collider* hit : hits) {
         engine::Object& o = hit->object();
         if (!o.hasTag(EnemyTag())) continue;
         auto* enemy = o.get<enemies::Enemy>();

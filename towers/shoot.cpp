@@ -44,7 +44,7 @@ void Shoot::onFrame() {
     if (CanonRangeCircle) CanonRangeCircle->transform().setLocalScale({fireRange, fireRange, 1.0f});
 
     enemyInRange.clear();
-    engine().physics().overlapCircleAll(transform().position().xy(), fireRange, hits_);
+    engine().physics().overlapCircleAll(transform().position().xy(), fireRange, hits_, EnemyTag());
     for (engine::Collider* hit : hits_) {
         engine::Object& o = hit->object();
         if (!o.hasTag(EnemyTag())) continue;

@@ -1,5 +1,6 @@
 #include "towers/upgrade_tower.h"
 
+#include <cstdint>
 #include <limits>
 
 #include "battle/game_manager.h"
@@ -142,16 +143,43 @@ void UpgradeTower::HideRangeCircle() {
     if (canonRange) canonRange->setActive(false);
 }
 
+namespace {
+
+// What this frame's tap lies on, worked out by the first tower that asks and shared
+// by the others (a tap used to be tested once per tower: a point query and a hit test
+// of every canvas each). Nothing the towers do in between changes the answer: a
+// selection moves no collider, and hiding the panel can only take away from what lies
+// under the tap, never turn an empty hit test into one that finds something.
+struct TapTest {
+    engine::Ref<engine::Component> by;  // a live tower of the engine it was made in
+    std::uint64_t frame = 0;
+    engine::Ref<engine::Collider> hit;  // destruction waits for the frame's end
+    int overUi = -1;                    // -1: not asked yet this frame
+};
+
+TapTest& tapTest() {
+    static TapTest test;
+    return test;
+}
+
+}  // namespace
+
 void UpgradeTower::onFrame() {
     engine::Input& input = engine().input();
     if (input.pointerWentDown()) {
         const engine::Vec2 screen = input.pointerPosition();
-        engine::Camera* camera = engine::mainCamera(engine());
-        engine::Collider* hit = nullptr;
-        if (camera) {
-            engine::Vec3 p = camera->screenToWorld({screen.x, screen.y, 0.0f});
-            hit = engine().physics().overlapPoint(p.xy());
+        TapTest& tap = tapTest();
+        const std::uint64_t frame = engine().time().frameCount;
+        if (!tap.by || &tap.by->engine() != &engine() || tap.frame != frame) {
+            tap = {};
+            tap.by = this;
+            tap.frame = frame;
+            if (engine::Camera* camera = engine::mainCamera(engine())) {
+                engine::Vec3 p = camera->screenToWorld({screen.x, screen.y, 0.0f});
+                tap.hit = engine().physics().overlapPoint(p.xy());
+            }
         }
+        engine::Collider* hit = tap.hit.get();
         if (hit && hit->object().hasTag(CanonTag())) {
             engine::Vec3 d = hit->object().transform().position() - transform().position();
             if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-10f) {
@@ -160,9 +188,12 @@ void UpgradeTower::onFrame() {
                 HideRangeCircle();
                 isTowerSelected = false;
             }
-        } else if (engine().ui().raycastAll(screen).empty()) {
-            HideRangeCircle();
-            HidePanel();
+        } else {
+            if (tap.overUi < 0) tap.overUi = engine().ui().pointerOverUi(screen) ? 1 : 0;
+            if (tap.overUi == 0) {
+                HideRangeCircle();
+                HidePanel();
+            }
         }
     }
 

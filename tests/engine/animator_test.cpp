@@ -60,12 +60,33 @@ TEST_F(AnimatorTest, SpeedScalesAndTimeScaleZeroHolds) {
 }
 
 TEST_F(AnimatorTest, SkinPicksItsOwnFramesAndUnknownStatesChangeNothing) {
-    animator.skin = "g3";
+    animator.setSkin("g3");
     animator.setController(controller());
     animator.play("fire");
     EXPECT_EQ(renderer.spriteName(), "g3fire0");
     animator.play("no such state");
     EXPECT_EQ(animator.stateName(), "fire");
+}
+
+// The frame list is looked up once per state and skin: a skin changed, or a state
+// played, in the middle of a clip must still show the right list from then on.
+TEST_F(AnimatorTest, SkinOrStateChangedMidClipShowsTheirFrames) {
+    animator.setController(controller());
+    animator.play("fire");
+    engine.frames(7);
+    EXPECT_EQ(renderer.spriteName(), "fire1");
+    animator.setSkin("g3");
+    EXPECT_EQ(renderer.spriteName(), "g3fire1");
+    engine.frames(1);
+    EXPECT_EQ(renderer.spriteName(), "g3fire1");
+    animator.setSkin("");
+    engine.frames(1);
+    EXPECT_EQ(renderer.spriteName(), "fire1");
+    animator.setSkin("g3");
+    animator.play("idle");  // no g3 frames of its own: the plain ones
+    EXPECT_EQ(renderer.spriteName(), "idle0");
+    animator.play("fire");
+    EXPECT_EQ(renderer.spriteName(), "g3fire0");
 }
 
 TEST_F(AnimatorTest, SameControllerAgainDoesNotRestart) {

@@ -255,6 +255,57 @@ TEST_F(TriggerContacts, KinematicEnemyWalkingIntoAShotIsReported) {
     EXPECT_NEAR(enemy.transform().position().x, 0.1f * static_cast<float>(frame), 1e-3f);
 }
 
+// A shot that names its contact tag meets only objects of that tag: the road, the
+// scenery, the tower it leaves from and the other shots make no contacts with it,
+// whatever tags they carry, even past the tags that get a filter bit of their own
+// (there one bit is shared, and the tag itself decides). A re-tag counts at once.
+TEST_F(TriggerContacts, AContactTagLimitsContactsToObjectsOfThatTag) {
+    // Tags enough that some share a filter bit, each on a collider of its own.
+    for (int i = 0; i < 20; ++i) {
+        Object& o = make("filler" + std::to_string(i), {50.0f + static_cast<float>(i) * 3.0f, 0, 0});
+        o.setTag("Filler" + std::to_string(i));
+        collide(o);
+    }
+    Object& shot = shotAt({0, 0, 0});
+    shot.get<CircleCollider>()->contactTag = Tag::of("Enemy");
+    logOn(shot);
+    Object& other = shotAt({0.1f, 0, 0}, "other shot");
+    logOn(other);
+    struct Case {
+        const char* name;
+        const char* tag;
+    };
+    for (const Case& c : {Case{"road", "Road"}, Case{"tree", "Filler17"}, Case{"tower", "Canon"},
+                          Case{"untagged", ""}}) {
+        Object& o = make(c.name, {0, 0, 0});
+        if (*c.tag) o.setTag(c.tag);
+        collide(o).radius = 0.5f;
+    }
+    Object& enemy = make("enemy", {0.2f, 0, 0});
+    enemy.setTag("Enemy");
+    body(enemy, BodyType::Kinematic);
+    collide(enemy).radius = 0.25f;
+    engine.frame();
+    std::vector<std::string> shotSaw;
+    for (const std::string& line : journal)
+        if (line.rfind("shot:", 0) == 0) shotSaw.push_back(line);
+    EXPECT_EQ(shotSaw, (std::vector<std::string>{"shot:enemy"}));
+    // The other shot names no tag: it meets everything around it, the first shot aside.
+    EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](const std::string& l) { return l == "other shot:shot"; }), 0);
+    EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](const std::string& l) { return l == "other shot:road"; }), 1);
+
+    // A shared filter bit is no way in: the tree becomes the shot's kind only by its tag.
+    journal.clear();
+    Object* tree = scene.find("tree");
+    ASSERT_NE(tree, nullptr);
+    tree->setTag("Filler18");
+    engine.frame();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "shot:tree"), 0);
+    tree->setTag("Enemy");
+    engine.frame();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "shot:tree"), 1);
+}
+
 // ---- Queries ------------------------------------------------------------------
 
 using Queries = PhysicsTest;
@@ -316,6 +367,63 @@ TEST_F(Queries, CircleIsExactNearABoxCorner) {
         EXPECT_EQ(sorted(names(physics.overlapCircleAll(c.centre, c.radius))), sorted(c.expected));
     }
     EXPECT_TRUE(physics.overlapCircleAll({0, 0}, -1.0f).empty());
+}
+
+// The tag-filtered circle answers exactly what the full query followed by a tag test
+// does, in the same order, among roads (boxes), scenery, towers, colliders on a child
+// of an enemy (the child carries no tag), offset and scaled circles, tags past the
+// ones with a filter bit of their own, and objects re-tagged after their collider.
+TEST_F(Queries, TagFilteredCircleIsTheFullQueryFilteredByTag) {
+    for (int i = 0; i < 20; ++i) {
+        Object& o = make("filler" + std::to_string(i), {static_cast<float>(i % 5) - 2.0f, static_cast<float>(i / 5), 0});
+        o.setTag("Filler" + std::to_string(i));
+        collide(o).radius = 0.3f;
+    }
+    for (int i = 0; i < 6; ++i) {
+        Object& road = make("road" + std::to_string(i), {static_cast<float>(i) - 3.0f, 0.5f, 0});
+        road.setTag("Road");
+        road.transform().setEulerAngles({0, 0, 30.0f * static_cast<float>(i)});
+        collide<BoxCollider>(road).size = {1.2f, 0.9f};
+    }
+    std::vector<Object*> enemies;
+    for (int i = 0; i < 30; ++i) {
+        Object& e = make("enemy" + std::to_string(i), {static_cast<float>(i % 6) * 0.7f - 2.0f, static_cast<float>(i / 6) * 0.6f - 1.0f, 0});
+        e.setTag("Enemy");
+        body(e, BodyType::Kinematic);
+        CircleCollider& c = collide(e);
+        c.radius = 0.2f + 0.01f * static_cast<float>(i);
+        if (i % 4 == 1) c.offset = {0.15f, -0.1f};
+        if (i % 5 == 2) e.transform().setLocalScale({1.5f, 0.5f, 1});
+        if (i % 7 == 3) collide(make("part", {0, 0.2f, 0}), false).radius = 0.1f;  // an untagged neighbour
+        if (i % 9 == 4) {
+            Object& child = scene.create("child of enemy", &e);
+            child.transform().setLocalPosition({0.1f, 0.0f, 0});
+            collide(child).radius = 0.15f;
+        }
+        enemies.push_back(&e);
+    }
+    enemies[3]->setTag("Road");    // no longer an enemy
+    scene.find("road2")->setTag("Enemy");  // a box that now is one
+    scene.find("filler16")->setTag("Enemy");
+    auto check = [&](const char* tagName) {
+        Tag tag = Tag::of(tagName);
+        std::vector<Collider*> filtered;
+        for (float x = -3.0f; x <= 3.0f; x += 0.37f)
+            for (float y = -1.5f; y <= 4.0f; y += 0.41f)
+                for (float r : {0.05f, 0.6f, 1.7f}) {
+                    std::vector<Collider*> expected;
+                    for (Collider* c : physics.overlapCircleAll({x, y}, r))
+                        if (c->object().hasTag(tag)) expected.push_back(c);
+                    physics.overlapCircleAll({x, y}, r, filtered, tag);
+                    ASSERT_EQ(names(filtered), names(expected)) << tagName << " at " << x << "," << y << " r " << r;
+                }
+    };
+    check("Enemy");
+    check("Road");
+    check("Filler19");  // shares a filter bit with other tags
+    std::vector<Collider*> none;
+    physics.overlapCircleAll({0, 0}, 50.0f, none, Tag::of("NeverOnACollider"));
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(Queries, EachColliderOnceEvenWithSeveralOnOneObject) {

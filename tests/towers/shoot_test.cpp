@@ -123,6 +123,42 @@ TEST_F(ShootTest, EnemiesOutsideTheCircleAreIgnored) {
     EXPECT_TRUE(bullets().empty());
 }
 
+// The tower's circle asks only for enemies: roads, scenery and other towers in its
+// circle change nothing, an object that stops being an enemy stops being a target,
+// and one that becomes an enemy after its collider was made is seen. A shot meets the
+// enemy it is fired at, not the tower it leaves from or the road it flies over.
+TEST_F(ShootTest, SeesEnemiesAmongRoadsSceneryAndTowersAndFollowsTheirTags) {
+    Object& t = tower({0, 0}, {.bulletSpeed = 3.0f});
+    tower({0.9f, 0.9f});
+    for (Vec2 at : {Vec2{0.5f, 0}, Vec2{1.5f, 0}, Vec2{-0.5f, 0.5f}}) {
+        Object& road = scene().create("Road");
+        road.setTag("Road");
+        road.transform().setPosition({at.x, at.y, 0});
+        road.add<engine::BoxCollider>().size = {1.0f, 0.9f};
+    }
+    Object& tree = scene().create("tree");
+    tree.setTag("Obstacle");
+    tree.transform().setPosition({-1.0f, -0.5f, 0});
+    tree.add<engine::CircleCollider>().radius = 0.6f;
+
+    Object& e = enemy({1.5f, 0}, 2);
+    e.setTag("Road");
+    engine.frames(3);
+    EXPECT_TRUE(bullets().empty());
+    EXPECT_EQ(shootOf(t).firePente, 7);
+
+    e.setTag("Enemy");
+    engine.frame();
+    ASSERT_EQ(bullets().size(), 1u);
+    EXPECT_TRUE(engine::sameRotation(lastShot(), aimAt(muzzle({0, 0}), {1.5f, 0})));
+    // The shot flies over the road to its enemy and spends itself there alone.
+    const int life = enemyOf(e).enemyLifeCount;
+    const int before = gm->score;
+    engine.frames(60);
+    EXPECT_LT(enemyOf(e).enemyLifeCount, life);
+    EXPECT_EQ(2 * (gm->score - before), life - enemyOf(e).enemyLifeCount) << "a point and 2 damage a hit";
+}
+
 TEST_F(ShootTest, ACarriedTowerNeitherTargetsNorFires) {
     Object& t = tower({0, 0});
     shootOf(t).startShooting = false;

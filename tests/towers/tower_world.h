@@ -209,6 +209,7 @@ protected:
                     auto& col = root.add<engine::CircleCollider>();
                     col.radius = 0.1f;
                     col.isTrigger = true;
+                    col.contactTag = engine::Tag::of("Enemy");  // as the game's projectiles
                     if (kit.explosionArea > 0.0f) root.add<ExplosiveBullet>().explosionArea = kit.explosionArea;
                     if (kit.freezArea > 0.0f) root.add<IceBullet>().freezArea = kit.freezArea;
                 }};
