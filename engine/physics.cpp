@@ -221,12 +221,11 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
         f.maskBits = c.contactTag.id() == 0 ? 0xFFFF : bitOf(c.contactTag);
         return f;
     }
+    // Refiltered even when the bits stay: on a shared bit a new tag is still a new
+    // answer, and Box2D looks at a pair again only for a fixture refiltered or moved.
     void applyFilter(Collider& c) {
         detail::ShapeLink& sl = *c.link_;
-        if (!sl.fixture) return;
-        b2Filter want = filterOf(c);
-        const b2Filter& has = sl.fixture->GetFilterData();
-        if (has.categoryBits != want.categoryBits || has.maskBits != want.maskBits) sl.fixture->SetFilterData(want);
+        if (sl.fixture) sl.fixture->SetFilterData(filterOf(c));
     }
 
     // Box2D's own rule on the bits (no groups are used), then, for a collider that
@@ -592,11 +591,12 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
             t.contactTag = in.contactTag;
             return sameInputs(t, in);
         }();
+        const bool filterChanged = sl.shaped && sl.built.contactTag != in.contactTag;
         sl.built = std::move(in);
         sl.shaped = true;
         if (onlyFlags) {
             sl.fixture->SetSensor(c.isTrigger);
-            applyFilter(c);
+            if (filterChanged) applyFilter(c);
             return;
         }
         if (sl.fixture && ok) {
@@ -614,7 +614,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
             }
             if (inPlace) {
                 sl.fixture->SetSensor(c.isTrigger);
-                applyFilter(c);
+                if (filterChanged) applyFilter(c);
                 // Re-setting the pose refreshes the fixture's box in the broad phase.
                 body->SetTransform(body->GetPosition(), body->GetAngle());
                 if (sl.attachedTo) applyMass(*sl.attachedTo->link_);

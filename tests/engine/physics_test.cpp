@@ -258,7 +258,7 @@ TEST_F(TriggerContacts, KinematicEnemyWalkingIntoAShotIsReported) {
 // A shot that names its contact tag meets only objects of that tag: the road, the
 // scenery, the tower it leaves from and the other shots make no contacts with it,
 // whatever tags they carry, even past the tags that get a filter bit of their own
-// (there one bit is shared, and the tag itself decides). A re-tag counts at once.
+// (there one bit is shared, and the tag itself decides). A re-tag counts as well.
 TEST_F(TriggerContacts, AContactTagLimitsContactsToObjectsOfThatTag) {
     // Tags enough that some share a filter bit, each on a collider of its own.
     for (int i = 0; i < 20; ++i) {
@@ -302,8 +302,17 @@ TEST_F(TriggerContacts, AContactTagLimitsContactsToObjectsOfThatTag) {
     engine.frame();
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "shot:tree"), 0);
     tree->setTag("Enemy");
-    engine.frame();
+    // Box2D pairs a re-filtered fixture at the end of a step and reports the touch at
+    // the next one, as for a fixture just made.
+    engine.frames(2);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "shot:tree"), 1);
+
+    // Naming no contact tag any more, the shot meets everything around it.
+    journal.clear();
+    shot.get<CircleCollider>()->contactTag = Tag();
+    engine.frames(2);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "shot:road"), 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "shot:untagged"), 1);
 }
 
 // ---- Queries ------------------------------------------------------------------

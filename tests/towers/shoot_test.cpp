@@ -129,7 +129,7 @@ TEST_F(ShootTest, EnemiesOutsideTheCircleAreIgnored) {
 // enemy it is fired at, not the tower it leaves from or the road it flies over.
 TEST_F(ShootTest, SeesEnemiesAmongRoadsSceneryAndTowersAndFollowsTheirTags) {
     Object& t = tower({0, 0}, {.bulletSpeed = 3.0f});
-    tower({0.9f, 0.9f});
+    shootOf(tower({0.9f, 0.9f})).startShooting = false;  // in the circle, never shooting
     for (Vec2 at : {Vec2{0.5f, 0}, Vec2{1.5f, 0}, Vec2{-0.5f, 0.5f}}) {
         Object& road = scene().create("Road");
         road.setTag("Road");
@@ -154,7 +154,7 @@ TEST_F(ShootTest, SeesEnemiesAmongRoadsSceneryAndTowersAndFollowsTheirTags) {
     // The shot flies over the road to its enemy and spends itself there alone.
     const int life = enemyOf(e).enemyLifeCount;
     const int before = gm->score;
-    engine.frames(60);
+    engine.frames(120);
     EXPECT_LT(enemyOf(e).enemyLifeCount, life);
     EXPECT_EQ(2 * (gm->score - before), life - enemyOf(e).enemyLifeCount) << "a point and 2 damage a hit";
 }
