@@ -193,9 +193,8 @@ void Rounds::onFrame() {
     // under the game-over panel, so the score it shows is the one the ranking gets.
     const bool lost = gameOverKey || (gm && gm->lives <= 0);
     if (!lost && timer > maxGenerationRate + 1.0f) {
-        enemyInScene.clear();
-        for (engine::Object* o : scene().withTag(enemyTag())) enemyInScene.emplace_back(o);
-        if (enemyInScene.empty()) CloseRound();
+        // Only whether one is left: a late round holds hundreds, and this runs every frame.
+        if (!scene().firstWithTag(enemyTag())) CloseRound();
         if (round > 0 && gm) {
             if (completedKeyFor_ != gm->sceneName || completedKey_.empty()) {
                 completedKeyFor_ = gm->sceneName;

@@ -188,7 +188,13 @@ void Enemy::ShowChild(int index, bool visible) {
 
 void Enemy::onFrame() {
     ShowChild(engine::wrapSub(enemyClass, 1), true);
-    if (Pb) Pb->SetBarValue(static_cast<float>(enemyLifeCount));
+    // Told again only when the life or the bar changed: the same value gives the same
+    // bar, and a field of hundreds of enemies would otherwise touch every bar each frame.
+    if (ProgressBar* bar = Pb.get(); bar && (bar != shownBar_ || enemyLifeCount != shownLife_)) {
+        bar->SetBarValue(static_cast<float>(enemyLifeCount));
+        shownBar_ = bar;
+        shownLife_ = enemyLifeCount;
+    }
     if (enemyflamed && timeFlame > 3) {
         ShowChild(kChildFlames, true);
         // Its first tick runs now and brings timeFlame to 3, so one hit starts one routine.

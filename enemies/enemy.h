@@ -102,6 +102,8 @@ private:
 
     int count = 0;
     int paidOut = 0;
+    const ProgressBar* shownBar_ = nullptr;  // compared, never followed
+    int shownLife_ = 0;
     engine::Ref<engine::SpriteRenderer> myRenderer;
     bool oVisible = false;
     float oSpeed = 0.0f;

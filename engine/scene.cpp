@@ -362,9 +362,38 @@ void Scene::destroyNow(std::vector<Object*>& batch) {
     pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), isDoomed), pendingCreate_.end());
     unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), isDoomed), unstarted_.end());
     // Components go before objects are freed (their destructors may look at them).
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [](const std::unique_ptr<Object>& o) { return !o->life_->alive; }),
-                   objects_.end());
+    // The doomed are found in the list by serial (it is in creation order), not by a
+    // look at every object: a battle holds thousands, and a sweep that reads each of
+    // them costs a trip to memory per object every frame something dies.
+    std::vector<std::size_t> slots;
+    slots.reserve(doomed.size());
+    for (Object* o : doomed) {
+        auto it = std::lower_bound(objects_.begin(), objects_.end(), o->serial_,
+                                   [](const std::unique_ptr<Object>& a, std::uint64_t s) { return a->serial_ < s; });
+        if (it == objects_.end() || it->get() != o) {
+            // Never expected; the sweep is always right.
+            assert(false && "scene objects out of creation order");
+            objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                          [](const std::unique_ptr<Object>& x) { return !x->life_->alive; }),
+                           objects_.end());
+            return;
+        }
+        slots.push_back(static_cast<std::size_t>(it - objects_.begin()));
+    }
+    std::sort(slots.begin(), slots.end());
+    std::vector<std::unique_ptr<Object>> freed;
+    freed.reserve(slots.size());
+    std::size_t kept = slots.empty() ? objects_.size() : slots.front();
+    for (std::size_t i = kept, next = 0; i < objects_.size(); ++i) {
+        if (next < slots.size() && slots[next] == i) {
+            freed.push_back(std::move(objects_[i]));
+            ++next;
+        } else {
+            objects_[kept++] = std::move(objects_[i]);
+        }
+    }
+    objects_.resize(kept);
+    freed.clear();
 }
 
 void Scene::unloadAll(bool includeKept) {
