@@ -79,10 +79,12 @@ void BM_DrawnFrame(benchmark::State& state) {
 }  // namespace
 
 void registerDrawnFrame() {
+    int frames = kMeasuredFrames;
+    if (const char* k = std::getenv("ZB_BENCH_FRAMES"); k && std::atoi(k) > 0) frames = std::atoi(k);
     benchmark::RegisterBenchmark("BM_DrawnFrame", BM_DrawnFrame)
         ->Args({50, 20})
         ->Args({50, 40})
-        ->Iterations(kMeasuredFrames)
+        ->Iterations(frames)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 }

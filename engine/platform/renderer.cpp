@@ -17,6 +17,7 @@ struct Renderer::View {
     float camX = 0.0f, camY = 0.0f;
     float halfW = 0.0f, halfH = 0.0f;
     int width = 0, height = 0;
+    SDL_Color background{0, 0, 0, 255};
     SDL_FPoint toScreen(Vec2 w) const { return {(w.x - camX) * ppu + halfW, halfH - (w.y - camY) * ppu}; }
 };
 
@@ -28,15 +29,36 @@ Renderer::~Renderer() {
     if (white_) SDL_DestroyTexture(white_);
 }
 
+void Renderer::clear(const View& view) {
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, view.background.r, view.background.g, view.background.b, 255);
+    SDL_RenderClear(sdl_);
+}
+
 void Renderer::warnOnce(const std::string& what) {
     if (warned_.insert(what).second) log_.warning(what);
 }
 
 SDL_Texture* Renderer::textureFor(const std::shared_ptr<const Image>& image) {
+    CachedTexture* entry = cachedFor(image);
+    if (!entry) return nullptr;
+    // Others draw it with their own states: leave it blending, as made.
+    blendFor(*entry, 0);
+    return entry->texture;
+}
+
+void Renderer::blendFor(CachedTexture& entry, Uint8 alpha) {
+    bool blend = !(entry.opaque && alpha == 255);
+    if (blend == entry.blending) return;
+    SDL_SetTextureBlendMode(entry.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    entry.blending = blend;
+}
+
+Renderer::CachedTexture* Renderer::cachedFor(const std::shared_ptr<const Image>& image) {
     auto it = textures_.find(image.get());
     if (it != textures_.end()) {
         // Same address, different picture: the old Image died and a new one took its place.
-        if (it->second.image.lock() == image) return it->second.texture;
+        if (it->second.image.lock() == image) return &it->second;
         SDL_DestroyTexture(it->second.texture);
         textures_.erase(it);
     }
@@ -52,8 +74,11 @@ SDL_Texture* Renderer::textureFor(const std::shared_ptr<const Image>& image) {
     SDL_UpdateTexture(tex, nullptr, img.rgba.data(), img.width * 4);
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-    textures_[image.get()] = {image, tex};
-    return tex;
+    bool opaque = true;
+    for (std::size_t i = 3; i < need && opaque; i += 4) opaque = img.rgba[i] == 255;
+    CachedTexture& entry = textures_[image.get()];
+    entry = {image, tex, opaque, true};
+    return &entry;
 }
 
 void Renderer::dropStaleTextures() {
@@ -76,9 +101,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
 
     Camera* camera = mainCamera(engine);
     Color background = camera ? camera->background : Color{0, 0, 0, 1};
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl_, toByte(background.r), toByte(background.g), toByte(background.b), 255);
-    SDL_RenderClear(sdl_);
+    view.background = {toByte(background.r), toByte(background.g), toByte(background.b), 255};
 
     if (camera) {
         view.ppu = camera->orthographicSize > 0.0f ? static_cast<float>(height) / (2.0f * camera->orthographicSize) : 1.0f;
@@ -87,6 +110,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
         view.camY = c.y;
         drawSprites(engine, view);
     } else {
+        clear(view);
         warnOnce("no camera in the scene: the world is not drawn");
     }
     drawUi(engine);
@@ -165,6 +189,18 @@ void Renderer::drawSprites(Engine& engine, const View& view) {
         return a.serial < b.serial;
     });
 
+    // Where each sprite lands, worked out before anything is drawn, so the clear can be
+    // left out when the first picture is opaque and covers the whole target (the map).
+    struct Draw {
+        CachedTexture* texture;
+        SDL_Color color;
+        SDL_FPoint quad[4];
+        bool unturned;
+        SDL_Rect dst;
+        int flip;
+    };
+    std::vector<Draw> draws;
+    draws.reserve(items.size());
     for (const SpriteItem& item : items) {
         SpriteRenderer& r = *item.renderer;
         const Sprite& sprite = *r.sprite;
@@ -179,10 +215,14 @@ void Renderer::drawSprites(Engine& engine, const View& view) {
         float left = -sprite.pivot.x * w, right = (1.0f - sprite.pivot.x) * w;
         float bottom = -sprite.pivot.y * h, top = (1.0f - sprite.pivot.y) * h;
         auto corner = [&](float lx, float ly) { return view.toScreen(pos + axes.x * lx + axes.y * ly); };
-        SDL_FPoint quad[4] = {corner(left, top), corner(right, top), corner(right, bottom), corner(left, bottom)};
+        Draw d;
+        d.quad[0] = corner(left, top);
+        d.quad[1] = corner(right, top);
+        d.quad[2] = corner(right, bottom);
+        d.quad[3] = corner(left, bottom);
 
-        float minX = quad[0].x, maxX = quad[0].x, minY = quad[0].y, maxY = quad[0].y;
-        for (const SDL_FPoint& p : quad) {
+        float minX = d.quad[0].x, maxX = d.quad[0].x, minY = d.quad[0].y, maxY = d.quad[0].y;
+        for (const SDL_FPoint& p : d.quad) {
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y);
@@ -192,20 +232,33 @@ void Renderer::drawSprites(Engine& engine, const View& view) {
               minY <= static_cast<float>(view.height)))
             continue;  // off screen (or not a number at all)
 
-        SDL_Texture* tex = textureFor(sprite.image);
-        if (!tex) {
+        d.texture = cachedFor(sprite.image);
+        if (!d.texture) {
             warnOnce("sprite '" + sprite.name + "' has no usable picture; not drawn");
             continue;
         }
-        SDL_Color c = toColor(r.color, 1.0f);
-        if (unturned(axes)) {
-            SDL_Rect dst = snapRect(minX, minY, maxX, maxY);
-            int flip = (w < 0.0f ? SDL_FLIP_HORIZONTAL : 0) | (h < 0.0f ? SDL_FLIP_VERTICAL : 0);
-            SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-            SDL_SetTextureAlphaMod(tex, c.a);
-            SDL_RenderCopyEx(sdl_, tex, nullptr, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        d.color = toColor(r.color, 1.0f);
+        d.unturned = unturned(axes);
+        d.dst = snapRect(minX, minY, maxX, maxY);
+        d.flip = (w < 0.0f ? SDL_FLIP_HORIZONTAL : 0) | (h < 0.0f ? SDL_FLIP_VERTICAL : 0);
+        draws.push_back(d);
+    }
+
+    const bool covered = !draws.empty() && draws.front().texture->opaque && draws.front().color.a == 255 &&
+                         draws.front().unturned && draws.front().dst.x <= 0 && draws.front().dst.y <= 0 &&
+                         draws.front().dst.x + draws.front().dst.w >= view.width &&
+                         draws.front().dst.y + draws.front().dst.h >= view.height;
+    if (!covered) clear(view);
+
+    for (Draw& d : draws) {
+        SDL_Texture* tex = d.texture->texture;
+        blendFor(*d.texture, d.color.a);
+        if (d.unturned) {
+            SDL_SetTextureColorMod(tex, d.color.r, d.color.g, d.color.b);
+            SDL_SetTextureAlphaMod(tex, d.color.a);
+            SDL_RenderCopyEx(sdl_, tex, nullptr, &d.dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(d.flip));
         } else {
-            drawQuad(sdl_, tex, quad, c);
+            drawQuad(sdl_, tex, d.quad, d.color);
         }
     }
 }

@@ -21,6 +21,8 @@
 #include "engine/platform/text_painter.h"
 #include "engine/sprite.h"
 
+#include <SDL_stdinc.h>
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -59,11 +61,20 @@ private:
     struct CachedTexture {
         std::weak_ptr<const Image> image;
         SDL_Texture* texture = nullptr;
+        // Every pixel fully opaque: drawn untinted and unfaded it needs no blending,
+        // which spares the rasterizer a read of every pixel under it (the map).
+        bool opaque = false;
+        bool blending = true;  // the texture's blend mode now
     };
     struct View;  // camera placement for one frame
 
     SDL_Texture* textureFor(const std::shared_ptr<const Image>& image);
+    CachedTexture* cachedFor(const std::shared_ptr<const Image>& image);
+    // Blending on or off for one draw of the texture at this alpha.
+    void blendFor(CachedTexture& entry, Uint8 alpha);
+    // Clears to the camera's background first unless an opaque sprite covers it all.
     void drawSprites(Engine& engine, const View& view);
+    void clear(const View& view);
     void drawUi(Engine& engine);
     void drawImage(const UiImage& image, const Rect& rect);
     void drawText(const Text& text, const Rect& rect, const InputField* focusedField, std::uint64_t frame);
