@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <SDL.h>
 
@@ -11,6 +12,15 @@
 #include "engine/sprite_renderer.h"
 
 namespace engine::platform {
+
+struct Renderer::Draw {
+    CachedTexture* texture;
+    SDL_Color color;
+    SDL_FPoint quad[4];
+    bool unturned;
+    SDL_Rect dst;
+    int flip;
+};
 
 struct Renderer::View {
     float ppu = 1.0f;
@@ -25,6 +35,7 @@ Renderer::Renderer(SDL_Renderer* renderer, Log& log, FontFiles fonts)
     : sdl_(renderer), log_(log), text_(renderer, log, std::move(fonts)) {}
 
 Renderer::~Renderer() {
+    if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
     for (auto& [key, entry] : textures_) SDL_DestroyTexture(entry.texture);
     if (white_) SDL_DestroyTexture(white_);
 }
@@ -191,14 +202,6 @@ void Renderer::drawSprites(Engine& engine, const View& view) {
 
     // Where each sprite lands, worked out before anything is drawn, so the clear can be
     // left out when the first picture is opaque and covers the whole target (the map).
-    struct Draw {
-        CachedTexture* texture;
-        SDL_Color color;
-        SDL_FPoint quad[4];
-        bool unturned;
-        SDL_Rect dst;
-        int flip;
-    };
     std::vector<Draw> draws;
     draws.reserve(items.size());
     for (const SpriteItem& item : items) {
@@ -250,7 +253,9 @@ void Renderer::drawSprites(Engine& engine, const View& view) {
                          draws.front().dst.y + draws.front().dst.h >= view.height;
     if (!covered) clear(view);
 
+    bool first = true;
     for (Draw& d : draws) {
+        if (std::exchange(first, false) && covered && drawBackdrop(d, view)) continue;
         SDL_Texture* tex = d.texture->texture;
         blendFor(*d.texture, d.color.a);
         if (d.unturned) {
@@ -261,6 +266,47 @@ void Renderer::drawSprites(Engine& engine, const View& view) {
             drawQuad(sdl_, tex, d.quad, d.color);
         }
     }
+}
+
+bool Renderer::drawBackdrop(const Draw& d, const View& view) {
+    Backdrop& b = backdrop_;
+    const std::shared_ptr<const Image> image = d.texture->image.lock();
+    const bool same = b.drawn && b.width == view.width && b.height == view.height && b.image.lock() == image &&
+                      b.x == d.dst.x && b.y == d.dst.y && b.w == d.dst.w && b.h == d.dst.h && b.r == d.color.r &&
+                      b.g == d.color.g && b.b == d.color.b && b.flip == d.flip;
+    if (!same) {
+        b.drawn = false;
+        if (!b.texture || b.width != view.width || b.height != view.height) {
+            if (b.texture) SDL_DestroyTexture(b.texture);
+            b.texture = nullptr;
+            if (!SDL_RenderTargetSupported(sdl_)) return false;
+            b.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, view.width, view.height);
+            if (!b.texture) return false;
+            SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(b.texture, SDL_ScaleModeNearest);
+            b.width = view.width;
+            b.height = view.height;
+        }
+        SDL_Texture* screen = SDL_GetRenderTarget(sdl_);
+        if (SDL_SetRenderTarget(sdl_, b.texture) != 0) return false;
+        blendFor(*d.texture, d.color.a);
+        SDL_SetTextureColorMod(d.texture->texture, d.color.r, d.color.g, d.color.b);
+        SDL_SetTextureAlphaMod(d.texture->texture, d.color.a);
+        SDL_RenderCopyEx(sdl_, d.texture->texture, nullptr, &d.dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(d.flip));
+        SDL_SetRenderTarget(sdl_, screen);
+        b.image = image;
+        b.x = d.dst.x;
+        b.y = d.dst.y;
+        b.w = d.dst.w;
+        b.h = d.dst.h;
+        b.r = d.color.r;
+        b.g = d.color.g;
+        b.b = d.color.b;
+        b.flip = d.flip;
+        b.drawn = true;
+    }
+    SDL_RenderCopy(sdl_, b.texture, nullptr, nullptr);
+    return true;
 }
 
 bool Renderer::readPixels(Image& out, int width, int height) {

@@ -67,6 +67,7 @@ private:
         bool blending = true;  // the texture's blend mode now
     };
     struct View;  // camera placement for one frame
+    struct Draw;  // one sprite's place on the target
 
     SDL_Texture* textureFor(const std::shared_ptr<const Image>& image);
     CachedTexture* cachedFor(const std::shared_ptr<const Image>& image);
@@ -75,6 +76,8 @@ private:
     // Clears to the camera's background first unless an opaque sprite covers it all.
     void drawSprites(Engine& engine, const View& view);
     void clear(const View& view);
+    // False when the target cannot take a texture to draw into; then it is drawn directly.
+    bool drawBackdrop(const Draw& d, const View& view);
     void drawUi(Engine& engine);
     void drawImage(const UiImage& image, const Rect& rect);
     void drawText(const Text& text, const Rect& rect, const InputField* focusedField, std::uint64_t frame);
@@ -86,6 +89,20 @@ private:
     Log& log_;
     TextPainter text_;
     std::map<const Image*, CachedTexture> textures_;
+    // The picture that covers the whole target (the map), drawn once into a texture of
+    // the target's size and copied from there pixel for pixel, which is much cheaper
+    // for a rasterizer than filtering the scaled picture again every frame. Drawn
+    // anew whenever the picture, where it lands, its tint or the target's size change.
+    struct Backdrop {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        std::weak_ptr<const Image> image;
+        int x = 0, y = 0, w = 0, h = 0;  // where the picture lands
+        Uint8 r = 0, g = 0, b = 0;
+        int flip = 0;
+        bool drawn = false;
+    };
+    Backdrop backdrop_;
     std::set<std::string> warned_;
     SDL_Texture* white_ = nullptr;  // 1x1, for images without a sprite
 };
