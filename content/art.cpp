@@ -4,6 +4,9 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <future>
+
 namespace content::art {
 
 namespace parts {
@@ -33,17 +36,26 @@ raster::Canvas toCanvas(const Bitmap& b) {
 }  // namespace parts
 
 std::vector<Picture> paintAll() {
+    // The groups share nothing while they paint: each runs on a worker thread of its
+    // own, and their pictures are put together in this order whatever finishes first,
+    // so the set is the same picture for picture as painting them one after another.
+    using Group = void (*)(std::vector<Picture>&);
+    const Group groups[] = {parts::addSoldiers, parts::addVehicles,      parts::addEffects, parts::addTowers,
+                            parts::addProjectiles, parts::addWeaponIcons, parts::addUi,      parts::addHudIcons};
+    std::vector<std::future<std::vector<Picture>>> painting;
+    for (Group g : groups)
+        painting.push_back(aside([g] {
+            std::vector<Picture> v;
+            g(v);
+            return v;
+        }));
     std::vector<Picture> out;
     out.reserve(256);
-    parts::addSoldiers(out);
-    parts::addVehicles(out);
-    parts::addEffects(out);
-    parts::addTowers(out);
-    parts::addProjectiles(out);
-    parts::addWeaponIcons(out);
-    parts::addUi(out);
-    parts::addHudIcons(out);
     out.push_back(parts::logoBadge());
+    for (auto& group : painting)
+        for (Picture& p : group.get()) out.push_back(std::move(p));
+    // The badge is painted first (here, meanwhile) but listed where it always was.
+    std::rotate(out.begin(), out.begin() + 1, out.end());
     out.push_back(parts::menuBackground(out));
     return out;
 }

@@ -7,7 +7,9 @@
 // Figures face +x (right) in their bitmap; the renderer rotates them to their heading.
 
 #include <cstdint>
+#include <future>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,21 @@ struct Picture {
 
 // Every named picture, in a fixed order. The same call always gives the same pixels.
 std::vector<Picture> paintAll();
+
+// Runs `fn` on a worker thread when the platform has threads, else at once; either way
+// the future holds its result. For work on plain data only, never on scene objects.
+template <class Fn>
+auto aside(Fn fn) -> std::future<decltype(fn())> {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return std::async(std::launch::deferred, std::move(fn));
+#else
+    try {
+        return std::async(std::launch::async, fn);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, std::move(fn));  // no thread to be had: here, when asked
+    }
+#endif
+}
 
 // kind: "tree", "rock", "bush", "crates", "house"; unknown kinds are painted as a rock.
 struct Obstacle {

@@ -124,6 +124,9 @@ void addControllers(Library& lib) {
 const Library& library() {
     static const Library lib = [] {
         Library l;
+        // The sounds are made on a worker thread while the pictures are painted: both
+        // are plain data, and start-up waits for the slower of the two, not their sum.
+        auto sounds = art::aside([] { return synthesizeSounds(); });
         for (auto& p : art::paintAll()) {
             auto image = std::make_shared<engine::Image>();
             image->width = p.bitmap.width;
@@ -140,7 +143,7 @@ const Library& library() {
             s->sliceBottom = p.sliceBottom;
             l.sprites[p.name] = std::move(s);
         }
-        for (auto& pcm : synthesizeSounds()) {
+        for (auto& pcm : sounds.get()) {
             auto clip = std::make_shared<engine::AudioClip>();
             clip->name = pcm.name;
             clip->sampleRate = pcm.sampleRate;
