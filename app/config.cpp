@@ -66,7 +66,8 @@ std::string loadConfig(const std::string& path, Config& config) {
 std::string parseConfig(std::string_view text, const std::string& path, Config& config) {
     Config read = config;
     try {
-        const nlohmann::json j = engine::parseDataText(text, path);
+        // A parse error never quotes the text: it may be a secret's.
+        const nlohmann::json j = engine::parseDataText(text, path, /*quoteText=*/false);
         if (!j.is_object()) return path + ": the config must be a JSON object";
         for (auto& [name, value] : j.items()) {
             const ConfigKey* key = nullptr;

@@ -75,7 +75,7 @@ std::string readDataFile(const std::string& path, std::size_t maxBytes) {
     return text;
 }
 
-json parseDataText(std::string_view text, const std::string& file) {
+json parseDataText(std::string_view text, const std::string& file, bool quoteText) {
     bool tooDeep = false;
     // A key given twice in one object would silently keep its last value: a hand edit
     // that looks applied and is not. Each open object keeps the keys it has seen.
@@ -100,12 +100,15 @@ json parseDataText(std::string_view text, const std::string& file) {
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 3: ..." without the tag.
         if (auto at = what.find("] "); at != std::string::npos) what.erase(0, at + 2);
+        // The parser ends with "; last read: '<the text before the fault>'".
+        if (auto at = what.find("; last read: "); !quoteText && at != std::string::npos) what.erase(at);
         throw DataError(file + ": not valid JSON (" + what + ")");
     }
     if (tooDeep) throw DataError(file + ": not valid JSON (nested more than " + std::to_string(kMaxDepth) + " deep)");
     if (!twice.empty())
-        throw DataError(file + ": the key " + json(twice).dump(-1, ' ', true, json::error_handler_t::replace).substr(0, 80) +
-                        " is given twice in one object; only one may stay");
+        throw DataError(file + ": the key " +
+                        (quoteText ? json(twice).dump(-1, ' ', true, json::error_handler_t::replace).substr(0, 80) : "") +
+                        (quoteText ? " " : "") + "is given twice in one object; only one may stay");
     return j;
 }
 

@@ -36,7 +36,9 @@ std::string readDataFile(const std::string& path, std::size_t maxBytes = std::si
 
 // Parses JSON text; DataError("FILE: not valid JSON (...)") when it is not, or when it
 // nests deeper than any of the game's files would (deep nesting costs stack elsewhere).
-nlohmann::json parseDataText(std::string_view text, const std::string& file);
+// quoteText false: the message never quotes the text near the fault (a file that may
+// hold secrets).
+nlohmann::json parseDataText(std::string_view text, const std::string& file, bool quoteText = true);
 
 // One value of a parsed file, with the path that leads to it. Cheap to copy; it refers
 // to the parsed document, which must outlive it.

@@ -205,6 +205,11 @@ TEST_F(TempDir, BadConfigNamesFileAndFaultButNoSecret) {
         {R"({"leaderboardServiceUrl": "https://a b"})", "without spaces"},
         {R"x({"menuLinkUrl": "javascript:alert(1)"})x", "'menuLinkUrl' must be an http://, https:// or file:/// address"},
         {R"({"shareStoreLink": "file:///etc/passwd"})", "'shareStoreLink' must be an http:// or https:// address"},
+        // The parser's own message quotes the text before the fault: never here.
+        {"{\"rankingDatabaseSecret\": \"secret-in-a-list\n\"}", "not valid JSON"},
+        {R"({"leaderboardApiKey": "secret-in-a-list" x})", "not valid JSON"},
+        {R"({"leaderboardApiKey": secret-in-a-list})", "not valid JSON"},
+        {R"({"leaderboardApiKey": "secret-in-a-list", "leaderboardApiKey": "1234567"})", "given twice"},
     };
     for (const Case& c : cases) {
         std::string path = write("bad.json", c.text);
