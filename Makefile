@@ -1,6 +1,7 @@
 # The two ways in: `make play` and `make test`. Both install what is missing first.
 #   make play [ARGS="--scene Scene01"]   set up, build a release build, start the game
-#   make test                            set up, build with sanitizers, run every test
+#   make test                            set up, build with sanitizers and the page, run every
+#                                        test (the browser tests too)
 #   make web                             the game for the browser, into build/web
 #   make web-test                        the browser tests, in headless chromium
 #   make bench-web                       a late round timed in the browser and on the desktop
@@ -15,7 +16,7 @@ FUZZ_AT_ONCE ?= 2
 
 PREFIX ?= /usr/local
 
-.PHONY: play test setup release sanitize fuzz-build fuzz bench web web-test bench-web install clean
+.PHONY: play test setup release sanitize fuzz-build fuzz bench web web-page web-test bench-web install clean
 
 setup:
 	@bash scripts/setup-deps.sh
@@ -28,7 +29,8 @@ play: release
 	./$(RELEASE)/zamborel $(ARGS)
 
 sanitize: setup
-	@cmake -S . -B $(SANITIZE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZB_SANITIZE=ON -DZB_BUILD_BENCH=OFF >/dev/null
+	@cmake -S . -B $(SANITIZE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZB_SANITIZE=ON -DZB_BUILD_BENCH=OFF \
+	  -DZB_WEB_PAGE=$(CURDIR)/build/web >/dev/null
 	@cmake --build $(SANITIZE) -j $(JOBS)
 
 # The readers' fuzz targets, built by clang with ASan, UBSan and libFuzzer.
@@ -37,7 +39,9 @@ fuzz-build: setup
 	  -DZB_BUILD_TESTS=OFF -DZB_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ) -j $(JOBS) --target zb_fuzzers
 
-test: sanitize fuzz-build
+# The browser tests (label web) drive the page in build/web, served by the sanitized
+# zamborel-server.
+test: sanitize fuzz-build web-page
 	@cd $(SANITIZE) && SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
@@ -47,7 +51,9 @@ fuzz: fuzz-build
 	@bash scripts/fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_AT_ONCE)
 
 # Serve it with build/release/zamborel-server --web build/web.
-web: release
+web: release web-page
+
+web-page:
 	@bash scripts/setup-web.sh
 	@JOBS=$(JOBS) bash scripts/build-web.sh build/web
 
