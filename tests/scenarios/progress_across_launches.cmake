@@ -4,27 +4,7 @@
 # second map playable and the match's best score and round.
 #   cmake -DPROGRAM=... -DWORK=dir -P progress_across_launches.cmake
 cmake_minimum_required(VERSION 3.25)
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
-set(data "${WORK}/data")
-
-function(run name)
-  execute_process(COMMAND "${PROGRAM}" --headless --data-dir "${data}" --report "${WORK}/${name}.json" ${ARGN}
-    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the ${name} run exited with ${rc}: ${err}")
-  endif()
-  file(READ "${WORK}/${name}.json" json)
-  message("${name}: ${json}")
-  set(report "${json}" PARENT_SCOPE)
-endfunction()
-
-function(expect json key want)
-  string(JSON got GET "${json}" ${key})
-  if(NOT got STREQUAL "${want}")
-    message(FATAL_ERROR "${key} is '${got}', expected '${want}'")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/launches.cmake)
 
 run(first --frames 60 --screenshot "${WORK}/menu.png")
 expect("${report}" scene Menu)
