@@ -7,13 +7,13 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string_view>
 
 #include "app/app.h"
+#include "app/service_config.h"
 #include "engine/data_reader.h"
 #include "server/service.h"
 
@@ -175,21 +175,7 @@ int LocalServices::port() const { return service_ ? service_->port() : -1; }
 std::string LocalServices::setUp(const Config& config, const std::string& dataDir, engine::ServiceConfig& out,
                                  std::string& warning) {
     warning.clear();
-    auto trimmed = [](std::string url) {
-        while (!url.empty() && url.back() == '/') url.pop_back();
-        return url;
-    };
-    int boardId = 1;
-    if (!config.leaderboardBoardId.empty()) {
-        const std::string& t = config.leaderboardBoardId;
-        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), boardId);
-        if (ec != std::errc() || p != t.data() + t.size()) return "config: 'leaderboardBoardId' must be a whole number";
-    }
-    out.rankingDatabaseUrl = trimmed(config.rankingDatabaseUrl);
-    out.rankingDatabaseSecret = config.rankingDatabaseSecret;
-    out.leaderboardServiceUrl = trimmed(config.leaderboardServiceUrl);
-    out.leaderboardApiKey = config.leaderboardApiKey;
-    out.leaderboardBoardId = boardId;
+    if (std::string error = readServiceConfig(config, out); !error.empty()) return error;
     auto note = [&warning](const std::string& line) { warning += (warning.empty() ? "" : "; ") + line; };
     // Said, not refused: a test service on the local network is a fair use. The address
     // is not echoed, as it may hold a password.
@@ -203,7 +189,7 @@ std::string LocalServices::setUp(const Config& config, const std::string& dataDi
 
     server::ServiceOptions o;
     o.threads = 2;
-    o.boardId = boardId;
+    o.boardId = out.leaderboardBoardId;
     LocalSecrets secrets;
     if (dataDir.empty()) {
         secrets = {randomSecret(), randomSecret()};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/service_config.h"
 
 using namespace app;
 namespace fs = std::filesystem;
@@ -206,4 +207,43 @@ TEST(LocalServices, RunsTheServiceOnlyForWhatHasNoUrl) {
         EXPECT_NE(local.setUp(c, dir.string(), out, warning), "");
     }
     fs::remove_all(dir);
+}
+
+// What the desktop program and the page both read from the configuration.
+TEST(ServiceConfig, TrimsAddressesAndReadsTheBoard) {
+    struct Case {
+        const char* url;
+        const char* board;
+        const char* wantUrl;
+        int wantBoard;  // 0: refused
+    };
+    for (const Case& k : {Case{"https://db.example/", "", "https://db.example", 1},
+                          Case{"https://db.example///", "42", "https://db.example", 42},
+                          Case{"https://db.example/x/", "-3", "https://db.example/x", -3},
+                          Case{"/", "7", "", 7},
+                          Case{"", "", "", 1},
+                          Case{"https://db.example", "forty", nullptr, 0},
+                          Case{"https://db.example", "4x", nullptr, 0},
+                          Case{"https://db.example", " 4", nullptr, 0},
+                          Case{"https://db.example", "99999999999", nullptr, 0}}) {
+        Config c;
+        c.rankingDatabaseUrl = c.leaderboardServiceUrl = k.url;
+        c.rankingDatabaseSecret = "S";
+        c.leaderboardApiKey = "K";
+        c.leaderboardBoardId = k.board;
+        engine::ServiceConfig out;
+        out.rankingDatabaseUrl = "untouched";
+        const std::string error = readServiceConfig(c, out);
+        if (k.wantBoard == 0) {
+            EXPECT_NE(error.find("'leaderboardBoardId' must be a whole number"), std::string::npos) << k.board;
+            EXPECT_EQ(out.rankingDatabaseUrl, "untouched") << k.board;
+            continue;
+        }
+        ASSERT_EQ(error, "") << k.board;
+        EXPECT_EQ(out.rankingDatabaseUrl, k.wantUrl) << k.url;
+        EXPECT_EQ(out.leaderboardServiceUrl, k.wantUrl) << k.url;
+        EXPECT_EQ(out.rankingDatabaseSecret, "S");
+        EXPECT_EQ(out.leaderboardApiKey, "K");
+        EXPECT_EQ(out.leaderboardBoardId, k.wantBoard) << k.board;
+    }
 }
