@@ -1,7 +1,8 @@
 // The menu scene: the painted backdrop, the badge and title, one card per map (its
 // name, completion label, best score and round, and its start button), the toolbar
-// (sound, music, ranking, share, how to play, reset, quit), the ranking panel and the
-// reset confirmation. The bottom strip of the screen is left to the advert banner.
+// (sound, music, ranking, share, how to play, reset, and quit where the game can end
+// itself), the ranking panel and the reset confirmation. The bottom strip of the screen
+// is left to the advert banner.
 //
 // Everything sits in one layout node whose scale follows the screen's shape
 // (MenuLayout): landscape screens get the cards side by side, narrow ones stacked,
@@ -458,9 +459,12 @@ void buildMenu(Engine& e, const MenuOptions& options) {
     Button& reset = tool(content, "ResetButton", "icon_reset", "APAGAR");
     tools.emplace_back(reset.object());
 
-    Button& quit = tool(content, "QuitButton", "icon_quit", "SAIR");
-    quit.bind(manager, "QuitGame");
-    tools.emplace_back(quit.object());
+    // Offered only where the game can end itself (not in a browser page).
+    if (e.platform().canQuit()) {
+        Button& quit = tool(content, "QuitButton", "icon_quit", "SAIR");
+        quit.bind(manager, "QuitGame");
+        tools.emplace_back(quit.object());
+    }
 
     // Panels over the menu, laid out in the same scaled node.
     std::vector<Ref<Object>> panels;

@@ -70,6 +70,10 @@ public:
     const std::string& clipboardText() const { return clipboard_; }
     virtual void keepScreenOn(bool on) { screenKeptOn_ = on; }
     virtual void requestQuit() { quitRequested_ = true; }
+    // False where the game cannot end itself (a browser page cannot close its tab), so
+    // no control offers to.
+    virtual bool canQuit() const { return canQuit_; }
+    void setCanQuit(bool can) { canQuit_ = can; }
     bool quitRequested() const { return quitRequested_; }
     bool screenKeptOn() const { return screenKeptOn_; }
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }
@@ -85,6 +89,7 @@ private:
     bool pictureRequested_ = false;
     std::uint64_t picturesServed_ = 0;
     bool screenKeptOn_ = false;
+    bool canQuit_ = true;
     std::string clipboard_;
     std::vector<std::string> openedUrls_;
     std::unique_ptr<AudioDevice> audio_;

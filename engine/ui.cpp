@@ -707,6 +707,14 @@ bool UiSystem::typing() const {
     return false;
 }
 
+InputField* UiSystem::fieldUnder(Vec2 screen) const {
+    // As a press finds its handler: the topmost hit, then up to the first handler.
+    const auto hits = raycastAll(screen);
+    Object* handler = handlerAbove<PointerHandler>(hits.empty() ? nullptr : hits.front());
+    InputField* field = handler ? handler->get<InputField>() : nullptr;
+    return field && field->enabled() && field->focusable() ? field : nullptr;
+}
+
 void UiSystem::canvasCreated(Canvas& canvas) {
     std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
     auto at = std::upper_bound(canvases_.begin(), canvases_.end(), canvas.object().serial(),

@@ -436,6 +436,11 @@ public:
     // Whether an input field has the keyboard now (a page opens a phone's on-screen
     // keyboard meanwhile).
     bool typing() const;
+    // The input field a press at `screen` (pixels) would reach and could focus, with the
+    // layout of the last frame; nullptr when none. A page asks it while the touch is
+    // still in the browser's hands, as some browsers open the on-screen keyboard only
+    // for a focus made then.
+    InputField* fieldUnder(Vec2 screen) const;
 
     // The press in progress (none between presses) and whether it became a drag.
     Object* pressedObject() const;

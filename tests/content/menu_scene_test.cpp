@@ -226,9 +226,10 @@ void checkControls(const Object& root, const ScreenCase& c, float bottomLimit) {
     }
 }
 
-TEST_P(MenuLayoutTest, ControlsFitTheScreenWithoutOverlapAndAreFingerSized) {
-    const ScreenCase c = GetParam();
-    Engine e(quiet());
+void checkMenuLayout(const ScreenCase& c, bool canQuit) {
+    auto platform = std::make_unique<Platform>();
+    platform->setCanQuit(canQuit);
+    Engine e(quiet(), std::move(platform));
     e.platform().setScreenSize(c.width, c.height);
     content::installContent(e, {});
     e.loadSceneNow("Menu");
@@ -239,6 +240,19 @@ TEST_P(MenuLayoutTest, ControlsFitTheScreenWithoutOverlapAndAreFingerSized) {
     {
         SCOPED_TRACE("menu");
         checkControls(canvas, c, bottom);
+        EXPECT_EQ(e.scene().find("QuitButton") != nullptr, canQuit);
+        // The toolbar stays centred on the screen without it.
+        float left = 1e9f, right = -1e9f;
+        for (const char* name : {"SoundButton", "ResetButton", "QuitButton"}) {
+            if (Object* o = e.scene().find(name)) {
+                const Rect r = o->get<RectTransform>()->screenRect();
+                left = std::min(left, r.x);
+                right = std::max(right, r.x + r.w);
+            }
+        }
+        if (c.width > c.height) {
+            EXPECT_NEAR(left + right, static_cast<float>(c.width), 2.0f);
+        }
     }
     MenuManager& m = shownManager(e);
     m.OpenRanking(true);
@@ -273,6 +287,14 @@ TEST_P(MenuLayoutTest, ControlsFitTheScreenWithoutOverlapAndAreFingerSized) {
     {
         SCOPED_TRACE("reset panel");
         checkControls(widget(e, "ResetPanel"), c, bottom);
+    }
+}
+
+TEST_P(MenuLayoutTest, ControlsFitTheScreenWithoutOverlapAndAreFingerSized) {
+    for (bool canQuit : {true, false}) {
+        // A page cannot close itself: its menu has no SAIR, and the rest still fits.
+        SCOPED_TRACE(canQuit ? "can quit" : "cannot quit");
+        checkMenuLayout(GetParam(), canQuit);
     }
 }
 

@@ -597,6 +597,44 @@ TEST_F(InputFieldTest, FieldInANonInteractableGroupDoesNotFocus) {
     EXPECT_FALSE(field->focused);
 }
 
+// What a page is told before the tap reaches the game agrees with what the tap does.
+struct FieldUnderCase {
+    const char* name;
+    Vec2 at;
+    void (*setUp)(InputField& field, Object& root);
+    bool focuses;
+};
+
+class FieldUnderTest : public InputFieldTest, public ::testing::WithParamInterface<FieldUnderCase> {};
+
+TEST_P(FieldUnderTest, TheFieldUnderAPointIsTheOneATapThereFocuses) {
+    const FieldUnderCase& c = GetParam();
+    c.setUp(*field, box("spare", {0, 0, 0, 0}, nullptr, false));
+    engine.frame();
+    EXPECT_EQ(engine.ui().fieldUnder(c.at) == field, c.focuses);
+    EXPECT_EQ(engine.ui().fieldUnder(c.at) != nullptr, c.focuses);
+    tap(c.at);
+    EXPECT_EQ(field->focused, c.focuses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ui, FieldUnderTest,
+    ::testing::Values(
+        FieldUnderCase{"OnTheField", {200, 120}, [](InputField&, Object&) {}, true},
+        FieldUnderCase{"BesideIt", {800, 600}, [](InputField&, Object&) {}, false},
+        // A panel drawn in front of the field takes the press.
+        FieldUnderCase{"UnderAPanel", {200, 120},
+                       [](InputField&, Object& spare) {
+                           spare.get<RectTransform>()->sizeDelta = {1280, 720};
+                           spare.add<UiImage>();
+                       },
+                       false},
+        FieldUnderCase{"NotInteractable", {200, 120}, [](InputField& f, Object&) { f.interactable = false; }, false},
+        FieldUnderCase{"GroupForbidsIt", {200, 120},
+                       [](InputField& f, Object&) { f.object().add<Group>().interactable = false; }, false},
+        FieldUnderCase{"Disabled", {200, 120}, [](InputField& f, Object&) { f.setEnabled(false); }, false}),
+    [](const ::testing::TestParamInfo<FieldUnderCase>& i) { return std::string(i.param.name); });
+
 TEST_F(InputFieldTest, SetTextAndOutsideWritesReportValueChanged) {
     field->setText("Zé");
     EXPECT_EQ(changes, std::vector<std::string>{"Zé"});
