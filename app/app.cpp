@@ -18,6 +18,7 @@
 #include "content/map_data.h"
 #include "content/overlays.h"
 #include "engine/data_reader.h"
+#include "engine/page_share.h"
 #include "engine/share_panel.h"
 #include "engine/ui.h"
 #include "engine/image_io.h"
@@ -121,6 +122,10 @@ int App::start() {
     contentOptions_.dataDir = options_.gameDataDir;
     contentOptions_.menuLinkUrl = config_.menuLinkUrl;
     contentOptions_.shareStoreLink = config_.shareStoreLink;
+#ifdef __EMSCRIPTEN__
+    // Without a store listing, a share from a page points to the page: the game's link.
+    if (contentOptions_.shareStoreLink.empty()) contentOptions_.shareStoreLink = pageAddress();
+#endif
     try {
         content::loadGameData(contentOptions_);
     } catch (const engine::DataError& e) {
@@ -186,11 +191,17 @@ int App::start() {
 
     content::installContent(*engine_, contentOptions_);
     if (!options_.headless) {
-        // The window shows its adverts and its share sheet; headless runs keep the
-        // recording ones, so a run's outcome never waits on a tap.
+        // The window shows its adverts and its share sheet (a page hands shares to the
+        // browser); headless runs keep the recording ones, so a run's outcome never
+        // waits on a tap.
         engine::OverlayStyle style = content::overlayStyle(*engine_);
         engine_->setAds(std::make_unique<engine::InGameAds>(*engine_, content::promotions(*engine_), style));
+#ifdef __EMSCRIPTEN__
+        engine_->setShareSheet(
+            std::make_unique<engine::PageShareSheet>(*engine_, engine::platform::makeBrowserSharePage(), style));
+#else
         engine_->setShareSheet(std::make_unique<engine::SharePanel>(*engine_, style));
+#endif
     }
     engine_->ads().debug = options_.adsDebug;
     if (options_.autostart) {

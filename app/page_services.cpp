@@ -6,16 +6,23 @@
 
 #include <emscripten.h>
 
-#include <charconv>
 #include <cstdlib>
 #include <string>
 
 #include "app/app.h"
+#include "app/service_config.h"
 #include "app/services.h"
 
 // clang-format off
 EM_JS(char*, zb_page_origin, (), {
     const bytes = new TextEncoder().encode(location.origin);
+    const at = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, at);
+    HEAPU8[at + bytes.length] = 0;
+    return at;
+});
+EM_JS(char*, zb_page_address, (), {
+    const bytes = new TextEncoder().encode(location.origin + location.pathname);
     const at = _malloc(bytes.length + 1);
     HEAPU8.set(bytes, at);
     HEAPU8[at + bytes.length] = 0;
@@ -30,6 +37,13 @@ class Service {};
 
 namespace app {
 
+std::string pageAddress() {
+    char* address = zb_page_address();
+    std::string out = address ? address : "";
+    std::free(address);
+    return out;
+}
+
 LocalServices::LocalServices() = default;
 
 LocalServices::~LocalServices() = default;
@@ -39,24 +53,12 @@ int LocalServices::port() const { return -1; }
 std::string LocalServices::setUp(const Config& config, const std::string&, engine::ServiceConfig& out,
                                  std::string& warning) {
     warning.clear();
-    auto trimmed = [](std::string url) {
-        while (!url.empty() && url.back() == '/') url.pop_back();
-        return url;
-    };
-    int boardId = 1;
-    if (!config.leaderboardBoardId.empty()) {
-        const std::string& t = config.leaderboardBoardId;
-        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), boardId);
-        if (ec != std::errc() || p != t.data() + t.size()) return "config: 'leaderboardBoardId' must be a whole number";
-    }
+    if (std::string error = readServiceConfig(config, out); !error.empty()) return error;
     char* origin = zb_page_origin();
-    const std::string page = origin ? origin : "";
+    const std::string page = trimmedUrl(origin ? origin : "");
     std::free(origin);
-    out.rankingDatabaseUrl = trimmed(config.rankingDatabaseUrl.empty() ? page : config.rankingDatabaseUrl);
-    out.rankingDatabaseSecret = config.rankingDatabaseSecret;
-    out.leaderboardServiceUrl = trimmed(config.leaderboardServiceUrl.empty() ? page : config.leaderboardServiceUrl);
-    out.leaderboardApiKey = config.leaderboardApiKey;
-    out.leaderboardBoardId = boardId;
+    if (out.rankingDatabaseUrl.empty()) out.rankingDatabaseUrl = page;
+    if (out.leaderboardServiceUrl.empty()) out.leaderboardServiceUrl = page;
     return {};
 }
 

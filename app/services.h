@@ -30,6 +30,11 @@ LocalSecrets loadOrMakeSecrets(const std::string& file, std::string& error, std:
 // 40 letters and digits from the system's random source.
 std::string randomSecret();
 
+#ifdef __EMSCRIPTEN__
+// The page's address, without its query or fragment: the game's own link in a browser.
+std::string pageAddress();
+#endif
+
 class LocalServices {
 public:
     LocalServices();

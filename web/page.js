@@ -10,6 +10,8 @@
 //    goes to the game as backspaces and text (a keyboard's own keys too, so nothing
 //    arrives twice). A few spaces stand before the caret, so a backspace on an entry
 //    that looks empty still changes it and reaches the game.
+//  - sharing: the game's picture and message go to the browser's share sheet, or the
+//    picture is downloaded and the message copied (see share below).
 //  - the inspector: Module.zbInspect("print PATH\nlocate PATH") answers from the game.
 
 Module.zbPage = (function () {
@@ -171,12 +173,124 @@ Module.zbPage = (function () {
     else if (document.activeElement === entry) Module.canvas.focus({ preventScroll: true });
   }
 
+  // iOS opens the on-screen keyboard only for a focus made inside the touch's own
+  // handler, not for the one the game asks for a frame later: at the end of a tap the
+  // game is asked, there and then, whether the tap lands on a field it will focus.
+  let tapStart = null;
+  function canvasPoint(touch) {
+    const canvas = Module.canvas;
+    const box = canvas.getBoundingClientRect();
+    if (!(box.width > 0 && box.height > 0)) return null;
+    return { x: (touch.clientX - box.left) * canvas.width / box.width,
+             y: (touch.clientY - box.top) * canvas.height / box.height };
+  }
+  document.addEventListener('touchstart', (e) => {
+    const touch = e.changedTouches[0];
+    // The game follows the first finger only.
+    tapStart = e.touches.length === 1 && touch && touch.target === Module.canvas
+      ? { id: touch.identifier, at: canvasPoint(touch) } : null;
+  }, { capture: true, passive: true });
+  document.addEventListener('touchend', (e) => {
+    const start = tapStart;
+    tapStart = null;
+    if (!start || !start.at || window.zbState !== 'running') return;
+    const touch = Array.from(e.changedTouches).find((t) => t.identifier === start.id);
+    const end = touch && canvasPoint(touch);
+    if (!end) return;
+    const focuses = Module.ccall('zb_tap_focuses_field', 'number', ['number', 'number', 'number', 'number'],
+                                 [start.at.x, start.at.y, end.x, end.y]);
+    if (focuses) textEntry(true);
+  }, { capture: true });
+
+  // Resolves to whether the text is on the clipboard. Pages without navigator.clipboard
+  // (plain http from another machine, older browsers) try the old copy command.
+  function copyText(text) {
+    const byCommand = () => {
+      const had = document.activeElement;
+      const area = document.createElement('textarea');
+      area.value = text;
+      area.setAttribute('readonly', '');
+      area.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;border:0;padding:0;';
+      document.body.appendChild(area);
+      let copied = false;
+      try {
+        area.select();
+        copied = document.execCommand('copy');
+      } catch (e) {
+        copied = false;
+      }
+      area.remove();
+      if (had && had.focus) had.focus({ preventScroll: true });
+      return copied;
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      return navigator.clipboard.writeText(text).then(() => true, () => byCommand());
+    }
+    return Promise.resolve(byCommand());
+  }
+
+  // Hands the file to the browser as a download under its name.
+  function download(file) {
+    try {
+      const url = URL.createObjectURL(file);
+      const link = document.createElement('a');
+      link.href = url;
+      link.download = file.name;
+      link.rel = 'noopener';
+      link.style.display = 'none';
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      // Long enough for the browser to have taken it.
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+      return true;
+    } catch (e) {
+      console.warn('zamborel: the picture cannot be downloaded (' + e + ')');
+      return false;
+    }
+  }
+
+  // A share from the game: the browser's own share sheet when it takes the picture (or,
+  // with no picture, the text), else the picture downloaded and the text copied. The
+  // text carries the link: share targets given files often drop a separate URL. The
+  // game hears what was done through zb_share_done.
+  function share(id, png, name, title, text) {
+    const done = (viaSheet, downloaded, copied) =>
+      Module.ccall('zb_share_done', null, ['number', 'number', 'number', 'number'],
+                   [id, viaSheet ? 1 : 0, downloaded ? 1 : 0, copied ? 1 : 0]);
+    const file = png ? new File([png], name, { type: 'image/png' }) : null;
+    const data = file ? { files: [file], title, text } : { title, text };
+    let sheet = false;
+    try {
+      sheet = typeof navigator.share === 'function' &&
+              (file ? typeof navigator.canShare === 'function' && navigator.canShare(data) : true);
+    } catch (e) {
+      sheet = false;
+    }
+    const fallBack = () => {
+      const downloaded = file ? download(file) : false;
+      copyText(text).then((copied) => done(false, downloaded, copied));
+    };
+    if (!sheet) {
+      fallBack();
+      return;
+    }
+    navigator.share(data).then(() => done(true, false, false), (e) => {
+      // Closed by the player: that was their answer. Refused (no gesture close enough,
+      // a policy): the other way still gets the picture out.
+      if (e && e.name === 'AbortError') done(true, false, false);
+      else fallBack();
+    });
+  }
+
   Module.zbInspect = (lines) => Module.ccall('zb_inspect', 'string', ['string'], [lines]);
 
   const page = Module.zbPageEvents || {};
   return {
     openStorage,
     textEntry,
+    copyText,
+    share,
     running() { if (page.running) page.running(); },
     failed(why) { if (page.failed) page.failed(why); },
     finished(code) { if (page.finished) page.finished(code); },

@@ -12,6 +12,7 @@
 
 #include "engine/audio.h"
 #include "engine/log.h"
+#include "engine/page_share.h"
 #include "engine/platform.h"
 
 namespace engine::platform {
@@ -38,6 +39,9 @@ std::unique_ptr<engine::Platform> makeWindowPlatform(const WindowOptions& option
 // The page's canvas in a browser: the window above, drawn once per display callback,
 // with the page's wake lock and links opened in a new tab. nullptr as above.
 std::unique_ptr<engine::Platform> makeBrowserPlatform(const WindowOptions& options, engine::Log& log);
+// What the page does with a share: the browser's share sheet, or a download and the
+// clipboard (engine/page_share.h).
+std::unique_ptr<engine::SharePage> makeBrowserSharePage();
 #endif
 
 // Never fails: needs no display and no sound device.

@@ -1,13 +1,18 @@
 // The window's own screens, driven by taps as a player would: the advert banner, the
 // interstitial and the rewarded video with its countdown and skip, the debug line, and
-// the desktop share panel with its picture, copy and close.
+// the desktop share panel with its picture, copy and close, and the page's share notice.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tests/support/quiet_engine.h"
 #include "tests/support/temp_dir.h"
 #include "engine/engine.h"
 #include "engine/image_io.h"
 #include "engine/in_game_ads.h"
+#include "engine/page_share.h"
 #include "engine/share_panel.h"
 #include "engine/ui.h"
 
@@ -251,6 +256,157 @@ TEST_F(SharePanelTest, APictureThatWasNotSavedShowsWhyAndANewShareReplacesThePan
     EXPECT_EQ(engine.platform().clipboardText(), "JÁ VIU ZAMBOREL?");
 }
 
+// ---- the page's share sheet -----------------------------------------------------------
+
+// The page as the sheet sees it: what it was handed, and answers the test gives back.
+class FakeSharePage final : public SharePage {
+public:
+    std::vector<PageShare>* handed;
+    std::vector<PageShareOutcome>* answers;
+    FakeSharePage(std::vector<PageShare>& h, std::vector<PageShareOutcome>& a) : handed(&h), answers(&a) {}
+    void share(const PageShare& s) override { handed->push_back(s); }
+    std::vector<PageShareOutcome> finished() override {
+        std::vector<PageShareOutcome> out;
+        out.swap(*answers);
+        return out;
+    }
+};
+
+class PageShareTest : public OverlayTest {
+protected:
+    PageShareSheet& useSheet() {
+        auto p = std::make_unique<PageShareSheet>(engine, std::make_unique<FakeSharePage>(handed, answers),
+                                                  OverlayStyle{});
+        PageShareSheet& ref = *p;
+        engine.setShareSheet(std::move(p));
+        return ref;
+    }
+    std::string savedPicture() {
+        Image shot;
+        shot.width = 32;
+        shot.height = 18;
+        shot.rgba.assign(32 * 18 * 4, 200);
+        const std::string file = folder.file("shared img.png");
+        EXPECT_TRUE(writePng(shot, file, false));
+        return file;
+    }
+    std::string noticeText(PageShareSheet& sheet) {
+        Object* n = sheet.notice();
+        return n ? n->findChild("Panel/Text")->get<Text>()->text : std::string();
+    }
+    std::vector<PageShare> handed;
+    std::vector<PageShareOutcome> answers;
+    zbtest::TempFolder folder{"zb_pageshare"};
+};
+
+TEST_F(PageShareTest, ThePageGetsThePictureAsWrittenAndTheMessageAsOneLine) {
+    PageShareSheet& sheet = useSheet();
+    const std::string file = savedPicture();
+    sheet.share({file, "", "Subject goes here", "JÁ VIU ZAMBOREL?", "https://loja.example/z", ""});
+    ASSERT_EQ(handed.size(), 1u);
+    const PageShare& s = handed[0];
+    EXPECT_EQ(s.fileName, "shared img.png");
+    EXPECT_EQ(s.title, "Subject goes here");
+    EXPECT_EQ(s.text, "JÁ VIU ZAMBOREL? https://loja.example/z");
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(written.size(), 8u);
+    EXPECT_EQ(s.png, written);
+    EXPECT_EQ(sheet.shared().size(), 1u);
+    // Nothing is said before the page answers.
+    engine.frame();
+    EXPECT_EQ(sheet.notice(), nullptr);
+}
+
+// What the notice says for each way the page could go, and for how long it stays.
+TEST_F(PageShareTest, TheNoticeSaysWhatThePageDid) {
+    struct Case {
+        const char* name;
+        bool picture;
+        const char* problem;
+        PageShareOutcome outcome;
+        std::vector<std::string> says;  // empty: no notice at all
+        double seconds;
+    };
+    const std::string link = "JÁ VIU ZAMBOREL? https://loja.example/z";
+    const std::vector<Case> cases = {
+        {"the browser's sheet took it", true, "", {0, true, false, false}, {}, 0},
+        {"downloaded and copied", true, "", {0, false, true, true},
+         {"Imagem descarregada como \"shared img.png\".", "Mensagem copiada"}, PageShareSheet::kNoticeSeconds},
+        {"downloaded, the clipboard refused", true, "", {0, false, true, false},
+         {"Imagem descarregada", "não deixou copiar", link}, PageShareSheet::kLongNoticeSeconds},
+        {"the download refused", true, "", {0, false, false, true},
+         {"não deixou descarregar a imagem", "Mensagem copiada"}, PageShareSheet::kNoticeSeconds},
+        {"no picture, copied", false, "Não foi possível capturar o ecrã.", {0, false, false, true},
+         {"Não foi possível capturar o ecrã.", "Mensagem copiada"}, PageShareSheet::kNoticeSeconds},
+        {"no picture, nothing copied", false, "Não foi possível capturar o ecrã.", {0, false, false, false},
+         {"Não foi possível capturar o ecrã.", link}, PageShareSheet::kLongNoticeSeconds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handed.clear();
+        PageShareSheet& sheet = useSheet();
+        sheet.share({c.picture ? savedPicture() : "", "", "Subject goes here", "JÁ VIU ZAMBOREL?",
+                     "https://loja.example/z", c.problem});
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_EQ(handed[0].png.empty(), !c.picture);
+        PageShareOutcome o = c.outcome;
+        o.id = handed[0].id;
+        answers.push_back(o);
+        engine.frame();
+        engine.frame();
+        if (c.says.empty()) {
+            EXPECT_EQ(sheet.notice(), nullptr);
+            continue;
+        }
+        ASSERT_NE(sheet.notice(), nullptr);
+        for (const std::string& part : c.says) EXPECT_NE(noticeText(sheet).find(part), std::string::npos) << part;
+        EXPECT_FALSE(sheet.open()) << "the game goes on under the notice";
+        // It stays its time, at a stopped game's time scale too, then goes by itself.
+        engine.setTimeScale(0);
+        const int frames = static_cast<int>(c.seconds * 60);
+        engine.frames(frames - 10);
+        EXPECT_NE(sheet.notice(), nullptr);
+        engine.frames(20);
+        EXPECT_EQ(sheet.notice(), nullptr);
+        engine.setTimeScale(1);
+    }
+}
+
+TEST_F(PageShareTest, ATapPutsTheNoticeAwayAndAStrayAnswerSaysNothing) {
+    PageShareSheet& sheet = useSheet();
+    sheet.share({savedPicture(), "", "Subject goes here", "JÁ VIU ZAMBOREL?", "", ""});
+    answers.push_back({handed[0].id, false, true, true});
+    answers.push_back({handed[0].id + 100, false, true, false});  // no such share
+    engine.frame();
+    ASSERT_NE(sheet.notice(), nullptr);
+    EXPECT_EQ(noticeText(sheet).find("não deixou"), std::string::npos);
+    // The tap lands on the notice, not on the game under it.
+    tapCentre(sheet.notice()->findChild("Panel"));
+    EXPECT_EQ(sheet.notice(), nullptr);
+    EXPECT_EQ(clicks, 0);
+    tap(640, 600);
+    EXPECT_EQ(clicks, 1);
+    // An answer that comes twice is said once.
+    answers.push_back({handed[0].id, false, true, true});
+    engine.frame();
+    EXPECT_EQ(sheet.notice(), nullptr);
+}
+
+TEST_F(PageShareTest, APictureThatCannotBeReadBackGoesOutAsTheMessageAlone) {
+    PageShareSheet& sheet = useSheet();
+    // Written, then gone before the sheet reads it.
+    const std::string file = savedPicture();
+    std::filesystem::remove(file);
+    sheet.share({file, "", "Subject goes here", "JÁ VIU ZAMBOREL?", "", ""});
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_TRUE(handed[0].png.empty());
+    EXPECT_EQ(handed[0].text, "JÁ VIU ZAMBOREL?");
+    answers.push_back({handed[0].id, false, false, true});
+    engine.frame();
+    EXPECT_NE(noticeText(sheet).find("Não foi possível guardar a imagem."), std::string::npos);
+}
+
 struct Screen {
     int w, h;
 };
@@ -332,6 +488,39 @@ TEST_P(OverlayLayoutTest, TheBannerShowsItsWholeLine) {
     EXPECT_LE(drawn.x, r.w + 0.5f);
     EXPECT_LE(drawn.y, r.h + 0.5f);
     EXPECT_GE(line->get<Text>()->drawnPixelSize(r, pixelsPerUnit), 10);
+}
+
+// The longest notice (the clipboard refused, the message shown to be written by hand)
+// stays on the screen and is drawn whole and readable on every shape.
+TEST_P(OverlayLayoutTest, TheShareNoticeShowsItsWholeText) {
+    const Screen s = GetParam();
+    engine.platform().setScreenSize(s.w, s.h);
+    std::vector<PageShare> handed;
+    std::vector<PageShareOutcome> answers;
+    auto owned = std::make_unique<PageShareSheet>(engine, std::make_unique<FakeSharePage>(handed, answers),
+                                                  OverlayStyle{});
+    PageShareSheet& sheet = *owned;
+    engine.setShareSheet(std::move(owned));
+    sheet.share({"", "", "Subject goes here", "JÁ VIU ZAMBOREL?",
+                 "https://play.google.com/store/apps/details?id=com.zamborel.game", "Não foi possível capturar o ecrã."});
+    answers.push_back({handed.at(0).id, false, false, false});
+    engine.frame();
+    engine.frame();
+    ASSERT_NE(sheet.notice(), nullptr);
+    const float pixelsPerUnit = static_cast<float>(std::min(s.w, s.h)) / overlay::kShortSide;
+    const Rect panel = rectOf(sheet.notice()->findChild("Panel"));
+    EXPECT_GE(panel.x, 0);
+    EXPECT_GE(panel.y, 0);
+    EXPECT_LE(panel.x + panel.w, static_cast<float>(s.w) + 0.01f);
+    for (const char* name : {"Panel/Title", "Panel/Text"}) {
+        SCOPED_TRACE(name);
+        Object* o = sheet.notice()->findChild(name);
+        const Rect r = rectOf(o);
+        const Vec2 drawn = o->get<Text>()->drawnSize(r, pixelsPerUnit);
+        EXPECT_LE(drawn.x, r.w + 0.5f);
+        EXPECT_LE(drawn.y, r.h + 0.5f);
+        EXPECT_GE(o->get<Text>()->drawnPixelSize(r, pixelsPerUnit), 10);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OverlayLayoutTest,

@@ -1,6 +1,6 @@
 'use strict';
 // The game in the browser, played by touch: the menu, a battle's first moves, the
-// settings across a reload.
+// settings across a reload, the ranking, sharing the screen.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -24,8 +24,8 @@ after(async () => {
 });
 
 // Each test gets a fresh player (fresh storage) and leaves its screenshot behind.
-async function withPlayer(name, query, body) {
-  const player = await Player.open(browser, server.url, query);
+async function withPlayer(name, query, body, options = {}) {
+  const player = await Player.open(browser, server.url, query, options);
   try {
     await body(player);
   } catch (e) {
@@ -45,6 +45,32 @@ test('the page loads and draws the menu', async () => {
     const colours = await player.colours(png);
     assert.ok(colours > 200, 'the canvas shows only ' + colours + ' colours');
   });
+});
+
+// A page cannot close itself: no SAIR, and the toolbar without it stays centred and on
+// the screen, on a phone held sideways and on a desktop.
+test('the menu of a page has no SAIR and stays tidy on a phone and a desktop', async () => {
+  const screens = [
+    { name: 'menu-phone', viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 },
+    { name: 'menu-desktop', viewport: { width: 1920, height: 1080 }, deviceScaleFactor: 1 },
+  ];
+  for (const screen of screens) {
+    await withPlayer(screen.name, '', async (player) => {
+      await assert.rejects(player.value('QuitButton.active'), /QuitButton/);
+      const tools = [];
+      for (const name of ['SoundButton', 'MusicButton', 'RankingButton', 'ShareButton', 'HelpButton', 'ResetButton']) {
+        tools.push(await player.locate(name));
+      }
+      const xs = tools.map((t) => t.x);
+      const middle = (Math.min(...xs) + Math.max(...xs)) / 2;
+      assert.ok(Math.abs(middle - screen.viewport.width / 2) < 2, screen.name + ': toolbar centred at ' + middle);
+      for (const t of tools) {
+        assert.ok(t.x > 0 && t.x < screen.viewport.width && t.y > 0 && t.y < screen.viewport.height,
+                  screen.name + ': a tool off the screen at ' + JSON.stringify(t));
+      }
+      await player.frames(5);
+    }, { viewport: screen.viewport, deviceScaleFactor: screen.deviceScaleFactor });
+  }
 });
 
 test('a tap on JOGAR enters the first map, with the sound running', async () => {
@@ -98,13 +124,27 @@ test('the sound switch survives a reload of the page', async () => {
   });
 });
 
+// Runs after the page's own touchend handlers, inside the same event: what has the
+// focus there is what a phone's keyboard goes by.
+function recordFocusAtTouchEnd() {
+  window.zbFocusAtTouchEnd = [];
+  window.addEventListener('touchend', () => {
+    const focused = document.activeElement;
+    window.zbFocusAtTouchEnd.push(focused ? focused.id || focused.tagName.toLowerCase() : null);
+  });
+}
+
 test('a score sent from the new-score panel shows in the ranking panel', async () => {
   await withPlayer('ranking', '?scene=Scene01&fast&autostart', async (player) => {
     // Undefended, the lives run out; the empty ranking takes any score.
     await player.waitFor('NewScorePanel.active', (shown) => shown === true, 120000);
     const score = Number(await player.value('NewScorePanel/Card/Score.text'));
     assert.ok(score > 0, 'final score ' + score);
+    // The page's entry takes the focus inside the tap's own touchend (as iOS wants
+    // for its keyboard) on the name field only.
+    await player.tap(await player.locate('NewScorePanel/Card/Score'));
     await player.tap(await player.locate('NewScorePanel/Card/NameInput'));
+    assert.deepEqual(await player.page.evaluate(() => window.zbFocusAtTouchEnd), ['canvas', 'typing']);
     await player.page.keyboard.type('ana web');
     await player.frames(3);
     assert.equal(await player.value('NewScorePanel/Card/NameInput/Text.text'), 'ANA WEB');
@@ -119,5 +159,118 @@ test('a score sent from the new-score panel shows in the ranking panel', async (
     // First, above the list's seed entry.
     assert.deepEqual(JSON.parse(res).ranking[0], { name: 'ANA WEB', score });
     await player.frames(3);
+  }, { initScript: recordFocusAtTouchEnd });
+});
+
+// ---- sharing the screen ----------------------------------------------------------------
+
+// A PNG's header: its size and colour type (2: RGB, no alpha); throws on anything else.
+function pngHeader(bytes) {
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  assert.ok(bytes.length > 33 && bytes.subarray(0, 8).equals(signature) && bytes.toString('latin1', 12, 16) === 'IHDR',
+            'not a PNG');
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20), colourType: bytes[25] };
+}
+
+// The picture is the screen: the canvas's size, no alpha, and a drawn scene in it.
+async function checkScreenPicture(player, bytes) {
+  const header = pngHeader(bytes);
+  const canvas = await player.page.evaluate(() => ({ width: Module.canvas.width, height: Module.canvas.height }));
+  assert.deepEqual({ width: header.width, height: header.height }, canvas);
+  assert.equal(header.colourType, 2);
+  const colours = await player.colours(bytes);
+  assert.ok(colours > 200, 'the picture shows only ' + colours + ' colours');
+}
+
+// With no store listing configured, the link is the page's own address.
+async function shareMessage(player) {
+  const link = await player.value('@MenuManager.shareStoreLink');
+  assert.equal(link, server.url);
+  return 'JÁ VIU ZAMBOREL? ' + link;
+}
+
+// Browsers without a share sheet for files (desktops, mostly), with the clipboard
+// granted or refused (the old copy command refused too).
+function withoutShareSheet() {
+  delete Navigator.prototype.share;
+  delete Navigator.prototype.canShare;
+}
+function clipboardRefused() {
+  delete Navigator.prototype.share;
+  delete Navigator.prototype.canShare;
+  const refuse = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+  Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: refuse, readText: refuse } });
+  document.execCommand = () => false;
+}
+
+for (const c of [
+  { name: 'share-download', initScript: withoutShareSheet, permissions: ['clipboard-read', 'clipboard-write'],
+    copied: true },
+  { name: 'share-refused', initScript: clipboardRefused, permissions: [], copied: false },
+]) {
+  test(`PARTILHAR without a share sheet downloads "shared img.png" (${c.name})`, async () => {
+    await withPlayer(c.name, '', async (player) => {
+      const message = await shareMessage(player);
+      const download = player.page.waitForEvent('download');
+      await player.tap(await player.locate('ShareButton'));
+      const file = await download;
+      assert.equal(file.suggestedFilename(), 'shared img.png');
+      await checkScreenPicture(player, fs.readFileSync(await file.path()));
+      const notice = await player.waitFor('ShareNotice/Panel/Text.text', (t) => typeof t === 'string' && t !== '');
+      assert.ok(notice.includes('Imagem descarregada como "shared img.png".'), notice);
+      if (c.copied) {
+        assert.ok(notice.includes('Mensagem copiada'), notice);
+        assert.equal(await player.page.evaluate(() => navigator.clipboard.readText()), message);
+      } else {
+        // Said plainly, with the message to be written by hand.
+        assert.ok(notice.includes('O navegador não deixou copiar a mensagem'), notice);
+        assert.ok(notice.includes(message), notice);
+      }
+      await player.frames(3);
+    }, { initScript: c.initScript, permissions: c.permissions });
   });
+}
+
+// A phone's browser: its share sheet takes the picture as a file (a recording double here).
+function recordingShareSheet() {
+  window.zbShares = [];
+  const describe = (data) => ({ title: data.title, text: data.text, withUrl: data.url !== undefined,
+                                files: (data.files || []).map((f) => ({ name: f.name, type: f.type })) });
+  Object.defineProperty(Navigator.prototype, 'canShare', {
+    configurable: true,
+    value: (data) => !!data && (data.files || []).every((f) => f.type === 'image/png'),
+  });
+  Object.defineProperty(Navigator.prototype, 'share', {
+    configurable: true,
+    value: (data) => {
+      window.zbShares.push(describe(data));
+      window.zbSharedFiles = data.files || [];
+      return Promise.resolve();
+    },
+  });
+}
+
+test('PARTILHAR hands the picture and the message to the browser\'s share sheet', async () => {
+  await withPlayer('share-sheet', '', async (player) => {
+    const message = await shareMessage(player);
+    let downloads = 0;
+    player.page.on('download', () => { ++downloads; });
+    await player.tap(await player.locate('ShareButton'));
+    await player.page.waitForFunction(() => window.zbShares.length > 0, null, { timeout: 20000 });
+    await player.frames(10);
+    const shares = await player.page.evaluate(() => window.zbShares);
+    // The link rides in the text: share targets given files often drop a separate URL.
+    assert.deepEqual(shares, [{ title: 'Subject goes here', text: message, withUrl: false,
+                                files: [{ name: 'shared img.png', type: 'image/png' }] }]);
+    const base64 = await player.page.evaluate(async () => {
+      const bytes = new Uint8Array(await window.zbSharedFiles[0].arrayBuffer());
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    });
+    await checkScreenPicture(player, Buffer.from(base64, 'base64'));
+    // The browser's sheet said it all: no download, no notice over the game.
+    assert.equal(downloads, 0);
+    await assert.rejects(player.value('ShareNotice.active'), /ShareNotice/);
+  }, { initScript: recordingShareSheet });
 });

@@ -76,11 +76,14 @@ async function launchBrowser() {
   });
 }
 
-// One player's browser: its own storage, a landscape 1280x720 touch screen.
+// One player's browser: its own storage, a landscape touch screen (1280x720 unless
+// `options` says otherwise: viewport, deviceScaleFactor, permissions), with `initScript`
+// run in the page before its own scripts.
 class Player {
-  static async open(browser, baseUrl, query = '') {
+  static async open(browser, baseUrl, query = '', { initScript, ...options } = {}) {
     const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, hasTouch: true,
-                                                deviceScaleFactor: 1 });
+                                                deviceScaleFactor: 1, ...options });
+    if (initScript) await context.addInitScript(initScript);
     const page = await context.newPage();
     const player = new Player(context, page, baseUrl);
     page.on('console', (m) => player.console.push(m.type() + ': ' + m.text()));

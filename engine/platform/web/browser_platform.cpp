@@ -4,13 +4,19 @@
 //    only the last of them is drawn, since the browser shows nothing drawn before it;
 //  - the screen is kept awake through the page's wake lock, taken again whenever the
 //    page comes back into view (the browser drops it when the page is hidden);
+//  - the clipboard is the browser's (navigator.clipboard, or the older copy command
+//    where a page has no such thing, as over plain http);
 //  - links open in a new tab, never in place of the game; a file of the game's data
 //    folder is the page's own copy under data/;
-//  - a page cannot close itself, so a quit request leaves the game running;
+//  - a page cannot close itself: it says it cannot quit (the menu shows no SAIR) and a
+//    quit request leaves the game running;
 //  - while an input field has the keyboard the page focuses an entry of its own, which
 //    brings up a phone's on-screen keyboard; what is typed there comes back through
 //    zb_typed, in order, a frame for each change of kind (the field takes a frame's
-//    text before its keys, so a letter typed after a backspace waits a frame).
+//    text before its keys, so a letter typed after a backspace waits a frame). A tap on
+//    a field focuses the entry inside the touch's own handler (zb_tap_focuses_field),
+//    as some phone browsers open the keyboard only then; the frame after it only
+//    confirms (or undoes) that focus.
 
 #include <emscripten.h>
 
@@ -48,6 +54,12 @@ EM_JS(void, zb_open_in_new_tab, (const char* url), {
     window.open(UTF8ToString(url), '_blank', 'noopener');
 });
 
+EM_JS(void, zb_copy_text, (const char* text), {
+    Module.zbPage.copyText(UTF8ToString(text)).then((copied) => {
+        if (!copied) console.warn('zamborel: the browser did not let the game copy to the clipboard');
+    });
+});
+
 EM_JS(void, zb_text_entry, (int on), {
     if (Module.zbPage) Module.zbPage.textEntry(!!on);
 });
@@ -77,9 +89,27 @@ namespace engine::platform {
 
 namespace {
 
+class BrowserPlatform;
+BrowserPlatform* thePage = nullptr;  // the page's one canvas, for the page's calls
+
 class BrowserPlatform final : public Platform {
 public:
-    explicit BrowserPlatform(std::unique_ptr<Platform> window) : window_(std::move(window)) {}
+    explicit BrowserPlatform(std::unique_ptr<Platform> window) : window_(std::move(window)) { thePage = this; }
+    ~BrowserPlatform() override {
+        if (thePage == this) thePage = nullptr;
+    }
+
+    // Whether a touch from `from` to `to` (pixels) is a tap that will focus an input
+    // field, asked by the page inside the touch's own handler. A yes means the page
+    // focuses its entry there and then; should the game see it otherwise, the next
+    // drawn frame puts the focus back.
+    bool tapFocusesField(Vec2 from, Vec2 to) {
+        if (!engine_) return false;
+        InputField* field = engine_->ui().fieldUnder(from);
+        if (!field || engine_->ui().fieldUnder(to) != field) return false;
+        focusedEarly_ = true;
+        return true;
+    }
 
     void pollEvents(Input& input) override {
         window_->pollEvents(input);
@@ -101,10 +131,12 @@ public:
     int screenHeight() const override { return window_->screenHeight(); }
 
     void render(Engine& engine) override {
-        if (bool typing = engine.ui().typing(); typing != typing_) {
+        engine_ = &engine;
+        if (bool typing = engine.ui().typing(); typing != typing_ || (focusedEarly_ && !typing)) {
             typing_ = typing;
             zb_text_entry(typing ? 1 : 0);
         }
+        focusedEarly_ = false;
         if (framesLeft() > 1 && !pictureWanted()) return;
         window_->setPictureWanted(pictureWanted());
         window_->render(engine);
@@ -122,19 +154,39 @@ public:
         zb_open_in_new_tab(target.c_str());
     }
 
+    void setClipboardText(std::string_view text) override {
+        Platform::setClipboardText(text);
+        zb_copy_text(std::string(text).c_str());
+    }
+
     void keepScreenOn(bool on) override {
         Platform::keepScreenOn(on);
         zb_keep_screen_on(on ? 1 : 0);
     }
 
     void requestQuit() override {}
+    bool canQuit() const override { return false; }
 
 private:
     std::unique_ptr<Platform> window_;
+    Engine* engine_ = nullptr;  // the engine this page draws, known from its first frame
     bool typing_ = false;
+    bool focusedEarly_ = false;
 };
 
 }  // namespace
+
+}  // namespace engine::platform
+
+// Called by the page (page.js) in a touch's end handler, with the touch's start and end
+// in canvas pixels: 1 when that tap focuses an input field, so the page can focus its
+// entry inside the gesture (a phone browser may open its keyboard for no other focus).
+extern "C" EMSCRIPTEN_KEEPALIVE int zb_tap_focuses_field(float x0, float y0, float x1, float y1) {
+    using engine::platform::thePage;
+    return thePage && thePage->tapFocusesField({x0, y0}, {x1, y1}) ? 1 : 0;
+}
+
+namespace engine::platform {
 
 std::unique_ptr<Platform> makeBrowserPlatform(const WindowOptions& options, Log& log) {
     WindowOptions canvas = options;

@@ -1,0 +1,150 @@
+#include "engine/page_share.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/engine.h"
+
+namespace engine {
+
+namespace {
+
+// A picture bigger than any screen's PNG is not one the game wrote.
+constexpr std::uintmax_t kMaxPictureBytes = std::uintmax_t{64} << 20;
+
+// The saved picture read back, so the page gets what was written; empty when it cannot
+// be read.
+std::vector<std::uint8_t> readPicture(const std::string& path) {
+    if (path.empty()) return {};
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size == 0 || size > kMaxPictureBytes) return {};
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return {};
+    return bytes;
+}
+
+// The message as one line: what is copied, or shown to be written by hand.
+std::string messageLine(const ShareMessage& m) { return m.url.empty() ? m.text : m.text + " " + m.url; }
+
+// The notice on screen: laid out for the screen's shape, gone after its time or at a tap.
+class ShareNoticeView final : public Component {
+    ZB_COMPONENT(ShareNoticeView)
+public:
+    Ref<Canvas> canvas;
+    Ref<Object> panel;
+    double closesAt = 0;
+
+    void Close() { scene().destroy(object()); }
+
+private:
+    void onStart() override { layOut(); }
+    void onFrame() override {
+        if (engine().time().unscaledTime >= closesAt) {
+            Close();
+            return;
+        }
+        if (canvas && canvas->size() != laidOut_) layOut();
+    }
+
+    void layOut() {
+        if (!canvas || !panel) return;
+        const Vec2 size = canvas->size();
+        laidOut_ = size;
+        const float w = std::max(std::min(size.x - 32, 960.0f), 0.0f);
+        overlay::setPlace(*panel, 0.5f, 1, 0, -16, w, 176);
+    }
+
+    Vec2 laidOut_{-1, -1};
+};
+
+ZB_DESCRIBE(ShareNoticeView, Component) { t.op("Close", &ShareNoticeView::Close); }
+
+}  // namespace
+
+PageShareSheet::PageShareSheet(Engine& engine, std::unique_ptr<SharePage> page, OverlayStyle style)
+    : engine_(engine), page_(std::move(page)), style_(std::move(style)) {
+    // The page answers between frames; its answers are taken at the start of a step.
+    // The engine keeps its hooks: one left by a sheet since replaced does nothing.
+    engine_.addInputHook([this, alive = std::weak_ptr<bool>(alive_)](Engine&) {
+        if (alive.lock()) collect();
+    });
+}
+
+PageShareSheet::~PageShareSheet() = default;
+
+void PageShareSheet::share(const ShareMessage& message) {
+    ShareSheet::share(message);
+    ShareMessage m = message;
+    PageShare s;
+    s.id = nextId_++;
+    s.png = readPicture(m.file);
+    if (s.png.empty() && !m.file.empty()) {
+        engine_.log().warning("share: the saved picture cannot be read back");
+        m.file.clear();
+        if (m.problem.empty()) m.problem = "Não foi possível guardar a imagem.";
+    }
+    if (!m.file.empty()) s.fileName = std::filesystem::path(m.file).filename().string();
+    s.title = m.subject;
+    s.text = messageLine(m);
+    waiting_[s.id] = std::move(m);
+    page_->share(s);
+}
+
+std::string PageShareSheet::noticeText(const ShareMessage& m, const PageShareOutcome& o) {
+    if (o.viaSheet) return {};
+    std::string line;
+    if (m.file.empty()) line = m.problem.empty() ? "Sem imagem." : m.problem;
+    else if (o.downloaded) line = "Imagem descarregada como \"" + std::filesystem::path(m.file).filename().string() + "\".";
+    else line = "O navegador não deixou descarregar a imagem.";
+    if (o.copied) line += " Mensagem copiada: é só colar onde a quiser partilhar.";
+    else line += " O navegador não deixou copiar a mensagem; escreva-a à mão: " + messageLine(m);
+    return line;
+}
+
+void PageShareSheet::collect() {
+    for (const PageShareOutcome& o : page_->finished()) {
+        auto it = waiting_.find(o.id);
+        if (it == waiting_.end()) continue;  // not ours: nothing to say about it
+        const std::string text = noticeText(it->second, o);
+        waiting_.erase(it);
+        if (!text.empty()) showNotice(text, o.copied ? kNoticeSeconds : kLongNoticeSeconds);
+    }
+}
+
+Object* PageShareSheet::notice() const {
+    Object* o = notice_.get();
+    return o && !o->destroyRequested() ? o : nullptr;
+}
+
+void PageShareSheet::close() {
+    if (Object* o = notice()) engine_.scene().destroy(*o);
+    notice_ = nullptr;
+}
+
+void PageShareSheet::showNotice(const std::string& text, double seconds) {
+    close();
+    using namespace overlay;
+    Object& root = canvas(engine_, "ShareNotice", kSortOrder);
+    auto& view = root.add<ShareNoticeView>();
+    view.canvas = *root.get<Canvas>();
+    view.closesAt = engine_.time().unscaledTime + seconds;
+    // The whole strip is one control: a tap puts it away.
+    Object& panel = node(root, "Panel", 0.5f, 1, 0, -16, 900, 176);
+    UiImage& back = image(panel, style_.panel, style_.panelFallback);
+    Button& b = panel.add<Button>();
+    b.targetGraphic = back;
+    b.bind(view, "Close");
+    view.panel = panel;
+    Text& title = label(fill(panel, "Title", 24, 14, 24, 176 - 14 - 36), "PARTILHAR", 28, TextAlign::MiddleLeft,
+                        true, style_.accent);
+    title.wrap = false;
+    Text& body = label(fill(panel, "Text", 24, 56, 24, 14), text, 24, TextAlign::UpperLeft, false, style_.text);
+    body.wrap = true;
+    notice_ = root;
+}
+
+}  // namespace engine
