@@ -15,6 +15,9 @@ namespace engine {
 // Callbacks owned by components. A listener whose owner is gone (its Ref went none)
 // is skipped and dropped, never called. Listeners added while the list runs first
 // hear the next call; removed ones are not called again, even later in that call.
+// The dead are also dropped as new ones come, not only when the list runs: a button
+// that is never pressed (selling a tower) hears from every tower a match makes, and
+// each dead entry would keep its owner's life token, and the memory around it, forever.
 template <class... Args>
 class Listeners {
 public:
@@ -24,6 +27,12 @@ public:
         e->owned = owner != nullptr;
         e->owner = std::move(owner);
         e->fn = std::move(fn);
+        // Swept when the list has doubled since the last sweep: each add pays for
+        // a constant share of it, and the list stays within twice the living.
+        if (entries_.size() >= 2 * sweptSize_ + 8) {
+            compact();
+            sweptSize_ = entries_.size();
+        }
         entries_.push_back(std::move(e));
         return entries_.back()->id;
     }
@@ -67,6 +76,7 @@ private:
         std::erase_if(entries_, [](const std::shared_ptr<Entry>& e) { return !live(*e); });
     }
     std::vector<std::shared_ptr<Entry>> entries_;
+    std::size_t sweptSize_ = 0;  // entries left by the last sweep on adding
     int nextId_ = 1;
     int depth_ = 0;
 };

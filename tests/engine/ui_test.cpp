@@ -10,6 +10,7 @@
 #include "tests/support/quiet_engine.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/packed.h"
 #include "engine/ui.h"
 
 using namespace engine;
@@ -375,6 +376,33 @@ TEST_F(UiTest, ListenerOfADestroyedOwnerIsSkipped) {
     EXPECT_EQ(ownedCalls, 2);
     EXPECT_EQ(clicks, (std::vector<std::string>{"A", "A", "A"}));  // the unowned listener still runs
     EXPECT_EQ(b.listenerCount(), 1);
+}
+
+// A button nobody presses (selling a tower) gets a listener from every tower a match
+// makes. The dead ones must not pile up: each kept its owner's life token, and with it
+// the whole block of memory the token was cut from.
+TEST_F(UiTest, ListenersOfOwnersLongGoneDoNotPileUpOnAButtonNeverPressed) {
+    Button& b = button("sell", {100, 100, 100, 50});
+    int calls = 0;
+    auto addOwners = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            Object& o = engine.scene().create("tower");
+            b.addListener(&o.add<Counter>(), [&] { ++calls; });
+            engine.scene().destroy(o);
+            engine.frame();
+        }
+    };
+    addOwners(50);
+    const std::size_t settled = packed::stats().liveAllocations;
+    addOwners(2000);
+    EXPECT_LT(packed::stats().liveAllocations, settled + 200);
+
+    Object& last = engine.scene().create("last");
+    b.addListener(&last.add<Counter>(), [&] { ++calls; });
+    EXPECT_EQ(b.listenerCount(), 2);  // the unowned one of the fixture, and the last tower's
+    b.click();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(clicks, std::vector<std::string>{"sell"});
 }
 
 TEST_F(UiTest, ListenersAddedOrRemovedDuringAClickWaitForTheNextOne) {
