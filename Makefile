@@ -5,6 +5,7 @@
 #   make web                             the game for the browser, into build/web
 #   make web-test                        the browser tests, in headless chromium
 #   make bench-web                       a late round timed in the browser and on the desktop
+#   make bench-web-start                 the page's start-up over 15 fresh loads
 #   make install PREFIX=/opt/zamborel    the release build under PREFIX (bin/, share/zamborel/)
 #   make fuzz [FUZZ_SECONDS=600] [FUZZ_AT_ONCE=2]   every fuzz target, long
 JOBS ?= $(shell nproc)
@@ -16,7 +17,7 @@ FUZZ_AT_ONCE ?= 2
 
 PREFIX ?= /usr/local
 
-.PHONY: play test setup release sanitize fuzz-build fuzz bench web web-page web-test bench-web install clean
+.PHONY: play test setup release sanitize fuzz-build fuzz bench web web-page web-test bench-web bench-web-start install clean
 
 setup:
 	@bash scripts/setup-deps.sh
@@ -67,6 +68,9 @@ web-test: web
 
 bench-web: web
 	@$(WEB_ENV) ZB_PROGRAM=$(CURDIR)/$(RELEASE)/zamborel node bench/browser_late_round.js
+
+bench-web-start: web
+	@$(WEB_ENV) node bench/browser_start_up.js 15
 
 install: release
 	cmake --install $(RELEASE) --prefix $(PREFIX)
