@@ -109,10 +109,28 @@ void PageShareSheet::collect() {
     for (const PageShareOutcome& o : page_->finished()) {
         auto it = waiting_.find(o.id);
         if (it == waiting_.end()) continue;  // not ours: nothing to say about it
+        if (o.needsTap) {
+            showNotice("Toque aqui para abrir a partilha.", kLongNoticeSeconds, o.id);
+            continue;  // the page answers again once it has been tapped
+        }
         const std::string text = noticeText(it->second, o);
         waiting_.erase(it);
+        if (noticeWaitsFor_ == o.id) close();
         if (!text.empty()) showNotice(text, o.copied ? kNoticeSeconds : kLongNoticeSeconds);
     }
+}
+
+bool PageShareSheet::tapOpensSheet(Vec2 from, Vec2 to) const {
+    Object* n = notice();
+    if (!n || noticeWaitsFor_ == 0) return false;
+    auto onNotice = [&](Vec2 p) {
+        const auto hits = engine_.ui().raycastAll(p);
+        if (hits.empty()) return false;
+        for (const Object* o = hits.front(); o; o = o->parent())
+            if (o == n) return true;
+        return false;
+    };
+    return onNotice(from) && onNotice(to);
 }
 
 Object* PageShareSheet::notice() const {
@@ -123,10 +141,12 @@ Object* PageShareSheet::notice() const {
 void PageShareSheet::close() {
     if (Object* o = notice()) engine_.scene().destroy(*o);
     notice_ = nullptr;
+    noticeWaitsFor_ = 0;
 }
 
-void PageShareSheet::showNotice(const std::string& text, double seconds) {
+void PageShareSheet::showNotice(const std::string& text, double seconds, int waitsForTap) {
     close();
+    noticeWaitsFor_ = waitsForTap;
     using namespace overlay;
     Object& root = canvas(engine_, "ShareNotice", kSortOrder);
     auto& view = root.add<ShareNoticeView>();

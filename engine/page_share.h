@@ -6,7 +6,8 @@
 // later, the player being in the browser's sheet meanwhile; when it did not use the
 // browser's sheet, a short notice over the game says what was done (the message itself
 // when the clipboard was refused, so it can still be written by hand). The notice goes
-// by itself after a few seconds, or at a tap.
+// by itself after a few seconds, or at a tap. A browser that opens its sheet only inside
+// a gesture gets one: the notice asks for a tap, and the page opens the sheet in it.
 
 #include <cstdint>
 #include <map>
@@ -38,6 +39,10 @@ struct PageShareOutcome {
     bool viaSheet = false;    // the browser's sheet took it (whatever the player did there)
     bool downloaded = false;  // the picture went to the browser as a download
     bool copied = false;      // the message is on the clipboard
+    // The browser would open its sheet only inside a gesture of the player's own (the
+    // press that started the share is handled a frame later): the page keeps the share
+    // and opens the sheet at a tap on the notice, then answers again for the same id.
+    bool needsTap = false;
 };
 
 class SharePage {
@@ -60,6 +65,9 @@ public:
 
     // The notice on screen, nullptr when none (tests look inside).
     Object* notice() const;
+    // Whether a tap from `from` to `to` (screen pixels) lands on a notice that asks for
+    // a tap to open the browser's sheet; the page asks inside the tap's own handler.
+    bool tapOpensSheet(Vec2 from, Vec2 to) const;
 
     static constexpr int kSortOrder = 900;  // as the desktop panel: over the scene, under adverts
     static constexpr double kNoticeSeconds = 6.0;
@@ -71,7 +79,7 @@ public:
 
 private:
     void collect();
-    void showNotice(const std::string& text, double seconds);
+    void showNotice(const std::string& text, double seconds, int waitsForTap = 0);
 
     Engine& engine_;
     std::unique_ptr<SharePage> page_;
@@ -79,6 +87,7 @@ private:
     int nextId_ = 1;
     std::map<int, ShareMessage> waiting_;
     Ref<Object> notice_;
+    int noticeWaitsFor_ = 0;  // the share whose sheet a tap on the notice opens, 0: none
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -174,10 +174,12 @@ Module.zbPage = (function () {
   }
 
   // iOS opens the on-screen keyboard only for a focus made inside the touch's own
-  // handler, not for the one the game asks for a frame later: at the end of a tap the
-  // game is asked, there and then, whether the tap lands on a field it will focus.
+  // handler, not for the one the game asks for a frame later, and some browsers open
+  // their share sheet only there: at the end of a tap the game is asked, there and
+  // then, whether the tap lands on a field it will focus or on its notice that waits
+  // for a tap to share.
   let tapStart = null;
-  function canvasPoint(touch) {
+  function canvasPoint(touch) {  // a touch or a mouse event
     const canvas = Module.canvas;
     const box = canvas.getBoundingClientRect();
     if (!(box.width > 0 && box.height > 0)) return null;
@@ -197,9 +199,28 @@ Module.zbPage = (function () {
     const touch = Array.from(e.changedTouches).find((t) => t.identifier === start.id);
     const end = touch && canvasPoint(touch);
     if (!end) return;
-    const focuses = Module.ccall('zb_tap_focuses_field', 'number', ['number', 'number', 'number', 'number'],
-                                 [start.at.x, start.at.y, end.x, end.y]);
-    if (focuses) textEntry(true);
+    tapEnded(start.at, end);
+  }, { capture: true });
+  function tapEnded(from, to) {
+    const ask = (name) => Module.ccall(name, 'number', ['number', 'number', 'number', 'number'],
+                                       [from.x, from.y, to.x, to.y]);
+    if (ask('zb_tap_focuses_field')) textEntry(true);
+    if (shareWaitingForTap && ask('zb_tap_opens_sheet')) {
+      const open = shareWaitingForTap;
+      shareWaitingForTap = null;
+      open();
+    }
+  }
+  // A mouse's click is a gesture as well (a desktop browser with a share sheet).
+  let clickStart = null;
+  document.addEventListener('mousedown', (e) => {
+    clickStart = e.button === 0 && e.target === Module.canvas ? canvasPoint(e) : null;
+  }, { capture: true });
+  document.addEventListener('mouseup', (e) => {
+    const start = clickStart;
+    clickStart = null;
+    const end = e.button === 0 ? canvasPoint(e) : null;
+    if (start && end && window.zbState === 'running') tapEnded(start, end);
   }, { capture: true });
 
   // Resolves to whether the text is on the clipboard. Pages without navigator.clipboard
@@ -254,10 +275,13 @@ Module.zbPage = (function () {
   // with no picture, the text), else the picture downloaded and the text copied. The
   // text carries the link: share targets given files often drop a separate URL. The
   // game hears what was done through zb_share_done.
+  // A share the browser would take only inside a gesture: opened at a tap on the
+  // game's notice that asks for one (see the tap's end below).
+  let shareWaitingForTap = null;
   function share(id, png, name, title, text) {
-    const done = (viaSheet, downloaded, copied) =>
-      Module.ccall('zb_share_done', null, ['number', 'number', 'number', 'number'],
-                   [id, viaSheet ? 1 : 0, downloaded ? 1 : 0, copied ? 1 : 0]);
+    const done = (viaSheet, downloaded, copied, needsTap) =>
+      Module.ccall('zb_share_done', null, ['number', 'number', 'number', 'number', 'number'],
+                   [id, viaSheet ? 1 : 0, downloaded ? 1 : 0, copied ? 1 : 0, needsTap ? 1 : 0]);
     const file = png ? new File([png], name, { type: 'image/png' }) : null;
     const data = file ? { files: [file], title, text } : { title, text };
     let sheet = false;
@@ -275,12 +299,22 @@ Module.zbPage = (function () {
       fallBack();
       return;
     }
-    navigator.share(data).then(() => done(true, false, false), (e) => {
-      // Closed by the player: that was their answer. Refused (no gesture close enough,
-      // a policy): the other way still gets the picture out.
-      if (e && e.name === 'AbortError') done(true, false, false);
-      else fallBack();
+    const open = (again) => navigator.share(data).then(() => done(true, false, false), (e) => {
+      // Closed by the player: that was their answer. Refused for want of a gesture (the
+      // press that shared was handled a frame later): once more inside a tap. Refused
+      // otherwise (a policy, a file it will not take): the other way still gets the
+      // picture out.
+      if (e && e.name === 'AbortError') {
+        done(true, false, false);
+      } else if (e && e.name === 'NotAllowedError' && !again) {
+        shareWaitingForTap = () => open(true);
+        done(false, false, false, true);
+      } else {
+        fallBack();
+      }
     });
+    shareWaitingForTap = null;
+    open(false);
   }
 
   Module.zbInspect = (lines) => Module.ccall('zb_inspect', 'string', ['string'], [lines]);

@@ -393,6 +393,35 @@ TEST_F(PageShareTest, ATapPutsTheNoticeAwayAndAStrayAnswerSaysNothing) {
     EXPECT_EQ(sheet.notice(), nullptr);
 }
 
+// A browser that opens its sheet only inside a gesture: the notice asks for a tap, the
+// page opens the sheet in it, and its second answer settles the share.
+TEST_F(PageShareTest, ASheetThatWantsAGestureIsOpenedAtATapOnTheNotice) {
+    PageShareSheet& sheet = useSheet();
+    sheet.share({savedPicture(), "", "Subject goes here", "JÁ VIU ZAMBOREL?", "", ""});
+    const int id = handed.at(0).id;
+    PageShareOutcome wait{id, false, false, false};
+    wait.needsTap = true;
+    answers.push_back(wait);
+    engine.frame();
+    ASSERT_NE(sheet.notice(), nullptr);
+    EXPECT_NE(noticeText(sheet).find("Toque aqui para abrir a partilha."), std::string::npos);
+    const Vec2 on = rectOf(sheet.notice()->findChild("Panel/Text")).centre();
+    EXPECT_TRUE(sheet.tapOpensSheet(on, on));
+    EXPECT_FALSE(sheet.tapOpensSheet({640, 600}, {640, 600}));
+    EXPECT_FALSE(sheet.tapOpensSheet(on, {640, 600})) << "a drag off the notice is no tap on it";
+    answers.push_back({id, true, false, false});
+    engine.frame();
+    EXPECT_EQ(sheet.notice(), nullptr) << "the browser's sheet took it";
+    // The same answer again is not heard, and a notice that tells is not one to tap.
+    sheet.share({"", "", "Subject goes here", "JÁ VIU ZAMBOREL?", "", "sem imagem"});
+    answers.push_back({id, true, false, false});
+    answers.push_back({handed.at(1).id, false, false, true});
+    engine.frame();
+    ASSERT_NE(sheet.notice(), nullptr);
+    const Vec2 told = rectOf(sheet.notice()->findChild("Panel/Text")).centre();
+    EXPECT_FALSE(sheet.tapOpensSheet(told, told));
+}
+
 TEST_F(PageShareTest, APictureThatCannotBeReadBackGoesOutAsTheMessageAlone) {
     PageShareSheet& sheet = useSheet();
     // Written, then gone before the sheet reads it.

@@ -274,3 +274,42 @@ test('PARTILHAR hands the picture and the message to the browser\'s share sheet'
     await assert.rejects(player.value('ShareNotice.active'), /ShareNotice/);
   }, { initScript: recordingShareSheet });
 });
+
+// Safari's way: the sheet opens only inside a gesture's own handler, and the press that
+// shared is handled a frame later. The double refuses outside a touchend.
+function sheetOnlyInAGesture() {
+  window.zbShares = [];
+  window.zbRefused = 0;
+  let inGesture = false;
+  window.addEventListener('touchend', () => { inGesture = true; }, { capture: true });
+  window.addEventListener('touchend', () => { inGesture = false; });
+  Object.defineProperty(Navigator.prototype, 'canShare', { configurable: true, value: () => true });
+  Object.defineProperty(Navigator.prototype, 'share', {
+    configurable: true,
+    value: (data) => {
+      if (!inGesture) {
+        ++window.zbRefused;
+        return Promise.reject(new DOMException('needs a gesture', 'NotAllowedError'));
+      }
+      window.zbShares.push({ text: data.text, files: (data.files || []).map((f) => f.name) });
+      return Promise.resolve();
+    },
+  });
+}
+
+test('a share sheet that opens only inside a gesture opens at a tap on the notice', async () => {
+  await withPlayer('share-gesture', '', async (player) => {
+    const message = await shareMessage(player);
+    await player.tap(await player.locate('ShareButton'));
+    const notice = await player.waitFor('ShareNotice/Panel/Text.text', (t) => typeof t === 'string' && t !== '');
+    assert.equal(notice, 'Toque aqui para abrir a partilha.');
+    assert.equal(await player.page.evaluate(() => window.zbRefused), 1);
+    await player.screenshot('share-gesture-notice');
+    await player.tap(await player.locate('ShareNotice/Panel'));
+    await player.page.waitForFunction(() => window.zbShares.length > 0, null, { timeout: 20000 });
+    assert.deepEqual(await player.page.evaluate(() => window.zbShares), [{ text: message, files: ['shared img.png'] }]);
+    // The browser's sheet took it: the notice is gone.
+    await player.frames(5);
+    await assert.rejects(player.value('ShareNotice.active'), /ShareNotice/);
+  }, { initScript: sheetOnlyInAGesture });
+});

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/page_share.h"
 #include "engine/platform/platforms.h"
 #include "engine/ui.h"
 
@@ -111,6 +112,13 @@ public:
         return true;
     }
 
+    // Whether that tap lands on a share notice that opens the browser's sheet.
+    bool tapOpensShareSheet(Vec2 from, Vec2 to) {
+        if (!engine_) return false;
+        auto* sheet = dynamic_cast<PageShareSheet*>(&engine_->shareSheet());
+        return sheet && sheet->tapOpensSheet(from, to);
+    }
+
     void pollEvents(Input& input) override {
         window_->pollEvents(input);
         bool keysFed = false;
@@ -184,6 +192,13 @@ private:
 extern "C" EMSCRIPTEN_KEEPALIVE int zb_tap_focuses_field(float x0, float y0, float x1, float y1) {
     using engine::platform::thePage;
     return thePage && thePage->tapFocusesField({x0, y0}, {x1, y1}) ? 1 : 0;
+}
+
+// The same, for a tap on a share notice that asks for one: 1 when the page is to open
+// the browser's share sheet there and then.
+extern "C" EMSCRIPTEN_KEEPALIVE int zb_tap_opens_sheet(float x0, float y0, float x1, float y1) {
+    using engine::platform::thePage;
+    return thePage && thePage->tapOpensShareSheet({x0, y0}, {x1, y1}) ? 1 : 0;
 }
 
 namespace engine::platform {

@@ -1,7 +1,9 @@
 // The page's side of a share (page.js does the work): the picture becomes a PNG file for
 // the browser's share sheet, or a download, and the message goes with it or to the
 // clipboard. The page reports back through zb_share_done, between frames, and the
-// share sheet takes the reports at its next step.
+// share sheet takes the reports at its next step. A browser that wants a gesture of its
+// own for its sheet gets it from a tap on the notice (zb_tap_opens_sheet, beside the
+// canvas).
 
 #include <emscripten.h>
 
@@ -26,7 +28,7 @@ std::deque<engine::PageShareOutcome> finishedShares;
 }  // namespace
 
 // Called by the page once it knows what became of share `id`.
-extern "C" EMSCRIPTEN_KEEPALIVE void zb_share_done(int id, int viaSheet, int downloaded, int copied) {
+extern "C" EMSCRIPTEN_KEEPALIVE void zb_share_done(int id, int viaSheet, int downloaded, int copied, int needsTap) {
     // Only as many as were started can come back; a bound keeps a confused page finite.
     constexpr std::size_t kMaxWaiting = 256;
     if (finishedShares.size() >= kMaxWaiting) return;
@@ -35,6 +37,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zb_share_done(int id, int viaSheet, int dow
     o.viaSheet = viaSheet != 0;
     o.downloaded = downloaded != 0;
     o.copied = copied != 0;
+    o.needsTap = needsTap != 0;
     finishedShares.push_back(o);
 }
 
