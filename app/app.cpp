@@ -24,6 +24,7 @@
 #include "engine/image_io.h"
 #include "engine/platform/platforms.h"
 #include "engine/script.h"
+#include "engine/startup.h"
 
 namespace app {
 
@@ -140,6 +141,7 @@ int App::start() {
     }
 
     std::string dataDir = options_.dataDir.empty() ? defaultDataDir() : options_.dataDir;
+    engine::startup::mark("config and game data read");
 
     std::unique_ptr<engine::Platform> platform;
     if (options_.headless) {
@@ -170,6 +172,7 @@ int App::start() {
     eo.cacheDir = options_.cacheDir.empty() ? defaultCacheDir() : options_.cacheDir;
     if (!dataDir.empty()) eo.settingsFile = (fs::path(dataDir) / "settings.json").string();
     engine_ = std::make_unique<engine::Engine>(eo, std::move(platform));
+    engine::startup::mark("engine made");
     // From here on the platform's lines go through the engine's log (echo, history).
     platformLog_.setEcho(false);
     engine::Log* engineLog = &engine_->log();
@@ -189,7 +192,9 @@ int App::start() {
             engine_->log().info("ranking: the local service listens on 127.0.0.1:" + std::to_string(services_->port()));
     }
 
+    engine::startup::mark("services up");
     content::installContent(*engine_, contentOptions_);
+    engine::startup::mark("content installed");
     if (!options_.headless) {
         // The window shows its adverts and its share sheet (a page hands shares to the
         // browser); headless runs keep the recording ones, so a run's outcome never
@@ -278,6 +283,10 @@ bool App::tick(double nowSeconds) {
     for (int i = 0; i < n && !finished_; ++i) {
         engine_->platform().setFramesLeft(n - i);
         oneFrame();
+        if (!firstFrameDone_) {
+            firstFrameDone_ = true;
+            engine::startup::mark("first frame done");
+        }
         finished_ = over();
     }
     return !finished_;
@@ -303,6 +312,7 @@ int App::finish() {
 }
 
 int App::run() {
+    engine::startup::mark("main");
     if (int code = start()) return code;
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();

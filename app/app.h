@@ -88,6 +88,7 @@ private:
     std::unique_ptr<bot::Bot> bot_;
     FramePacer pacer_;
     bool finished_ = false;
+    bool firstFrameDone_ = false;
     int exitCode_ = 0;
     bool shotTaken_ = false;
     bool shotFailed_ = false;  // taken but not saved

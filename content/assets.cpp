@@ -7,6 +7,7 @@
 #include "content/sounds.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
+#include "engine/startup.h"
 
 namespace content {
 
@@ -126,8 +127,15 @@ const Library& library() {
         Library l;
         // The sounds are made on a worker thread while the pictures are painted: both
         // are plain data, and start-up waits for the slower of the two, not their sum.
-        auto sounds = art::aside([] { return synthesizeSounds(); });
-        for (auto& p : art::paintAll()) {
+        engine::startup::mark("painting");
+        auto sounds = art::aside([] {
+            auto made = synthesizeSounds();
+            engine::startup::mark("sounds made");
+            return made;
+        });
+        auto pictures = art::paintAll();
+        engine::startup::mark("pictures painted");
+        for (auto& p : pictures) {
             auto image = std::make_shared<engine::Image>();
             image->width = p.bitmap.width;
             image->height = p.bitmap.height;

@@ -1,4 +1,5 @@
 #include "engine/engine.h"
+#include "engine/startup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -95,6 +96,7 @@ void Engine::doLoad(const std::string& name) {
     it->second(*this);
     scene_->endBuild();
     log_.info("scene '" + name + "' loaded");
+    startup::mark("scene '" + name + "' built");
 }
 
 void Engine::noticeScreenSize() {

@@ -13,6 +13,7 @@
 #include "engine/input.h"
 #include "engine/platform/platforms.h"
 #include "engine/platform/renderer.h"
+#include "engine/startup.h"
 
 namespace engine::platform {
 
@@ -44,8 +45,10 @@ class WindowPlatform final : public Platform {
 public:
     WindowPlatform(SDL_Window* window, SDL_Renderer* sdl, Log& log, FontFiles fonts)
         : log_(log), window_(window), sdl_(sdl), renderer_(std::make_unique<Renderer>(sdl, log, std::move(fonts))) {
+        startup::mark("text painter ready");
         updateScreenSize();
         setAudio(makeAudioDevice(log));
+        startup::mark("audio device open");
         SDL_StartTextInput();
     }
 
@@ -71,6 +74,10 @@ public:
         // Reading back stalls a GPU, so only for a frame someone wants to keep.
         if (pictureWanted() && renderer_->readPixels(last_, w, h)) haveFrame_ = true;
         SDL_RenderPresent(sdl_);
+        if (!presented_) {
+            presented_ = true;
+            startup::mark("first frame presented");
+        }
     }
 
     bool capture(Image& out) override {
@@ -196,11 +203,13 @@ private:
     int nextFinger_ = 1;
     Image last_;
     bool haveFrame_ = false;
+    bool presented_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options, Log& log) {
+    startup::mark("video starting");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log.error(std::string("no window can open: ") + SDL_GetError());
         return nullptr;
@@ -215,6 +224,7 @@ std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options, Log& 
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    startup::mark("window made");
     // No vsync: the app paces its own frames at 60 per second.
     SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!sdl) {
@@ -227,6 +237,7 @@ std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options, Log& 
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    startup::mark("renderer made");
     return std::make_unique<WindowPlatform>(window, sdl, log, options.fonts);
 }
 
