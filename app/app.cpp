@@ -14,6 +14,7 @@
 
 #include "battle/rounds.h"
 #include "bot/bot.h"
+#include "content/assets.h"
 #include "content/content.h"
 #include "content/map_data.h"
 #include "content/overlays.h"
@@ -141,7 +142,11 @@ int App::start() {
     }
 
     std::string dataDir = options_.dataDir.empty() ? defaultDataDir() : options_.dataDir;
+    const std::string cacheDir = options_.cacheDir.empty() ? defaultCacheDir() : options_.cacheDir;
     engine::startup::mark("config and game data read");
+    // The pictures and sounds are made (or read from the cache) on workers while the
+    // window, the renderer and the sound device open here.
+    content::prepareAssets(cacheDir);
 
     std::unique_ptr<engine::Platform> platform;
     if (options_.headless) {
@@ -169,7 +174,7 @@ int App::start() {
         seed_ = (static_cast<std::uint64_t>(device()) << 32) ^ device();
     }
     eo.seed = seed_;
-    eo.cacheDir = options_.cacheDir.empty() ? defaultCacheDir() : options_.cacheDir;
+    eo.cacheDir = cacheDir;
     if (!dataDir.empty()) eo.settingsFile = (fs::path(dataDir) / "settings.json").string();
     engine_ = std::make_unique<engine::Engine>(eo, std::move(platform));
     engine::startup::mark("engine made");
@@ -308,6 +313,7 @@ int App::finish() {
         }
     }
     if (shotFailed_) code = code ? code : 1;
+    content::settleAssetCache(engine_->log());
     return code;
 }
 

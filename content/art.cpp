@@ -39,9 +39,22 @@ std::vector<Picture> paintAll() {
     // The groups share nothing while they paint: each runs on a worker thread of its
     // own, and their pictures are put together in this order whatever finishes first,
     // so the set is the same picture for picture as painting them one after another.
+    // The menu's ground, the largest single picture, needs none of them and starts first.
+    auto ground = aside([] { return parts::menuGround(); });
     using Group = void (*)(std::vector<Picture>&);
-    const Group groups[] = {parts::addSoldiers, parts::addVehicles,      parts::addEffects, parts::addTowers,
-                            parts::addProjectiles, parts::addWeaponIcons, parts::addUi,      parts::addHudIcons};
+    const Group groups[] = {
+        parts::addSoldiers,
+        parts::addVehicles,
+        parts::addEffects,
+        parts::addTowerBases,
+        [](std::vector<Picture>& v) { parts::addShooters(v, 0, 3); },
+        [](std::vector<Picture>& v) { parts::addShooters(v, 3, 3); },
+        [](std::vector<Picture>& v) { parts::addShooters(v, 6, parts::kShooterCount - 6); },
+        parts::addProjectiles,
+        parts::addWeaponIcons,
+        parts::addUi,
+        parts::addHudIcons,
+    };
     std::vector<std::future<std::vector<Picture>>> painting;
     for (Group g : groups)
         painting.push_back(aside([g] {
@@ -56,7 +69,7 @@ std::vector<Picture> paintAll() {
         for (Picture& p : group.get()) out.push_back(std::move(p));
     // The badge is painted first (here, meanwhile) but listed where it always was.
     std::rotate(out.begin(), out.begin() + 1, out.end());
-    out.push_back(parts::menuBackground(out));
+    out.push_back(parts::menuBackground(out, ground.get()));
     return out;
 }
 

@@ -375,7 +375,7 @@ const Picture* find(const std::vector<Picture>& pics, const std::string& name) {
 
 }  // namespace
 
-Picture menuBackground(const std::vector<Picture>& painted) {
+Canvas menuGround() {
     MapLook look;
     look.pixelsPerUnit = 80;
     look.seed = 4;
@@ -395,6 +395,12 @@ Picture menuBackground(const std::vector<Picture>& painted) {
             float* q = c.at(x, y);
             for (int i = 0; i < 3; ++i) q[i] *= k;
         }
+    return c;
+}
+
+Picture menuBackground(const std::vector<Picture>& painted) { return menuBackground(painted, menuGround()); }
+
+Picture menuBackground(const std::vector<Picture>& painted, Canvas c) {
     const float sc = 80.0f / 128.0f;
     auto place = [&](const char* name, float wx, float wy, float angle, float scale = 1.0f) {
         const Picture* pic = find(painted, name);

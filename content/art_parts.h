@@ -38,12 +38,20 @@ void smokePuffs(const raster::Pen& p, int count, float radius, float puffSize, f
 void addSoldiers(std::vector<Picture>& out);
 void addVehicles(std::vector<Picture>& out);
 void addTowers(std::vector<Picture>& out);
+// addTowers in two parts, so they can be painted at once: the bases, badges and pips,
+// then the shooters of weapons [first, first + count) of the kShooterCount.
+inline constexpr int kShooterCount = 9;
+void addTowerBases(std::vector<Picture>& out);
+void addShooters(std::vector<Picture>& out, int first, int count);
 void addProjectiles(std::vector<Picture>& out);
 void addEffects(std::vector<Picture>& out);
 void addUi(std::vector<Picture>& out);
 void addWeaponIcons(std::vector<Picture>& out);
 void addHudIcons(std::vector<Picture>& out);
-// Painted last: it is a scene made of the pictures painted before it.
+// Painted last: it is a scene made of the pictures painted before it, on a ground
+// (menuGround) that needs none of them and so can be painted meanwhile.
+raster::Canvas menuGround();
+Picture menuBackground(const std::vector<Picture>& painted, raster::Canvas ground);
 Picture menuBackground(const std::vector<Picture>& painted);
 Picture logoBadge();
 

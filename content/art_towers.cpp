@@ -430,7 +430,7 @@ Canvas paintPip(bool on, Color col) {
 
 }  // namespace
 
-void addTowers(std::vector<Picture>& out) {
+void addTowerBases(std::vector<Picture>& out) {
     out.push_back(makePicture("tower_base", paintBase(BaseShape::Sandbags, hex(0xb89d68))));
     for (const char* id : {"pistola", "uzi", "fumaca", "granada", "molotov", "ak47", "g3", "ponto50", "bazuca"}) {
         out.push_back(makePicture(std::string("tower_base_") + id, paintBase(shapeOf(id), towerAccent(id))));
@@ -441,13 +441,24 @@ void addTowers(std::vector<Picture>& out) {
     const std::pair<const char*, Color> pips[] = {{"pip_rate", hex(0xf0e442)}, {"pip_range", hex(0x56b4e9)},
                                                    {"pip_dano", hex(0xd55e00)}, {"pip_pente", hex(0xffffff)}};
     for (auto& [name, col] : pips) out.push_back(makePicture(name, paintPip(true, col)));
+}
+
+void addShooters(std::vector<Picture>& out, int first, int count) {
     const Weapon weapons[] = {{"pistola", Kind::Pistol, 13}, {"uzi", Kind::Smg, 19.5f},
                               {"fumaca", Kind::Throw, 0},       {"granada", Kind::Throw, 0},
                               {"molotov", Kind::Throw, 0},      {"ak47", Kind::Rifle, 38},
                               {"g3", Kind::Rifle, 47.5f},       {"ponto50", Kind::Heavy, 43},
                               {"bazuca", Kind::Launcher, 40.5f}};
-    std::uint32_t seed = 100;
-    for (const Weapon& w : weapons) addShooter(out, w, seed += 17);
+    constexpr int kWeapons = static_cast<int>(sizeof weapons / sizeof weapons[0]);
+    // Each weapon's seed follows from its place in the list, so any slice of it paints
+    // the same figures as the whole.
+    for (int i = std::max(first, 0); i < kWeapons && i - first < count; ++i)
+        addShooter(out, weapons[i], 100u + 17u * static_cast<std::uint32_t>(i + 1));
+}
+
+void addTowers(std::vector<Picture>& out) {
+    addTowerBases(out);
+    addShooters(out, 0, kShooterCount);
 }
 
 void addProjectiles(std::vector<Picture>& out) {

@@ -1,9 +1,12 @@
 #include "content/assets.h"
 
+#include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 
 #include "content/art.h"
+#include "content/art_cache.h"
 #include "content/sounds.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
@@ -122,53 +125,131 @@ void addControllers(Library& lib) {
     add("fx_smoke", {{"play", lib.frames("fx_smoke_", 4), {}, 8.0f, false, ""}});
 }
 
-const Library& library() {
-    static const Library lib = [] {
-        Library l;
-        // The sounds are made on a worker thread while the pictures are painted: both
-        // are plain data, and start-up waits for the slower of the two, not their sum.
-        engine::startup::mark("painting");
-        auto sounds = art::aside([] {
-            auto made = synthesizeSounds();
-            engine::startup::mark("sounds made");
-            return made;
-        });
-        auto pictures = art::paintAll();
-        engine::startup::mark("pictures painted");
-        for (auto& p : pictures) {
-            auto image = std::make_shared<engine::Image>();
-            image->width = p.bitmap.width;
-            image->height = p.bitmap.height;
-            image->rgba = std::move(p.bitmap.rgba);
-            auto s = std::make_shared<Sprite>();
-            s->name = p.name;
-            s->image = std::move(image);
-            s->pixelsPerUnit = p.pixelsPerUnit;
-            s->pivot = {p.pivotX, p.pivotY};
-            s->sliceLeft = p.sliceLeft;
-            s->sliceRight = p.sliceRight;
-            s->sliceTop = p.sliceTop;
-            s->sliceBottom = p.sliceBottom;
-            l.sprites[p.name] = std::move(s);
+Library buildLibrary(art::Made made) {
+    Library l;
+    for (auto& p : made.pictures) {
+        auto image = std::make_shared<engine::Image>();
+        image->width = p.bitmap.width;
+        image->height = p.bitmap.height;
+        image->rgba = std::move(p.bitmap.rgba);
+        auto s = std::make_shared<Sprite>();
+        s->name = p.name;
+        s->image = std::move(image);
+        s->pixelsPerUnit = p.pixelsPerUnit;
+        s->pivot = {p.pivotX, p.pivotY};
+        s->sliceLeft = p.sliceLeft;
+        s->sliceRight = p.sliceRight;
+        s->sliceTop = p.sliceTop;
+        s->sliceBottom = p.sliceBottom;
+        l.sprites[p.name] = std::move(s);
+    }
+    for (auto& pcm : made.sounds) {
+        auto clip = std::make_shared<engine::AudioClip>();
+        clip->name = pcm.name;
+        clip->sampleRate = pcm.sampleRate;
+        clip->samples = std::move(pcm.samples);
+        l.clips[clip->name] = std::move(clip);
+    }
+    addShadows(l);
+    addControllers(l);
+    return l;
+}
+
+// What the worker hands over: the library, and what became of the cache on the way.
+struct Prepared {
+    Library library;
+    art::CacheState cache = art::CacheState::Missing;
+    std::string why;
+    std::filesystem::path cacheFile;  // empty: no cache
+    art::Made toWrite;                // the painted art, for the cache, when it needs writing
+};
+
+struct Making {
+    std::mutex lock;
+    bool started = false;
+    std::shared_future<std::shared_ptr<Prepared>> prepared;
+    bool collected = false;
+    std::future<std::string> writing;
+};
+
+Making& making() {
+    static Making m;
+    return m;
+}
+
+void startMaking(Making& m, const std::string& cacheFolder) {
+    if (m.started) return;
+    m.started = true;
+    std::filesystem::path file;
+#if !defined(__EMSCRIPTEN__)
+    // Not in a browser: its files are in memory for the page's life only, and the
+    // storage that outlives a page is far too small for the pictures, so a cache there
+    // would cost memory and save nothing.
+    if (!cacheFolder.empty()) file = std::filesystem::path(cacheFolder) / art::kCacheFileName;
+#else
+    (void)cacheFolder;
+#endif
+    // On a worker: start-up opens its window meanwhile. Plain data only, no engine.
+    m.prepared = art::aside([file] {
+                     engine::startup::mark("pictures and sounds starting");
+                     auto p = std::make_shared<Prepared>();
+                     p->cacheFile = file;
+                     art::Made made = art::loadOrMake(file, art::artKey(), p->cache, p->why);
+                     engine::startup::mark(p->cache == art::CacheState::Loaded ? "pictures and sounds read from the cache"
+                                                                               : "pictures painted, sounds made");
+                     if (!file.empty() && p->cache != art::CacheState::Loaded) p->toWrite = made;
+                     p->library = buildLibrary(std::move(made));
+                     return p;
+                 }).share();
+}
+
+// The library, waiting for the worker the first time. The first caller also hears what
+// became of the cache and starts writing it when it needs it.
+const Library& library(engine::Log* log) {
+    Making& m = making();
+    std::shared_ptr<Prepared> p;
+    {
+        std::lock_guard<std::mutex> guard(m.lock);
+        startMaking(m, {});
+        p = m.prepared.get();
+        if (m.collected) return p->library;
+        m.collected = true;
+        if (log && p->cache == art::CacheState::Stale)
+            log->info("the art changed since its cache was written (" + p->why + "): painted anew");
+        if (log && p->cache == art::CacheState::Damaged)
+            log->warning("the art cache " + p->cacheFile.string() + " is unusable (" + p->why + "): painted anew");
+        if (!p->cacheFile.empty() && p->cache != art::CacheState::Loaded) {
+            // Written aside, after the start: the next launch reads it.
+            m.writing = art::aside([file = p->cacheFile, made = std::move(p->toWrite)] {
+                return art::writeCache(file, made, art::artKey());
+            });
         }
-        for (auto& pcm : sounds.get()) {
-            auto clip = std::make_shared<engine::AudioClip>();
-            clip->name = pcm.name;
-            clip->sampleRate = pcm.sampleRate;
-            clip->samples = std::move(pcm.samples);
-            l.clips[clip->name] = std::move(clip);
-        }
-        addShadows(l);
-        addControllers(l);
-        return l;
-    }();
-    return lib;
+    }
+    return p->library;
 }
 
 }  // namespace
 
+void prepareAssets(const std::string& cacheFolder) {
+    Making& m = making();
+    std::lock_guard<std::mutex> guard(m.lock);
+    startMaking(m, cacheFolder);
+}
+
+void settleAssetCache(engine::Log& log) {
+    Making& m = making();
+    std::future<std::string> writing;
+    {
+        std::lock_guard<std::mutex> guard(m.lock);
+        writing = std::move(m.writing);
+    }
+    if (!writing.valid()) return;
+    std::string error = writing.get();
+    if (!error.empty()) log.warning("the art cache is not kept for the next launch: " + error);
+}
+
 void installAssets(engine::Engine& engine) {
-    const Library& lib = library();
+    const Library& lib = library(&engine.log());
     auto& res = engine.resources();
     for (auto& [name, s] : lib.sprites) res.add<const Sprite>(name, s);
     for (auto& [name, c] : lib.clips) res.add<const engine::AudioClip>(name, c);

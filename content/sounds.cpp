@@ -1,5 +1,7 @@
 #include "content/sounds.h"
 
+#include "content/art.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -1284,21 +1286,26 @@ void putLe(std::vector<char>& out, std::uint32_t value, int bytes) {
 }  // namespace
 
 std::vector<PcmClip> synthesizeSounds() {
+    // Each clip is made from nothing but its own recipe, so they are made at once on
+    // worker threads (where there are any) and listed in the fixed order whatever
+    // finishes first: the same clips, sample for sample, as made one after another.
+    using Maker = PcmClip (*)();
+    const Maker makers[] = {makeMusic, makeVoz1,      makeVoz2,    makeVoz3,     makeVoz4,  makeVoz5, makeVoz6,
+                            makeVoz7,  makeExplosion, makeGranade, makeMolotov, makeSmoke, makeFire};
+    // The music is most of the work: it gets a thread to itself, the short ones share.
+    auto music = art::aside([] { return makeMusic(); });
+    auto jingles = art::aside([&makers] {
+        std::vector<PcmClip> v;
+        for (std::size_t i = 1; i <= 7; ++i) v.push_back(makers[i]());
+        return v;
+    });
+    std::vector<PcmClip> effects;
+    for (std::size_t i = 8; i < sizeof makers / sizeof makers[0]; ++i) effects.push_back(makers[i]());
     std::vector<PcmClip> clips;
     clips.reserve(13);
-    clips.push_back(makeMusic());
-    clips.push_back(makeVoz1());
-    clips.push_back(makeVoz2());
-    clips.push_back(makeVoz3());
-    clips.push_back(makeVoz4());
-    clips.push_back(makeVoz5());
-    clips.push_back(makeVoz6());
-    clips.push_back(makeVoz7());
-    clips.push_back(makeExplosion());
-    clips.push_back(makeGranade());
-    clips.push_back(makeMolotov());
-    clips.push_back(makeSmoke());
-    clips.push_back(makeFire());
+    clips.push_back(music.get());
+    for (PcmClip& c : jingles.get()) clips.push_back(std::move(c));
+    for (PcmClip& c : effects) clips.push_back(std::move(c));
     return clips;
 }
 

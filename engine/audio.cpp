@@ -2,6 +2,10 @@
 
 #include "engine/engine.h"
 
+#include <chrono>
+#include <climits>
+#include <exception>
+
 namespace engine {
 
 int AudioDevice::playCount(const std::string& clipName) const {
@@ -33,6 +37,113 @@ void RecordingAudioDevice::advance(float seconds) {
             it->second.remaining -= seconds;
             if (it->second.remaining <= 0.0f) {
                 it = voices_.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
+}
+
+DeferredAudioDevice::DeferredAudioDevice(std::future<Opened> opening, std::function<void(const std::string&)> onNote)
+    : opening_(std::move(opening)), onNote_(std::move(onNote)) {
+    poll();
+}
+
+DeferredAudioDevice::~DeferredAudioDevice() {
+    if (opening_.valid()) opening_.wait();
+}
+
+void DeferredAudioDevice::waitUntilOpen() {
+    if (opening_.valid()) opening_.wait();
+    poll();
+}
+
+void DeferredAudioDevice::poll() const {
+    if (device_ || !opening_.valid()) return;
+    if (opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    Opened opened;
+    try {
+        opened = opening_.get();
+    } catch (const std::exception& e) {
+        opened.note = std::string("no sound device (") + e.what() + "): the game plays silently";
+    }
+    takeOver(std::move(opened));
+}
+
+void DeferredAudioDevice::takeOver(Opened opened) const {
+    device_ = opened.device ? std::move(opened.device) : std::make_unique<RecordingAudioDevice>();
+    if (!opened.note.empty() && onNote_) onNote_(opened.note);
+    // Voices started while it opened, in the order they were started: a loop (the
+    // music) from its beginning, a short sound only if it would still be heard.
+    for (auto& [id, w] : waiting_) {
+        int real = device_->play(w.clip, w.volume, w.pitch, w.loop);
+        if (real > 0) voices_[id] = real;
+    }
+    waiting_.clear();
+}
+
+// Ids of voices the device no longer plays, so the table stays as small as what sounds.
+void DeferredAudioDevice::forget() const {
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        if (device_->isPlaying(it->second)) ++it;
+        else it = voices_.erase(it);
+    }
+}
+
+int DeferredAudioDevice::play(const std::shared_ptr<const AudioClip>& clip, float volume, float pitch, bool loop) {
+    if (!clip) return 0;
+    count(clip->name);
+    poll();
+    const int id = next_;
+    next_ = next_ == INT_MAX ? 1 : next_ + 1;
+    if (device_) {
+        int real = device_->play(clip, volume, pitch, loop);
+        if (real <= 0) return 0;
+        if (++playsSinceForget_ >= 64) {
+            playsSinceForget_ = 0;
+            forget();
+        }
+        voices_[id] = real;
+        return id;
+    }
+    const float p = pitch > 0.01f ? pitch : 0.01f;
+    waiting_[id] = {clip, volume, pitch, loop, loop ? -1.0f : clip->seconds() / p};
+    return id;
+}
+
+void DeferredAudioDevice::stop(int voice) {
+    poll();
+    waiting_.erase(voice);
+    auto it = voices_.find(voice);
+    if (it == voices_.end()) return;
+    device_->stop(it->second);
+    voices_.erase(it);
+}
+
+bool DeferredAudioDevice::isPlaying(int voice) const {
+    poll();
+    if (waiting_.count(voice)) return true;
+    auto it = voices_.find(voice);
+    return it != voices_.end() && device_->isPlaying(it->second);
+}
+
+void DeferredAudioDevice::setVolume(int voice, float volume) {
+    poll();
+    if (auto w = waiting_.find(voice); w != waiting_.end()) w->second.volume = volume;
+    if (auto it = voices_.find(voice); it != voices_.end()) device_->setVolume(it->second, volume);
+}
+
+void DeferredAudioDevice::advance(float seconds) {
+    poll();
+    if (device_) {
+        device_->advance(seconds);
+        return;
+    }
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (it->second.remaining >= 0.0f) {
+            it->second.remaining -= seconds;
+            if (it->second.remaining <= 0.0f) {
+                it = waiting_.erase(it);
                 continue;
             }
         }

@@ -4,6 +4,8 @@
 // only sees AudioSource.
 
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +65,54 @@ public:
 
 private:
     std::map<int, Voice> voices_;
+    int next_ = 1;
+};
+
+// A device still opening on a worker thread (a sound server can take a tenth of a second
+// to answer, or to say there is none), so the first frame need not wait for it. Until it
+// is there, voices are kept as a recorder keeps them; when it arrives (noticed on the
+// next call, on the game's thread) the voices still sounding start on it, the music
+// among them, and from then on every call goes to it. Voice ids stay this device's own.
+class DeferredAudioDevice final : public AudioDevice {
+public:
+    struct Opened {
+        std::unique_ptr<AudioDevice> device;  // never null once opened
+        std::string note;                     // a line for the log (why it is silent), or empty
+    };
+    // `onNote` hears the note on the game's thread, when the device is taken over.
+    DeferredAudioDevice(std::future<Opened> opening, std::function<void(const std::string&)> onNote);
+    // Waits for the opening to end, so no worker outlives the device.
+    ~DeferredAudioDevice() override;
+
+    int play(const std::shared_ptr<const AudioClip>& clip, float volume, float pitch, bool loop) override;
+    void stop(int voice) override;
+    bool isPlaying(int voice) const override;
+    void setVolume(int voice, float volume) override;
+    void advance(float seconds) override;
+
+    // Whether the real device has been taken over; waitUntilOpen() blocks until it is.
+    bool open() const { return device_ != nullptr; }
+    void waitUntilOpen();
+    AudioDevice* device() const { return device_.get(); }
+
+private:
+    struct Waiting {
+        std::shared_ptr<const AudioClip> clip;
+        float volume, pitch;
+        bool loop;
+        float remaining;  // real seconds left; negative for a loop
+    };
+    void poll() const;
+    void takeOver(Opened opened) const;
+    void forget() const;
+
+    // Mutable: a const question (isPlaying) is also where the arrival is noticed.
+    mutable std::future<Opened> opening_;
+    mutable std::function<void(const std::string&)> onNote_;
+    mutable std::unique_ptr<AudioDevice> device_;
+    mutable std::map<int, Waiting> waiting_;  // before the device: this device's voices
+    mutable std::map<int, int> voices_;       // after: this device's id -> the device's
+    mutable int playsSinceForget_ = 0;
     int next_ = 1;
 };
 

@@ -50,5 +50,10 @@ std::unique_ptr<engine::Platform> makeHeadlessPlatform(int width, int height, en
 // The mixer on the machine's sound device; when none can open, one info line and a
 // recording device instead, so the game carries on silently.
 std::unique_ptr<engine::AudioDevice> makeAudioDevice(engine::Log& log);
+// The same, opened on a worker thread (where there are threads): returned at once, it
+// plays as soon as the device is there and keeps what was started before (a
+// DeferredAudioDevice). Call it once SDL's video is up, so the two never start SDL
+// together.
+std::unique_ptr<engine::AudioDevice> makeAudioDeviceAside(engine::Log& log);
 
 }  // namespace engine::platform

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
+#include <system_error>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -18,6 +20,7 @@
 #include <SDL_mixer.h>
 
 #include "engine/platform/platforms.h"
+#include "engine/startup.h"
 
 namespace engine::platform {
 
@@ -182,11 +185,37 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> makeAudioDevice(Log& log) {
+namespace {
+
+// Safe on a worker: touches only the sound subsystem and logs nothing.
+DeferredAudioDevice::Opened openMixer() {
     std::string why;
-    if (auto mixer = MixerAudioDevice::open(why)) return mixer;
-    log.info("no sound device (" + why + "): the game plays silently");
-    return std::make_unique<RecordingAudioDevice>();
+    auto mixer = MixerAudioDevice::open(why);
+    startup::mark("sound device open");
+    if (mixer) return {std::move(mixer), {}};
+    return {std::make_unique<RecordingAudioDevice>(), "no sound device (" + why + "): the game plays silently"};
+}
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> makeAudioDevice(Log& log) {
+    DeferredAudioDevice::Opened opened = openMixer();
+    if (!opened.note.empty()) log.info(opened.note);
+    return std::move(opened.device);
+}
+
+std::unique_ptr<AudioDevice> makeAudioDeviceAside(Log& log) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return makeAudioDevice(log);
+#else
+    std::future<DeferredAudioDevice::Opened> opening;
+    try {
+        opening = std::async(std::launch::async, openMixer);
+    } catch (const std::system_error&) {
+        return makeAudioDevice(log);  // no thread to be had: open it here
+    }
+    return std::make_unique<DeferredAudioDevice>(std::move(opening), [&log](const std::string& note) { log.info(note); });
+#endif
 }
 
 }  // namespace engine::platform

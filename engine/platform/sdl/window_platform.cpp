@@ -43,12 +43,11 @@ std::string keyName(SDL_Keycode k) {
 
 class WindowPlatform final : public Platform {
 public:
-    WindowPlatform(SDL_Window* window, SDL_Renderer* sdl, Log& log, FontFiles fonts)
+    WindowPlatform(SDL_Window* window, SDL_Renderer* sdl, Log& log, FontFiles fonts, std::unique_ptr<AudioDevice> audio)
         : log_(log), window_(window), sdl_(sdl), renderer_(std::make_unique<Renderer>(sdl, log, std::move(fonts))) {
         startup::mark("text painter ready");
         updateScreenSize();
-        setAudio(makeAudioDevice(log));
-        startup::mark("audio device open");
+        setAudio(std::move(audio));
         SDL_StartTextInput();
     }
 
@@ -214,6 +213,12 @@ std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options, Log& 
         log.error(std::string("no window can open: ") + SDL_GetError());
         return nullptr;
     }
+    // The sound device opens meanwhile (a sound server can keep it a tenth of a second).
+    std::unique_ptr<AudioDevice> audio = makeAudioDeviceAside(log);
+    auto giveUp = [&] {
+        audio.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    };
     int w = options.width > 0 ? options.width : 1280;
     int h = options.height > 0 ? options.height : 720;
     Uint32 flags = SDL_WINDOW_RESIZABLE | (options.highDensity ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
@@ -221,7 +226,7 @@ std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options, Log& 
                                           flags);
     if (!window) {
         log.error(std::string("no window can open: ") + SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        giveUp();
         return nullptr;
     }
     startup::mark("window made");
@@ -234,11 +239,11 @@ std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options, Log& 
     if (!sdl) {
         log.error(std::string("no renderer for the window: ") + SDL_GetError());
         SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        giveUp();
         return nullptr;
     }
     startup::mark("renderer made");
-    return std::make_unique<WindowPlatform>(window, sdl, log, options.fonts);
+    return std::make_unique<WindowPlatform>(window, sdl, log, options.fonts, std::move(audio));
 }
 
 }  // namespace engine::platform

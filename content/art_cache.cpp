@@ -1,0 +1,507 @@
+#include "content/art_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string_view>
+#include <system_error>
+
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
+
+// ZB_ART_SOURCES_HASH: a digest of every source the pictures and sounds come from,
+// made by the build whenever one of them changes.
+#include "content/art_version.h"
+
+namespace content::art {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file's layout version: bump it with any change to what encode() writes.
+constexpr std::uint32_t kFormat = 1;
+constexpr char kMagic[8] = {'Z', 'B', 'A', 'R', 'T', 'C', 'C', '\x1a'};
+constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 8 + 8;
+
+// Bounds well above what the game paints (221 pictures, 13 MB; 13 sounds, 4 MB), so
+// a damaged count or size is refused before it can ask for memory.
+constexpr std::uint64_t kMaxPayload = 256ull << 20;
+constexpr std::uint32_t kMaxPictures = 4096;
+constexpr std::uint32_t kMaxSounds = 256;
+constexpr std::uint32_t kMaxName = 256;
+constexpr std::int32_t kMaxSide = 8192;
+constexpr std::int32_t kMaxRate = 192000;
+
+constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ull;
+constexpr std::uint64_t kP2 = 0xC2B2AE3D27D4EB4Full;
+constexpr std::uint64_t kP3 = 0x165667B19E3779F9ull;
+
+std::uint64_t rotl(std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
+
+std::uint64_t load64(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// ---- writing ----------------------------------------------------------------------
+
+struct Writer {
+    std::vector<std::uint8_t> bytes;
+    void u8(std::uint8_t v) { bytes.push_back(v); }
+    void u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void u64(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+    void f32(float v) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        u32(bits);
+    }
+    void text(const std::string& s) {
+        u32(static_cast<std::uint32_t>(s.size()));
+        bytes.insert(bytes.end(), s.begin(), s.end());
+    }
+};
+
+// ---- reading ----------------------------------------------------------------------
+
+// Every read is checked against the end; after the first short read everything reads
+// as zero and ok is false, so a parse needs one test at its end, not one per field.
+struct Reader {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+    bool ok = true;
+
+    bool has(std::size_t n) {
+        if (!ok || size - at < n) ok = false;
+        return ok;
+    }
+    std::uint32_t u32() {
+        if (!has(4)) return 0;
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | data[at + static_cast<std::size_t>(i)];
+        at += 4;
+        return v;
+    }
+    std::uint64_t u64() {
+        if (!has(8)) return 0;
+        std::uint64_t v = load64(data + at);
+        at += 8;
+        return v;
+    }
+    std::uint8_t u8() {
+        if (!has(1)) return 0;
+        return data[at++];
+    }
+    std::int32_t i32() {
+        std::uint32_t u = u32();
+        std::int32_t v = 0;
+        std::memcpy(&v, &u, sizeof v);
+        return v;
+    }
+    float f32() {
+        std::uint32_t u = u32();
+        float v = 0.0f;
+        std::memcpy(&v, &u, sizeof v);
+        return v;
+    }
+    bool text(std::string& out) {
+        std::uint32_t n = u32();
+        if (n == 0 || n > kMaxName || !has(n)) return ok = false;
+        out.assign(reinterpret_cast<const char*>(data + at), n);
+        at += n;
+        return true;
+    }
+    const std::uint8_t* take(std::size_t n) {
+        if (!has(n)) return nullptr;
+        const std::uint8_t* p = data + at;
+        at += n;
+        return p;
+    }
+};
+
+bool finiteIn(float v, float lo, float hi) { return std::isfinite(v) && v >= lo && v <= hi; }
+
+// The payload: the pictures, then the sounds. False (and `why`) at the first thing
+// out of bounds; `out` is only filled by the caller once all of it read well.
+bool parsePayload(Reader& r, Made& out, std::string& why) {
+    const std::uint32_t pictures = r.u32();
+    if (!r.ok || pictures > kMaxPictures) {
+        why = "picture count out of bounds";
+        return false;
+    }
+    out.pictures.reserve(pictures);
+    for (std::uint32_t i = 0; i < pictures; ++i) {
+        Picture p;
+        if (!r.text(p.name)) {
+            why = "picture " + std::to_string(i) + ": bad name";
+            return false;
+        }
+        const std::int32_t w = r.i32(), h = r.i32();
+        p.pixelsPerUnit = r.f32();
+        p.pivotX = r.f32();
+        p.pivotY = r.f32();
+        p.sliceLeft = r.i32();
+        p.sliceRight = r.i32();
+        p.sliceTop = r.i32();
+        p.sliceBottom = r.i32();
+        if (!r.ok || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
+            why = "picture '" + p.name + "': size out of bounds";
+            return false;
+        }
+        if (!finiteIn(p.pixelsPerUnit, 1e-3f, 1e6f) || !finiteIn(p.pivotX, -16.0f, 16.0f) ||
+            !finiteIn(p.pivotY, -16.0f, 16.0f)) {
+            why = "picture '" + p.name + "': scale or pivot out of bounds";
+            return false;
+        }
+        for (std::int32_t s : {p.sliceLeft, p.sliceRight, p.sliceTop, p.sliceBottom})
+            if (s < 0 || s > kMaxSide) {
+                why = "picture '" + p.name + "': border out of bounds";
+                return false;
+            }
+        const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u;
+        const std::uint8_t* px = r.take(bytes);
+        if (!px) {
+            why = "picture '" + p.name + "': pixels cut short";
+            return false;
+        }
+        p.bitmap.width = w;
+        p.bitmap.height = h;
+        p.bitmap.rgba.assign(px, px + bytes);
+        out.pictures.push_back(std::move(p));
+    }
+    const std::uint32_t sounds = r.u32();
+    if (!r.ok || sounds > kMaxSounds) {
+        why = "sound count out of bounds";
+        return false;
+    }
+    out.sounds.reserve(sounds);
+    for (std::uint32_t i = 0; i < sounds; ++i) {
+        PcmClip c;
+        if (!r.text(c.name)) {
+            why = "sound " + std::to_string(i) + ": bad name";
+            return false;
+        }
+        c.sampleRate = r.i32();
+        const std::uint8_t loop = r.u8();
+        const std::uint32_t count = r.u32();
+        if (!r.ok || c.sampleRate < 1 || c.sampleRate > kMaxRate || loop > 1) {
+            why = "sound '" + c.name + "': rate or loop out of bounds";
+            return false;
+        }
+        c.loop = loop == 1;
+        const std::uint8_t* s = r.take(static_cast<std::size_t>(count) * 2u);
+        if (!s) {
+            why = "sound '" + c.name + "': samples cut short";
+            return false;
+        }
+        c.samples.resize(count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const auto u = static_cast<std::uint16_t>(s[2 * k] | (s[2 * k + 1] << 8));
+            std::int16_t v = 0;
+            std::memcpy(&v, &u, sizeof v);
+            c.samples[k] = v;
+        }
+        out.sounds.push_back(std::move(c));
+    }
+    if (r.at != r.size) {
+        why = "bytes left over after the last sound";
+        return false;
+    }
+    return true;
+}
+
+std::string errnoText(int e) { return std::error_code(e, std::generic_category()).message(); }
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+bool readAll(int fd, std::uint8_t* out, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, out + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// Staged copies a crashed launch left behind, once they are surely nobody's any more.
+void sweepStaged(const fs::path& folder, const std::string& prefix) {
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.size() < 5 || name.compare(name.size() - 5, 5, ".part") != 0) continue;
+        std::error_code e2;
+        if (!it->is_regular_file(e2) || e2) continue;
+        const auto when = it->last_write_time(e2);
+        if (!e2 && now - when > std::chrono::minutes(10)) fs::remove(it->path(), e2);
+    }
+}
+
+}  // namespace
+
+std::uint64_t checksum(const std::uint8_t* data, std::size_t size, std::uint64_t seed) {
+    std::uint64_t lane[4] = {seed + kP1 + kP2, seed + kP2, seed, seed - kP1};
+    std::size_t i = 0;
+    for (; size - i >= 32; i += 32)
+        for (std::size_t l = 0; l < 4; ++l) lane[l] = rotl(lane[l] + load64(data + i + 8 * l) * kP2, 31) * kP1;
+    std::uint64_t h = rotl(lane[0], 1) + rotl(lane[1], 7) + rotl(lane[2], 12) + rotl(lane[3], 18);
+    for (; i < size; ++i) h = rotl(h ^ (data[i] * kP3), 11) * kP1;
+    h ^= static_cast<std::uint64_t>(size);
+    h ^= h >> 33;
+    h *= kP2;
+    h ^= h >> 29;
+    h *= kP3;
+    h ^= h >> 32;
+    return h;
+}
+
+std::uint64_t artKey() {
+    std::string build = ZB_ART_SOURCES_HASH;
+    build += "|format " + std::to_string(kFormat);
+#if defined(__VERSION__)
+    build += "|compiler " __VERSION__;
+#endif
+#if defined(__OPTIMIZE__)
+    build += "|optimised";
+#endif
+#if defined(__FAST_MATH__)
+    build += "|fast-math";
+#endif
+#if defined(__FMA__)
+    build += "|fma";
+#endif
+#if defined(__GLIBC__)
+    build += std::string("|glibc ") + gnu_get_libc_version();
+#endif
+    build += "|pointer " + std::to_string(sizeof(void*));
+    return checksum(reinterpret_cast<const std::uint8_t*>(build.data()), build.size(), 0x5a414d424f52454cull);
+}
+
+std::vector<std::uint8_t> encode(const Made& made, std::uint64_t key) {
+    Writer w;
+    std::size_t need = kHeaderSize + 8;
+    for (const Picture& p : made.pictures) need += 48 + p.name.size() + p.bitmap.rgba.size();
+    for (const PcmClip& c : made.sounds) need += 16 + c.name.size() + c.samples.size() * 2;
+    w.bytes.reserve(need);
+    w.bytes.resize(kHeaderSize);  // filled in once the payload is known
+    w.u32(static_cast<std::uint32_t>(made.pictures.size()));
+    for (const Picture& p : made.pictures) {
+        w.text(p.name);
+        w.i32(p.bitmap.width);
+        w.i32(p.bitmap.height);
+        w.f32(p.pixelsPerUnit);
+        w.f32(p.pivotX);
+        w.f32(p.pivotY);
+        w.i32(p.sliceLeft);
+        w.i32(p.sliceRight);
+        w.i32(p.sliceTop);
+        w.i32(p.sliceBottom);
+        w.bytes.insert(w.bytes.end(), p.bitmap.rgba.begin(), p.bitmap.rgba.end());
+    }
+    w.u32(static_cast<std::uint32_t>(made.sounds.size()));
+    for (const PcmClip& c : made.sounds) {
+        w.text(c.name);
+        w.i32(c.sampleRate);
+        w.u8(c.loop ? 1 : 0);
+        w.u32(static_cast<std::uint32_t>(c.samples.size()));
+        for (std::int16_t s : c.samples) {
+            std::uint16_t u = 0;
+            std::memcpy(&u, &s, sizeof u);
+            w.u8(static_cast<std::uint8_t>(u & 0xff));
+            w.u8(static_cast<std::uint8_t>(u >> 8));
+        }
+    }
+    const std::uint64_t payload = w.bytes.size() - kHeaderSize;
+    const std::uint64_t sum = checksum(w.bytes.data() + kHeaderSize, payload, key);
+    Writer head;
+    head.bytes.assign(kMagic, kMagic + 8);
+    head.u32(kFormat);
+    head.u32(0);
+    head.u64(key);
+    head.u64(payload);
+    head.u64(sum);
+    std::copy(head.bytes.begin(), head.bytes.end(), w.bytes.begin());
+    return std::move(w.bytes);
+}
+
+namespace {
+
+// The header alone: whether the rest is worth reading, and how long it must be.
+CacheState checkHeader(const std::uint8_t* data, std::size_t size, std::uint64_t key, std::uint64_t& payload,
+                       std::uint64_t& sum, std::string& why) {
+    if (size < kHeaderSize || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
+        why = "not a cache file";
+        return CacheState::Damaged;
+    }
+    Reader r{data, size, 8};
+    const std::uint32_t format = r.u32();
+    r.u32();
+    const std::uint64_t fileKey = r.u64();
+    payload = r.u64();
+    sum = r.u64();
+    if (format != kFormat) {
+        why = "written in format " + std::to_string(format) + ", this build reads " + std::to_string(kFormat);
+        return CacheState::Stale;
+    }
+    if (fileKey != key) {
+        why = "made by another version of the art";
+        return CacheState::Stale;
+    }
+    if (payload > kMaxPayload) {
+        why = "size out of bounds";
+        return CacheState::Damaged;
+    }
+    return CacheState::Loaded;
+}
+
+}  // namespace
+
+CacheState decode(const std::uint8_t* data, std::size_t size, std::uint64_t key, Made& out, std::string& why) {
+    out = {};
+    std::uint64_t payload = 0, sum = 0;
+    CacheState head = checkHeader(data, size, key, payload, sum, why);
+    if (head != CacheState::Loaded) return head;
+    if (size - kHeaderSize != payload) {
+        why = "cut short or run on: " + std::to_string(size - kHeaderSize) + " bytes after the header, " +
+              std::to_string(payload) + " expected";
+        return CacheState::Damaged;
+    }
+    if (checksum(data + kHeaderSize, payload, key) != sum) {
+        why = "checksum mismatch";
+        return CacheState::Damaged;
+    }
+    Reader r{data + kHeaderSize, static_cast<std::size_t>(payload)};
+    Made made;
+    if (!parsePayload(r, made, why)) return CacheState::Damaged;
+    out = std::move(made);
+    return CacheState::Loaded;
+}
+
+CacheState readCache(const fs::path& file, std::uint64_t key, Made& out, std::string& why) {
+    out = {};
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return CacheState::Missing;
+        why = errno == ELOOP ? "a link, not a file" : errnoText(errno);
+        return CacheState::Damaged;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a plain file";
+        return CacheState::Damaged;
+    }
+    if (st.st_size < static_cast<off_t>(kHeaderSize) ||
+        static_cast<std::uint64_t>(st.st_size) > kMaxPayload + kHeaderSize) {
+        why = "size out of bounds (" + std::to_string(static_cast<long long>(st.st_size)) + " bytes)";
+        return CacheState::Damaged;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    std::uint8_t header[kHeaderSize];
+    if (!readAll(fd.get(), header, kHeaderSize)) {
+        why = "cannot read the header";
+        return CacheState::Damaged;
+    }
+    // A stale file is known by its header: the rest is not read for nothing.
+    std::uint64_t payload = 0, sum = 0;
+    if (CacheState head = checkHeader(header, kHeaderSize, key, payload, sum, why); head != CacheState::Loaded)
+        return head;
+    std::vector<std::uint8_t> bytes(size);
+    std::memcpy(bytes.data(), header, kHeaderSize);
+    if (!readAll(fd.get(), bytes.data() + kHeaderSize, size - kHeaderSize)) {
+        why = "cut short while reading";
+        return CacheState::Damaged;
+    }
+    return decode(bytes.data(), bytes.size(), key, out, why);
+}
+
+std::string writeCache(const fs::path& file, const Made& made, std::uint64_t key) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return "cannot make the folder " + folder.string() + ": " + ec.message();
+    const std::string prefix = file.filename().string() + ".";
+    sweepStaged(folder, prefix);
+
+    const std::vector<std::uint8_t> bytes = encode(made, key);
+    // A name of its own, made new (O_EXCL, O_NOFOLLOW): never someone else's file, never
+    // through a link, and two launches writing at once never share one.
+    std::random_device device;
+    const fs::path staged =
+        folder / (prefix + std::to_string(::getpid()) + "-" + std::to_string(device() & 0xffffffu) + ".part");
+    Fd fd(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (fd.get() < 0) return "cannot make " + staged.string() + ": " + errnoText(errno);
+    auto fail = [&](const std::string& what, int e) {
+        ::close(fd.release());
+        std::error_code ignored;
+        fs::remove(staged, ignored);
+        return "cannot write " + file.string() + ": " + what + " (" + errnoText(e) + ")";
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail("writing", n < 0 ? errno : ENOSPC);
+        written += static_cast<std::size_t>(n);
+    }
+    // No flush to the disk: a file cut short by a crash fails its checksum and is
+    // painted over, so the launch does not wait on the disk for it.
+    if (::close(fd.release()) != 0) return fail("closing", errno);
+    if (::rename(staged.c_str(), file.c_str()) != 0) {
+        const int e = errno;
+        std::error_code ignored;
+        fs::remove(staged, ignored);
+        return "cannot write " + file.string() + ": replacing it failed (" + errnoText(e) + ")";
+    }
+    return {};
+}
+
+Made loadOrMake(const fs::path& cacheFile, std::uint64_t key, CacheState& state, std::string& why) {
+    Made made;
+    why.clear();
+    state = CacheState::Missing;
+    if (!cacheFile.empty()) {
+        state = readCache(cacheFile, key, made, why);
+        if (state == CacheState::Loaded) return made;
+    }
+    auto sounds = aside([] { return synthesizeSounds(); });
+    made.pictures = paintAll();
+    made.sounds = sounds.get();
+    return made;
+}
+
+}  // namespace content::art
