@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <bit>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string_view>
 #include <system_error>
@@ -77,36 +79,84 @@ struct Writer {
     }
 };
 
+// ---- the checksum ----------------------------------------------------------------
+
+// 32 bytes at a time in four lanes, the tail byte by byte: the same value whether the
+// bytes come at once or in pieces.
+class Hasher {
+public:
+    explicit Hasher(std::uint64_t seed) : lane_{seed + kP1 + kP2, seed + kP2, seed, seed - kP1} {}
+
+    void update(const std::uint8_t* data, std::size_t n) {
+        total_ += n;
+        if (held_ > 0) {
+            const std::size_t k = std::min(n, sizeof block_ - held_);
+            std::memcpy(block_ + held_, data, k);
+            held_ += k;
+            data += k;
+            n -= k;
+            if (held_ < sizeof block_) return;
+            round(block_);
+            held_ = 0;
+        }
+        for (; n >= 32; data += 32, n -= 32) round(data);
+        std::memcpy(block_, data, n);
+        held_ = n;
+    }
+
+    std::uint64_t finish() const {
+        std::uint64_t h = rotl(lane_[0], 1) + rotl(lane_[1], 7) + rotl(lane_[2], 12) + rotl(lane_[3], 18);
+        for (std::size_t i = 0; i < held_; ++i) h = rotl(h ^ (block_[i] * kP3), 11) * kP1;
+        h ^= total_;
+        h ^= h >> 33;
+        h *= kP2;
+        h ^= h >> 29;
+        h *= kP3;
+        h ^= h >> 32;
+        return h;
+    }
+
+private:
+    void round(const std::uint8_t* p) {
+        for (std::size_t l = 0; l < 4; ++l) lane_[l] = rotl(lane_[l] + load64(p + 8 * l) * kP2, 31) * kP1;
+    }
+    std::uint64_t lane_[4];
+    std::uint8_t block_[32] = {};
+    std::size_t held_ = 0;
+    std::uint64_t total_ = 0;
+};
+
 // ---- reading ----------------------------------------------------------------------
 
-// Every read is checked against the end; after the first short read everything reads
-// as zero and ok is false, so a parse needs one test at its end, not one per field.
-struct Reader {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-    bool ok = true;
+// The payload's bytes in order, from memory or from the file, each one counted into
+// the checksum as it passes and none beyond the size the header gave. After the first
+// short read everything reads as zero and ok() is false, so a parse tests once per
+// record, not once per field; sizes are checked against what is left before anything
+// is allocated for them.
+class Source {
+public:
+    Source(std::uint64_t size, std::uint64_t seed) : left_(size), hash_(seed) {}
+    virtual ~Source() = default;
 
-    bool has(std::size_t n) {
-        if (!ok || size - at < n) ok = false;
-        return ok;
+    bool ok() const { return ok_; }
+    std::uint64_t left() const { return left_; }
+    std::uint64_t sum() const { return hash_.finish(); }
+
+    bool bytes(std::uint8_t* out, std::size_t n) {
+        if (!ok_ || left_ < n || !pull(out, n)) return ok_ = false;
+        hash_.update(out, n);
+        left_ -= n;
+        return true;
     }
     std::uint32_t u32() {
-        if (!has(4)) return 0;
-        std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = (v << 8) | data[at + static_cast<std::size_t>(i)];
-        at += 4;
-        return v;
-    }
-    std::uint64_t u64() {
-        if (!has(8)) return 0;
-        std::uint64_t v = load64(data + at);
-        at += 8;
-        return v;
+        std::uint8_t b[4] = {};
+        if (!bytes(b, 4)) return 0;
+        return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+               static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
     }
     std::uint8_t u8() {
-        if (!has(1)) return 0;
-        return data[at++];
+        std::uint8_t b = 0;
+        return bytes(&b, 1) ? b : 0;
     }
     std::int32_t i32() {
         std::uint32_t u = u32();
@@ -121,27 +171,74 @@ struct Reader {
         return v;
     }
     bool text(std::string& out) {
-        std::uint32_t n = u32();
-        if (n == 0 || n > kMaxName || !has(n)) return ok = false;
-        out.assign(reinterpret_cast<const char*>(data + at), n);
-        at += n;
+        const std::uint32_t n = u32();
+        if (n == 0 || n > kMaxName || n > left_) return ok_ = false;
+        out.resize(n);
+        return bytes(reinterpret_cast<std::uint8_t*>(out.data()), n);
+    }
+
+protected:
+    virtual bool pull(std::uint8_t* out, std::size_t n) = 0;
+
+private:
+    std::uint64_t left_;
+    Hasher hash_;
+    bool ok_ = true;
+};
+
+class MemorySource final : public Source {
+public:
+    MemorySource(const std::uint8_t* data, std::size_t size, std::uint64_t seed) : Source(size, seed), at_(data) {}
+
+private:
+    bool pull(std::uint8_t* out, std::size_t n) override {
+        std::memcpy(out, at_, n);
+        at_ += n;
         return true;
     }
-    const std::uint8_t* take(std::size_t n) {
-        if (!has(n)) return nullptr;
-        const std::uint8_t* p = data + at;
-        at += n;
-        return p;
+    const std::uint8_t* at_;
+};
+
+bool readAll(int fd, std::uint8_t* out, std::size_t n);
+
+// Small fields through a buffer, pixels straight into the pictures' own memory: the
+// file is never held whole in memory beside the pictures made from it.
+class FileSource final : public Source {
+public:
+    FileSource(int fd, std::uint64_t size, std::uint64_t seed) : Source(size, seed), fd_(fd) {}
+
+private:
+    bool pull(std::uint8_t* out, std::size_t n) override {
+        const std::size_t fromBuffer = std::min(n, end_ - at_);
+        std::memcpy(out, buffer_.data() + at_, fromBuffer);
+        at_ += fromBuffer;
+        out += fromBuffer;
+        n -= fromBuffer;
+        if (n == 0) return true;
+        if (n >= buffer_.size()) return readAll(fd_, out, n);
+        at_ = end_ = 0;
+        while (end_ < n) {
+            const ssize_t r = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            end_ += static_cast<std::size_t>(r);
+        }
+        std::memcpy(out, buffer_.data(), n);
+        at_ = n;
+        return true;
     }
+    int fd_;
+    std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(64 * 1024);
+    std::size_t at_ = 0, end_ = 0;
 };
 
 bool finiteIn(float v, float lo, float hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
 // The payload: the pictures, then the sounds. False (and `why`) at the first thing
 // out of bounds; `out` is only filled by the caller once all of it read well.
-bool parsePayload(Reader& r, Made& out, std::string& why) {
+bool parsePayload(Source& r, Made& out, std::string& why) {
     const std::uint32_t pictures = r.u32();
-    if (!r.ok || pictures > kMaxPictures) {
+    if (!r.ok() || pictures > kMaxPictures) {
         why = "picture count out of bounds";
         return false;
     }
@@ -160,7 +257,7 @@ bool parsePayload(Reader& r, Made& out, std::string& why) {
         p.sliceRight = r.i32();
         p.sliceTop = r.i32();
         p.sliceBottom = r.i32();
-        if (!r.ok || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
+        if (!r.ok() || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
             why = "picture '" + p.name + "': size out of bounds";
             return false;
         }
@@ -175,18 +272,21 @@ bool parsePayload(Reader& r, Made& out, std::string& why) {
                 return false;
             }
         const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u;
-        const std::uint8_t* px = r.take(bytes);
-        if (!px) {
+        if (bytes > r.left()) {
             why = "picture '" + p.name + "': pixels cut short";
             return false;
         }
         p.bitmap.width = w;
         p.bitmap.height = h;
-        p.bitmap.rgba.assign(px, px + bytes);
+        p.bitmap.rgba.resize(bytes);
+        if (!r.bytes(p.bitmap.rgba.data(), bytes)) {
+            why = "picture '" + p.name + "': pixels cut short";
+            return false;
+        }
         out.pictures.push_back(std::move(p));
     }
     const std::uint32_t sounds = r.u32();
-    if (!r.ok || sounds > kMaxSounds) {
+    if (!r.ok() || sounds > kMaxSounds) {
         why = "sound count out of bounds";
         return false;
     }
@@ -200,26 +300,31 @@ bool parsePayload(Reader& r, Made& out, std::string& why) {
         c.sampleRate = r.i32();
         const std::uint8_t loop = r.u8();
         const std::uint32_t count = r.u32();
-        if (!r.ok || c.sampleRate < 1 || c.sampleRate > kMaxRate || loop > 1) {
+        if (!r.ok() || c.sampleRate < 1 || c.sampleRate > kMaxRate || loop > 1) {
             why = "sound '" + c.name + "': rate or loop out of bounds";
             return false;
         }
         c.loop = loop == 1;
-        const std::uint8_t* s = r.take(static_cast<std::size_t>(count) * 2u);
-        if (!s) {
+        if (static_cast<std::uint64_t>(count) * 2u > r.left()) {
             why = "sound '" + c.name + "': samples cut short";
             return false;
         }
         c.samples.resize(count);
-        for (std::uint32_t k = 0; k < count; ++k) {
-            const auto u = static_cast<std::uint16_t>(s[2 * k] | (s[2 * k + 1] << 8));
-            std::int16_t v = 0;
-            std::memcpy(&v, &u, sizeof v);
-            c.samples[k] = v;
+        if (!r.bytes(reinterpret_cast<std::uint8_t*>(c.samples.data()), static_cast<std::size_t>(count) * 2u)) {
+            why = "sound '" + c.name + "': samples cut short";
+            return false;
         }
+        // Stored little-endian.
+        if constexpr (std::endian::native == std::endian::big)
+            for (std::int16_t& v : c.samples) {
+                std::uint16_t u = 0;
+                std::memcpy(&u, &v, sizeof u);
+                u = static_cast<std::uint16_t>((u >> 8) | (u << 8));
+                std::memcpy(&v, &u, sizeof u);
+            }
         out.sounds.push_back(std::move(c));
     }
-    if (r.at != r.size) {
+    if (r.left() != 0) {
         why = "bytes left over after the last sound";
         return false;
     }
@@ -275,19 +380,9 @@ void sweepStaged(const fs::path& folder, const std::string& prefix) {
 }  // namespace
 
 std::uint64_t checksum(const std::uint8_t* data, std::size_t size, std::uint64_t seed) {
-    std::uint64_t lane[4] = {seed + kP1 + kP2, seed + kP2, seed, seed - kP1};
-    std::size_t i = 0;
-    for (; size - i >= 32; i += 32)
-        for (std::size_t l = 0; l < 4; ++l) lane[l] = rotl(lane[l] + load64(data + i + 8 * l) * kP2, 31) * kP1;
-    std::uint64_t h = rotl(lane[0], 1) + rotl(lane[1], 7) + rotl(lane[2], 12) + rotl(lane[3], 18);
-    for (; i < size; ++i) h = rotl(h ^ (data[i] * kP3), 11) * kP1;
-    h ^= static_cast<std::uint64_t>(size);
-    h ^= h >> 33;
-    h *= kP2;
-    h ^= h >> 29;
-    h *= kP3;
-    h ^= h >> 32;
-    return h;
+    Hasher h(seed);
+    h.update(data, size);
+    return h.finish();
 }
 
 std::uint64_t artKey() {
@@ -361,6 +456,19 @@ std::vector<std::uint8_t> encode(const Made& made, std::uint64_t key) {
 
 namespace {
 
+// The payload through `source`, accepted only when all of it parsed and its checksum
+// is the header's.
+CacheState takePayload(Source& source, std::uint64_t sum, Made& out, std::string& why) {
+    Made made;
+    if (!parsePayload(source, made, why)) return CacheState::Damaged;
+    if (source.sum() != sum) {
+        why = "checksum mismatch";
+        return CacheState::Damaged;
+    }
+    out = std::move(made);
+    return CacheState::Loaded;
+}
+
 // The header alone: whether the rest is worth reading, and how long it must be.
 CacheState checkHeader(const std::uint8_t* data, std::size_t size, std::uint64_t key, std::uint64_t& payload,
                        std::uint64_t& sum, std::string& why) {
@@ -368,12 +476,10 @@ CacheState checkHeader(const std::uint8_t* data, std::size_t size, std::uint64_t
         why = "not a cache file";
         return CacheState::Damaged;
     }
-    Reader r{data, size, 8};
-    const std::uint32_t format = r.u32();
-    r.u32();
-    const std::uint64_t fileKey = r.u64();
-    payload = r.u64();
-    sum = r.u64();
+    const std::uint32_t format = static_cast<std::uint32_t>(load64(data + 8) & 0xffffffffu);
+    const std::uint64_t fileKey = load64(data + 16);
+    payload = load64(data + 24);
+    sum = load64(data + 32);
     if (format != kFormat) {
         why = "written in format " + std::to_string(format) + ", this build reads " + std::to_string(kFormat);
         return CacheState::Stale;
@@ -401,15 +507,8 @@ CacheState decode(const std::uint8_t* data, std::size_t size, std::uint64_t key,
               std::to_string(payload) + " expected";
         return CacheState::Damaged;
     }
-    if (checksum(data + kHeaderSize, payload, key) != sum) {
-        why = "checksum mismatch";
-        return CacheState::Damaged;
-    }
-    Reader r{data + kHeaderSize, static_cast<std::size_t>(payload)};
-    Made made;
-    if (!parsePayload(r, made, why)) return CacheState::Damaged;
-    out = std::move(made);
-    return CacheState::Loaded;
+    MemorySource source(data + kHeaderSize, static_cast<std::size_t>(payload), key);
+    return takePayload(source, sum, out, why);
 }
 
 CacheState readCache(const fs::path& file, std::uint64_t key, Made& out, std::string& why) {
@@ -440,13 +539,15 @@ CacheState readCache(const fs::path& file, std::uint64_t key, Made& out, std::st
     std::uint64_t payload = 0, sum = 0;
     if (CacheState head = checkHeader(header, kHeaderSize, key, payload, sum, why); head != CacheState::Loaded)
         return head;
-    std::vector<std::uint8_t> bytes(size);
-    std::memcpy(bytes.data(), header, kHeaderSize);
-    if (!readAll(fd.get(), bytes.data() + kHeaderSize, size - kHeaderSize)) {
-        why = "cut short while reading";
+    if (size - kHeaderSize != payload) {
+        why = "cut short or run on: " + std::to_string(size - kHeaderSize) + " bytes after the header, " +
+              std::to_string(payload) + " expected";
         return CacheState::Damaged;
     }
-    return decode(bytes.data(), bytes.size(), key, out, why);
+    // Read piece by piece straight into the pictures (not mapped: a file cut short by
+    // someone else under a map would end the program at the first page past its end).
+    FileSource source(fd.get(), payload, key);
+    return takePayload(source, sum, out, why);
 }
 
 std::string writeCache(const fs::path& file, const Made& made, std::uint64_t key) {

@@ -161,8 +161,45 @@ struct Prepared {
     art::CacheState cache = art::CacheState::Missing;
     std::string why;
     std::filesystem::path cacheFile;  // empty: no cache
-    art::Made toWrite;                // the painted art, for the cache, when it needs writing
+    // The order they were made in, which the cache keeps (the library is by name).
+    std::vector<std::string> pictureOrder, soundOrder;
+    std::vector<bool> soundLoops;
 };
+
+// The library's pictures and sounds back in the form the cache takes, in their order.
+// A copy, made on the writer's thread, so start-up never waits for it.
+art::Made madeFrom(const Prepared& p) {
+    art::Made made;
+    for (const std::string& name : p.pictureOrder) {
+        auto it = p.library.sprites.find(name);
+        if (it == p.library.sprites.end() || !it->second->image) continue;
+        const Sprite& s = *it->second;
+        art::Picture pic;
+        pic.name = name;
+        pic.bitmap.width = s.image->width;
+        pic.bitmap.height = s.image->height;
+        pic.bitmap.rgba = s.image->rgba;
+        pic.pixelsPerUnit = s.pixelsPerUnit;
+        pic.pivotX = s.pivot.x;
+        pic.pivotY = s.pivot.y;
+        pic.sliceLeft = s.sliceLeft;
+        pic.sliceRight = s.sliceRight;
+        pic.sliceTop = s.sliceTop;
+        pic.sliceBottom = s.sliceBottom;
+        made.pictures.push_back(std::move(pic));
+    }
+    for (std::size_t i = 0; i < p.soundOrder.size(); ++i) {
+        auto it = p.library.clips.find(p.soundOrder[i]);
+        if (it == p.library.clips.end()) continue;
+        PcmClip clip;
+        clip.name = it->first;
+        clip.sampleRate = it->second->sampleRate;
+        clip.samples = it->second->samples;
+        clip.loop = p.soundLoops[i];
+        made.sounds.push_back(std::move(clip));
+    }
+    return made;
+}
 
 struct Making {
     std::mutex lock;
@@ -197,7 +234,11 @@ void startMaking(Making& m, const std::string& cacheFolder) {
                      art::Made made = art::loadOrMake(file, art::artKey(), p->cache, p->why);
                      engine::startup::mark(p->cache == art::CacheState::Loaded ? "pictures and sounds read from the cache"
                                                                                : "pictures painted, sounds made");
-                     if (!file.empty() && p->cache != art::CacheState::Loaded) p->toWrite = made;
+                     for (const art::Picture& pic : made.pictures) p->pictureOrder.push_back(pic.name);
+                     for (const PcmClip& clip : made.sounds) {
+                         p->soundOrder.push_back(clip.name);
+                         p->soundLoops.push_back(clip.loop);
+                     }
                      p->library = buildLibrary(std::move(made));
                      return p;
                  }).share();
@@ -220,9 +261,8 @@ const Library& library(engine::Log* log) {
             log->warning("the art cache " + p->cacheFile.string() + " is unusable (" + p->why + "): painted anew");
         if (!p->cacheFile.empty() && p->cache != art::CacheState::Loaded) {
             // Written aside, after the start: the next launch reads it.
-            m.writing = art::aside([file = p->cacheFile, made = std::move(p->toWrite)] {
-                return art::writeCache(file, made, art::artKey());
-            });
+            // The library is never changed again, so the writer may read it meanwhile.
+            m.writing = art::aside([p] { return art::writeCache(p->cacheFile, madeFrom(*p), art::artKey()); });
         }
     }
     return p->library;

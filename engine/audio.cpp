@@ -44,13 +44,18 @@ void RecordingAudioDevice::advance(float seconds) {
     }
 }
 
-DeferredAudioDevice::DeferredAudioDevice(std::future<Opened> opening, std::function<void(const std::string&)> onNote)
-    : opening_(std::move(opening)), onNote_(std::move(onNote)) {
+DeferredAudioDevice::DeferredAudioDevice(std::future<Opened> opening, std::function<void(const std::string&)> onNote,
+                                         std::function<void()> joinOpener)
+    : opening_(std::move(opening)), onNote_(std::move(onNote)), joinOpener_(std::move(joinOpener)) {
     poll();
 }
 
 DeferredAudioDevice::~DeferredAudioDevice() {
     if (opening_.valid()) opening_.wait();
+    if (joinOpener_) joinOpener_();
+    // The device it opened goes here, on this thread, after its opener is gone.
+    opening_ = {};
+    device_.reset();
 }
 
 void DeferredAudioDevice::waitUntilOpen() {

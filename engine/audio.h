@@ -79,8 +79,11 @@ public:
         std::unique_ptr<AudioDevice> device;  // never null once opened
         std::string note;                     // a line for the log (why it is silent), or empty
     };
-    // `onNote` hears the note on the game's thread, when the device is taken over.
-    DeferredAudioDevice(std::future<Opened> opening, std::function<void(const std::string&)> onNote);
+    // `onNote` hears the note on the game's thread, when the device is taken over;
+    // `joinOpener` (if any) runs in the destructor once the opening is over, to let the
+    // thread that did it go.
+    DeferredAudioDevice(std::future<Opened> opening, std::function<void(const std::string&)> onNote,
+                        std::function<void()> joinOpener = {});
     // Waits for the opening to end, so no worker outlives the device.
     ~DeferredAudioDevice() override;
 
@@ -109,6 +112,7 @@ private:
     // Mutable: a const question (isPlaying) is also where the arrival is noticed.
     mutable std::future<Opened> opening_;
     mutable std::function<void(const std::string&)> onNote_;
+    std::function<void()> joinOpener_;
     mutable std::unique_ptr<AudioDevice> device_;
     mutable std::map<int, Waiting> waiting_;  // before the device: this device's voices
     mutable std::map<int, int> voices_;       // after: this device's id -> the device's

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <future>
-#include <system_error>
+#include <exception>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -208,13 +208,28 @@ std::unique_ptr<AudioDevice> makeAudioDeviceAside(Log& log) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return makeAudioDevice(log);
 #else
-    std::future<DeferredAudioDevice::Opened> opening;
-    try {
-        opening = std::async(std::launch::async, openMixer);
-    } catch (const std::system_error&) {
-        return makeAudioDevice(log);  // no thread to be had: open it here
-    }
-    return std::make_unique<DeferredAudioDevice>(std::move(opening), [&log](const std::string& note) { log.info(note); });
+    // An SDL thread, not a plain one: SDL keeps per-thread state (its error text) that it
+    // frees only for threads it started itself.
+    struct Job {
+        std::promise<DeferredAudioDevice::Opened> promise;
+    };
+    auto job = std::make_unique<Job>();
+    std::future<DeferredAudioDevice::Opened> opening = job->promise.get_future();
+    SDL_Thread* thread = SDL_CreateThread(
+        [](void* data) -> int {
+            auto* j = static_cast<Job*>(data);
+            try {
+                j->promise.set_value(openMixer());
+            } catch (...) {
+                j->promise.set_exception(std::current_exception());
+            }
+            return 0;
+        },
+        "zb-audio-open", job.get());
+    if (!thread) return makeAudioDevice(log);  // no thread to be had: open it here
+    return std::make_unique<DeferredAudioDevice>(
+        std::move(opening), [&log](const std::string& note) { log.info(note); },
+        [thread, j = std::shared_ptr<Job>(std::move(job))] { SDL_WaitThread(thread, nullptr); });
 #endif
 }
 

@@ -1,0 +1,281 @@
+#include "content/art_cache.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace art = content::art;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Header offsets (magic 8, format 4, spare 4, key 8, payload size 8, checksum 8).
+constexpr std::size_t kFormatAt = 8, kSizeAt = 24, kSumAt = 32, kHeader = 40;
+
+art::Made smallSet() {
+    art::Made m;
+    art::Picture a;
+    a.name = "tiny";
+    a.bitmap.width = 3;
+    a.bitmap.height = 2;
+    for (int i = 0; i < 24; ++i) a.bitmap.rgba.push_back(static_cast<std::uint8_t>(i * 11));
+    a.pixelsPerUnit = 64.0f;
+    a.pivotX = 0.25f;
+    a.pivotY = 0.0f;
+    a.sliceLeft = 1;
+    a.sliceBottom = 1;
+    m.pictures.push_back(a);
+    art::Picture b = a;
+    b.name = "ui_panel";
+    b.bitmap.width = 1;
+    b.bitmap.height = 1;
+    b.bitmap.rgba = {255, 0, 128, 7};
+    m.pictures.push_back(b);
+    content::PcmClip c;
+    c.name = "Music";
+    c.sampleRate = 22050;
+    c.samples = {0, 1, -1, 32767, -32768, 12345, -2};
+    c.loop = true;
+    m.sounds.push_back(c);
+    return m;
+}
+
+void expectSame(const art::Made& a, const art::Made& b) {
+    ASSERT_EQ(a.pictures.size(), b.pictures.size());
+    for (std::size_t i = 0; i < a.pictures.size(); ++i) {
+        const art::Picture &p = a.pictures[i], &q = b.pictures[i];
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(p.name, q.name);
+        EXPECT_EQ(p.bitmap.width, q.bitmap.width);
+        EXPECT_EQ(p.bitmap.height, q.bitmap.height);
+        EXPECT_TRUE(p.bitmap.rgba == q.bitmap.rgba) << "pixels differ";
+        EXPECT_EQ(p.pixelsPerUnit, q.pixelsPerUnit);
+        EXPECT_EQ(p.pivotX, q.pivotX);
+        EXPECT_EQ(p.pivotY, q.pivotY);
+        EXPECT_EQ(p.sliceLeft, q.sliceLeft);
+        EXPECT_EQ(p.sliceRight, q.sliceRight);
+        EXPECT_EQ(p.sliceTop, q.sliceTop);
+        EXPECT_EQ(p.sliceBottom, q.sliceBottom);
+    }
+    ASSERT_EQ(a.sounds.size(), b.sounds.size());
+    for (std::size_t i = 0; i < a.sounds.size(); ++i) {
+        SCOPED_TRACE(a.sounds[i].name);
+        EXPECT_EQ(a.sounds[i].name, b.sounds[i].name);
+        EXPECT_EQ(a.sounds[i].sampleRate, b.sounds[i].sampleRate);
+        EXPECT_EQ(a.sounds[i].loop, b.sounds[i].loop);
+        EXPECT_TRUE(a.sounds[i].samples == b.sounds[i].samples) << "samples differ";
+    }
+}
+
+void put64(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// After an edit inside the payload: the checksum made right again, so only the
+// checks on the contents themselves can refuse it.
+void resum(std::vector<std::uint8_t>& bytes, std::uint64_t key) {
+    put64(bytes, kSumAt, art::checksum(bytes.data() + kHeader, bytes.size() - kHeader, key));
+}
+
+// Where the first picture's width is: after its count (4) and its name (4 + 4 bytes).
+constexpr std::size_t kFirstWidthAt = kHeader + 4 + 4 + 4;
+
+class ArtCacheFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zb-art-cache-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        file = dir / art::kCacheFileName;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void writeBytes(const std::vector<std::uint8_t>& bytes) const {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    art::CacheState read(std::string& why) const {
+        art::Made m;
+        art::CacheState s = art::readCache(file, key, m, why);
+        if (s != art::CacheState::Loaded) {
+            EXPECT_TRUE(m.pictures.empty() && m.sounds.empty()) << "nothing half-read is handed out";
+            EXPECT_FALSE(why.empty() && s != art::CacheState::Missing) << "a refusal says why";
+        }
+        return s;
+    }
+    fs::path dir, file;
+    std::uint64_t key = art::artKey();
+};
+
+}  // namespace
+
+TEST(ArtCacheFormat, RoundTripsEveryField) {
+    const art::Made made = smallSet();
+    const std::uint64_t key = art::artKey();
+    const std::vector<std::uint8_t> bytes = art::encode(made, key);
+    art::Made back;
+    std::string why;
+    ASSERT_EQ(art::decode(bytes.data(), bytes.size(), key, back, why), art::CacheState::Loaded) << why;
+    expectSame(made, back);
+}
+
+TEST(ArtCacheFormat, ChecksumSeesEveryByteAndTheSeed) {
+    std::vector<std::uint8_t> data(1000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    const std::uint64_t base = art::checksum(data.data(), data.size(), 5);
+    EXPECT_EQ(art::checksum(data.data(), data.size(), 5), base);
+    EXPECT_NE(art::checksum(data.data(), data.size(), 6), base);
+    EXPECT_NE(art::checksum(data.data(), data.size() - 1, 5), base);
+    for (std::size_t at : {std::size_t{0}, std::size_t{31}, std::size_t{32}, std::size_t{500}, std::size_t{999}}) {
+        std::vector<std::uint8_t> changed = data;
+        changed[at] ^= 0x10;
+        EXPECT_NE(art::checksum(changed.data(), changed.size(), 5), base) << "byte " << at;
+    }
+}
+
+TEST(ArtCacheFormat, RefusesDamagedOrStaleBytes) {
+    const std::uint64_t key = art::artKey();
+    const std::vector<std::uint8_t> good = art::encode(smallSet(), key);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> edit;
+        art::CacheState expected;
+    };
+    const Case cases[] = {
+        {"empty", [](auto& b) { b.clear(); }, art::CacheState::Damaged},
+        {"header only", [](auto& b) { b.resize(kHeader); }, art::CacheState::Damaged},
+        {"cut in the pixels", [](auto& b) { b.resize(kFirstWidthAt + 40); }, art::CacheState::Damaged},
+        {"one byte short", [](auto& b) { b.pop_back(); }, art::CacheState::Damaged},
+        {"a byte run on", [](auto& b) { b.push_back(0); }, art::CacheState::Damaged},
+        {"other magic", [](auto& b) { b[0] = 'X'; }, art::CacheState::Damaged},
+        {"a pixel flipped", [](auto& b) { b[b.size() - 30] ^= 1; }, art::CacheState::Damaged},
+        {"checksum flipped", [](auto& b) { b[kSumAt] ^= 1; }, art::CacheState::Damaged},
+        {"another art version", [key](auto& b) { put64(b, 16, key ^ 1); }, art::CacheState::Stale},
+        {"another format", [](auto& b) { b[kFormatAt] ^= 0x7f; }, art::CacheState::Stale},
+        {"payload size beyond any bound", [](auto& b) { put64(b, kSizeAt, ~0ull); }, art::CacheState::Damaged},
+        // The checksum made right: only the bounds on the contents stand in the way.
+        {"zero width", [key](auto& b) { b[kFirstWidthAt] = 0; resum(b, key); }, art::CacheState::Damaged},
+        {"width past the pixels there are",
+         [key](auto& b) {
+             b[kFirstWidthAt] = 0xff;
+             b[kFirstWidthAt + 1] = 0x1f;
+             resum(b, key);
+         },
+         art::CacheState::Damaged},
+        {"negative height", [key](auto& b) { b[kFirstWidthAt + 7] = 0x80; resum(b, key); }, art::CacheState::Damaged},
+        {"a name without end", [key](auto& b) { b[kHeader + 4 + 3] = 0x7f; resum(b, key); }, art::CacheState::Damaged},
+        {"picture count in the millions",
+         [key](auto& b) {
+             b[kHeader + 2] = 0x10;
+             resum(b, key);
+         },
+         art::CacheState::Damaged},
+        {"scale not a number",
+         [key](auto& b) {
+             for (std::size_t i = 0; i < 4; ++i) b[kFirstWidthAt + 8 + i] = 0xff;
+             resum(b, key);
+         },
+         art::CacheState::Damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = good;
+        c.edit(bytes);
+        art::Made out;
+        out.pictures.resize(1);  // whatever was there goes
+        std::string why;
+        EXPECT_EQ(art::decode(bytes.data(), bytes.size(), key, out, why), c.expected);
+        EXPECT_FALSE(why.empty());
+        EXPECT_TRUE(out.pictures.empty() && out.sounds.empty());
+    }
+}
+
+TEST_F(ArtCacheFiles, WrittenFileReadsBack) {
+    const art::Made made = smallSet();
+    ASSERT_EQ(art::writeCache(file, made, key), "");
+    std::string why;
+    art::Made back;
+    ASSERT_EQ(art::readCache(file, key, back, why), art::CacheState::Loaded) << why;
+    expectSame(made, back);
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename(), art::kCacheFileName) << "no staged copy is left behind";
+}
+
+TEST_F(ArtCacheFiles, MissingTruncatedAndStaleFilesAreRefused) {
+    std::string why;
+    EXPECT_EQ(read(why), art::CacheState::Missing);
+
+    const std::vector<std::uint8_t> good = art::encode(smallSet(), key);
+    for (std::size_t keep : {std::size_t{0}, std::size_t{10}, kHeader, kHeader + 9, good.size() - 1}) {
+        SCOPED_TRACE(keep);
+        writeBytes(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(keep)));
+        EXPECT_EQ(read(why), art::CacheState::Damaged);
+    }
+    writeBytes(art::encode(smallSet(), key + 1));
+    EXPECT_EQ(read(why), art::CacheState::Stale);
+}
+
+TEST_F(ArtCacheFiles, LinksAndFoldersAreNotRead) {
+    const fs::path real = dir / "elsewhere.cache";
+    {
+        const std::vector<std::uint8_t> good = art::encode(smallSet(), key);
+        std::ofstream out(real, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size()));
+    }
+    fs::create_symlink(real, file);
+    std::string why;
+    EXPECT_EQ(read(why), art::CacheState::Damaged);
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_EQ(read(why), art::CacheState::Damaged);
+}
+
+TEST_F(ArtCacheFiles, WritingReplacesALinkInsteadOfWritingThroughIt) {
+    const fs::path victim = dir / "victim.txt";
+    { std::ofstream(victim) << "keep me"; }
+    fs::create_symlink(victim, file);
+    ASSERT_EQ(art::writeCache(file, smallSet(), key), "");
+    EXPECT_FALSE(fs::is_symlink(file));
+    std::ifstream in(victim);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "keep me");
+    std::string why;
+    art::Made back;
+    EXPECT_EQ(art::readCache(file, key, back, why), art::CacheState::Loaded) << why;
+}
+
+TEST_F(ArtCacheFiles, WritingIntoAFileInsteadOfAFolderFailsWithAReason) {
+    { std::ofstream(dir / "not-a-folder") << "x"; }
+    const std::string error = art::writeCache(dir / "not-a-folder" / art::kCacheFileName, smallSet(), key);
+    EXPECT_FALSE(error.empty());
+}
+
+// The real pictures and sounds: a damaged cache is painted over, the painted set written,
+// and the next start reads back exactly what painting gives, pixel for pixel.
+TEST_F(ArtCacheFiles, ACachedStartGivesWhatPaintingGives) {
+    writeBytes({'Z', 'B', 'A', 'R', 'T', 'C', 'C', 0x1a, 1, 0, 0, 0});
+    art::CacheState state = art::CacheState::Loaded;
+    std::string why;
+    const art::Made painted = art::loadOrMake(file, key, state, why);
+    EXPECT_EQ(state, art::CacheState::Damaged);
+    EXPECT_FALSE(why.empty());
+    ASSERT_GT(painted.pictures.size(), 100u);
+    ASSERT_GT(painted.sounds.size(), 10u);
+
+    ASSERT_EQ(art::writeCache(file, painted, key), "");
+    const art::Made cached = art::loadOrMake(file, key, state, why);
+    EXPECT_EQ(state, art::CacheState::Loaded) << why;
+    expectSame(painted, cached);
+
+    // No file at all (no cache folder known) always paints.
+    const art::Made again = art::loadOrMake({}, key, state, why);
+    EXPECT_EQ(state, art::CacheState::Missing);
+    EXPECT_EQ(again.pictures.size(), painted.pictures.size());
+}
