@@ -247,7 +247,7 @@ void Scene::unlistFrameStep(Component& c) {
     });
     if (it != frameList_.end() && it->component == &c) {
         it->component = nullptr;
-        frameListHoles_ = true;
+        ++frameListHoles_;
         return;
     }
     for (FrameSlot& slot : frameStarted_)
@@ -260,26 +260,47 @@ void Scene::runFrames() {
     // next one, and a component destroyed meanwhile (a scene load from a frame step)
     // only empties its slot, so the walk never meets a freed one.
     auto before = [](const FrameSlot& a, const FrameSlot& b) { return frameOrder(a.serial, a.order, b.serial, b.order); };
-    if (!frameStarted_.empty() || frameListHoles_) {
-        // Merging the late starts in by key and dropping emptied slots needs only the
-        // slots: no component is touched until it runs.
+    if (!frameStarted_.empty()) {
         if (!std::is_sorted(frameStarted_.begin(), frameStarted_.end(), before))
             std::sort(frameStarted_.begin(), frameStarted_.end(), before);
-        std::vector<FrameSlot>& next = frameListNext_;
-        next.clear();
-        next.reserve(frameList_.size() + frameStarted_.size());
-        auto fresh = frameStarted_.begin();
-        auto take = [&](const FrameSlot& slot) {
-            if (slot.component) next.push_back(slot);
-        };
-        for (const FrameSlot& slot : frameList_) {
-            for (; fresh != frameStarted_.end() && before(*fresh, slot); ++fresh) take(*fresh);
-            take(slot);
+        if (frameList_.empty() || before(frameList_.back(), frameStarted_.front())) {
+            // All of them newer than everything listed (copies made in the last frame,
+            // the usual case): they go at the end, and the list is not rewritten.
+            for (const FrameSlot& slot : frameStarted_)
+                if (slot.component) frameList_.push_back(slot);
+            frameStarted_.clear();
+        } else if (frameStarted_.size() <= 8) {
+            // A few late starts (a figure or an effect shown for the first time): each
+            // put in its place by a search, the slots after it moved up in one go.
+            for (const FrameSlot& slot : frameStarted_)
+                if (slot.component)
+                    frameList_.insert(std::upper_bound(frameList_.begin(), frameList_.end(), slot, before), slot);
+            frameStarted_.clear();
+        } else {
+            // Many late starts: merged in by key, emptied slots dropped on the way.
+            // Only the slots are read: no component is touched until it runs.
+            std::vector<FrameSlot>& next = frameListNext_;
+            next.clear();
+            next.reserve(frameList_.size() + frameStarted_.size());
+            auto fresh = frameStarted_.begin();
+            auto take = [&](const FrameSlot& slot) {
+                if (slot.component) next.push_back(slot);
+            };
+            for (const FrameSlot& slot : frameList_) {
+                for (; fresh != frameStarted_.end() && before(*fresh, slot); ++fresh) take(*fresh);
+                take(slot);
+            }
+            for (; fresh != frameStarted_.end(); ++fresh) take(*fresh);
+            frameStarted_.clear();
+            frameList_.swap(next);
+            frameListHoles_ = 0;
         }
-        for (; fresh != frameStarted_.end(); ++fresh) take(*fresh);
-        frameStarted_.clear();
-        frameList_.swap(next);
-        frameListHoles_ = false;
+    }
+    // Emptied slots are passed over by the walk; the list is closed up once they are a
+    // quarter of it, not every frame something dies (a rewrite of thousands of slots).
+    if (frameListHoles_ > 0 && frameListHoles_ * 4 >= frameList_.size()) {
+        std::erase_if(frameList_, [](const FrameSlot& slot) { return !slot.component; });
+        frameListHoles_ = 0;
     }
     for (std::size_t i = 0; i < frameList_.size(); ++i) {
         Component* c = frameList_[i].component;
@@ -290,7 +311,7 @@ void Scene::runFrames() {
         if (i < frameList_.size() && frameList_[i].component == c && c->noFrameStep_) {
             frameList_[i].component = nullptr;
             c->inFrameList_ = false;
-            frameListHoles_ = true;
+            ++frameListHoles_;
         }
     }
 }

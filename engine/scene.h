@@ -151,7 +151,7 @@ private:
     // Started since the last pass; merged in by key before the next one, since a late
     // start (a child shown for the first time) belongs in the middle.
     std::vector<FrameSlot> frameStarted_;
-    bool frameListHoles_ = false;  // a slot of frameList_ was emptied since the last merge
+    std::size_t frameListHoles_ = 0;  // slots of frameList_ emptied since it was last closed up
 };
 
 }  // namespace engine

@@ -634,6 +634,57 @@ TEST_F(EngineTest, LookupsRespectActiveFlagsAndHierarchyOrder) {
     EXPECT_EQ(s.findFirst<Probe>(), nullptr);
 }
 
+// Frame steps run in creation order however the list of them changes between
+// frames: figures shown for the first time (late starts in the middle, one, a few or
+// many at once), removals leaving gaps, and new copies at the end, alone or together.
+TEST_F(EngineTest, FrameStepsKeepCreationOrderThroughLateStartsRemovalsAndNewCopies) {
+    struct Change {
+        std::vector<int> show;
+        std::vector<int> remove;
+        int make = 0;
+    };
+    const Change changes[] = {
+        {{21}, {}, 0},
+        {{5, 13, 37}, {}, 0},
+        {{1, 3, 7, 9, 11, 15, 17, 19, 23, 25, 27, 29}, {}, 0},
+        {{}, {0, 2, 4, 6, 8, 10, 12, 14, 16}, 0},
+        {{}, {}, 4},
+        {{31}, {18}, 3},
+        {{33, 35}, {20, 22, 44}, 5},
+        {{39}, {24, 26, 28, 30, 32, 34, 36, 38, 45, 46}, 2},
+    };
+    std::vector<Object*> made;
+    std::vector<bool> gone;
+    auto make = [&] {
+        made.push_back(&probe("p" + std::to_string(made.size())).object());
+        gone.push_back(false);
+    };
+    for (int i = 0; i < 40; ++i) {
+        make();
+        if (i % 2) made.back()->setActive(false);
+    }
+    int round = 0;
+    for (const Change& c : changes) {
+        SCOPED_TRACE("change " + std::to_string(round++));
+        for (int i : c.show) made[static_cast<std::size_t>(i)]->setActive(true);
+        for (int i : c.remove) {
+            engine.scene().destroy(*made[static_cast<std::size_t>(i)]);
+            gone[static_cast<std::size_t>(i)] = true;
+        }
+        for (int k = 0; k < c.make; ++k) make();
+        engine.frame();  // the removed still step once, in this frame
+        journal.lines.clear();
+        engine.frame();
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < made.size(); ++i)
+            if (!gone[i] && made[i]->activeSelf()) expected.push_back("p" + std::to_string(i) + ":frame");
+        std::vector<std::string> steps;
+        for (const std::string& line : journal.lines)
+            if (line.ends_with(":frame")) steps.push_back(line);
+        EXPECT_EQ(steps, expected);
+    }
+}
+
 TEST_F(EngineTest, InactiveComponentStartsWhenItsObjectIsActivated) {
     Probe& p = probe("p");
     p.object().setActive(false);
