@@ -60,7 +60,9 @@ constexpr float kShownSeconds = kFrameSeconds;
 }  // namespace
 
 void KillPay::onFrame() {
-    auto* enemy = get<enemies::Enemy>();
+    // Found once: components go only with their object, and this one is on it.
+    if (!enemy_) enemy_ = get<enemies::Enemy>();
+    enemies::Enemy* enemy = enemy_;
     if (!enemy) return;
     const int paid = enemy->PaidOut();
     if (paid <= 0 || paid == shown_) return;

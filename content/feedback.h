@@ -11,6 +11,10 @@
 #include "engine/math.h"
 #include "engine/ui.h"
 
+namespace enemies {
+class Enemy;
+}
+
 namespace content {
 
 // On the enemy: once its death starts paying, a "+$N" rises over it, N the whole pay of
@@ -19,6 +23,7 @@ class KillPay final : public engine::Component {
     ZB_COMPONENT(KillPay)
 private:
     void onFrame() override;
+    enemies::Enemy* enemy_ = nullptr;  // on this object
     engine::Ref<engine::Object> popup_;
     engine::Ref<engine::Text> text_;
     int shown_ = 0;

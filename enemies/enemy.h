@@ -26,7 +26,7 @@ namespace enemies {
 class FollowPath;
 class ProgressBar;
 
-class Enemy : public engine::Component {
+class Enemy final : public engine::Component {
     ZB_COMPONENT(Enemy)
 public:
     static constexpr int kChildBlast = 7;

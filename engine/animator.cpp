@@ -58,15 +58,14 @@ const std::string& Animator::controllerName() const {
     return controller_ ? controller_->name : none;
 }
 
-const SpriteList* Animator::frames() const {
+const SpriteList* Animator::resolveFrames() const {
+    listClip_ = clip_;
+    list_ = nullptr;
     if (!clip_) return nullptr;
-    if (clip_ != listClip_) {
-        listClip_ = clip_;
-        list_ = &clip_->frames;
-        if (!skin_.empty()) {
-            auto it = clip_->skins.find(skin_);
-            if (it != clip_->skins.end()) list_ = &it->second;
-        }
+    list_ = &clip_->frames;
+    if (!skin_.empty()) {
+        auto it = clip_->skins.find(skin_);
+        if (it != clip_->skins.end()) list_ = &it->second;
     }
     return list_;
 }
@@ -74,7 +73,10 @@ const SpriteList* Animator::frames() const {
 int Animator::frameIndex() const {
     const SpriteList* list = frames();
     if (!list || list->empty()) return 0;
-    auto n = static_cast<int>(list->size());
+    return indexAmong(static_cast<int>(list->size()));
+}
+
+int Animator::indexAmong(int n) const {
     float f = std::floor(time_ * clip_->framesPerSecond);
     if (!std::isfinite(f) || f < 0.0f) return 0;
     if (clip_->loop) {
@@ -110,7 +112,7 @@ void Animator::apply() {
         if (!r) return;
         renderer_ = r;
     }
-    const auto& frame = (*list)[static_cast<std::size_t>(frameIndex())];
+    const auto& frame = (*list)[static_cast<std::size_t>(indexAmong(static_cast<int>(list->size())))];
     // Most frames show the picture the last one did: no reference count is touched.
     if (r->sprite != frame) r->sprite = frame;
 }

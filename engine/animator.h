@@ -62,7 +62,13 @@ private:
     void playByName(const std::string& stateName) { play(stateName); }
     // The frames of the state for the skin, looked up again only when the state or
     // the skin has changed since the last look (every frame of every enemy asks).
-    const SpriteList* frames() const;
+    const SpriteList* frames() const {
+        if (clip_ && clip_ == listClip_) return list_;
+        return resolveFrames();
+    }
+    const SpriteList* resolveFrames() const;
+    // The frame shown at the clip's current time, out of `n` (n > 0).
+    int indexAmong(int n) const;
     std::shared_ptr<const AnimationController> controller_;
     const AnimationClip* clip_ = nullptr;
     float time_ = 0.0f;

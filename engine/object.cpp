@@ -53,21 +53,6 @@ void Transform::setLocalScale(Vec3 s) {
     touch();
 }
 
-Vec3 Transform::position() const {
-    Object* p = owner_.parent();
-    return p ? p->transform().transformPoint(localPosition_) : localPosition_;
-}
-
-void Transform::setPosition(Vec3 world) {
-    Object* p = owner_.parent();
-    setLocalPosition(p ? p->transform().inverseTransformPoint(world) : world);
-}
-
-Quat Transform::rotation() const {
-    Object* p = owner_.parent();
-    return p ? p->transform().rotation() * localRotation_ : localRotation_;
-}
-
 void Transform::setRotation(Quat world) {
     Object* p = owner_.parent();
     setLocalRotation(p ? p->transform().rotation().inverse() * world : world);
@@ -134,8 +119,7 @@ void Object::markPhysicsMoved() {
         if (c->physicsBelow_) c->markPhysicsMoved();
 }
 
-void Object::setActive(bool active) {
-    if (activeSelf_ == active) return;
+void Object::changeActive(bool active) {
     activeSelf_ = active;
     refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
@@ -181,11 +165,6 @@ void Object::setParent(Object* parent, bool keepWorld) {
     }
     touchTransforms();
     refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
-}
-
-Object* Object::child(int index) const {
-    if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
-    return children_[static_cast<std::size_t>(index)];
 }
 
 Object* Object::findChild(std::string_view path) const {

@@ -128,7 +128,11 @@ public:
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
-    void setActive(bool active);
+    // Shown again every frame by some (an enemy's class figure): the no-change case
+    // costs one test where it is called.
+    void setActive(bool active) {
+        if (activeSelf_ != active) changeActive(active);
+    }
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
@@ -140,7 +144,10 @@ public:
     using ComponentList = PackedVector<detail::ComponentSlot>;
     const ChildList& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
-    Object* child(int index) const;
+    Object* child(int index) const {
+        if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
+        return children_[static_cast<std::size_t>(index)];
+    }
     // Direct child by name; "a/b" walks down by names.
     Object* findChild(std::string_view path) const;
     int siblingIndex() const;
@@ -190,6 +197,7 @@ private:
     friend class Transform;
     friend class PhysicsWorld;
     void attach(std::unique_ptr<Component> component);
+    void changeActive(bool active);
     void refreshActive(bool parentActive);
     void touchTransforms();
     void markPhysicsMoved();
@@ -223,6 +231,22 @@ private:
     std::uint64_t serial_ = 0;
 };
 
+// In the header: a root's world values are its own, and most asks are for roots.
+inline Vec3 Transform::position() const {
+    const Object* p = owner_.parent();
+    return p ? p->transform().transformPoint(localPosition_) : localPosition_;
+}
+
+inline void Transform::setPosition(Vec3 world) {
+    const Object* p = owner_.parent();
+    setLocalPosition(p ? p->transform().inverseTransformPoint(world) : world);
+}
+
+inline Quat Transform::rotation() const {
+    const Object* p = owner_.parent();
+    return p ? p->transform().rotation() * localRotation_ : localRotation_;
+}
+
 }  // namespace engine
 
 #include "engine/component.h"
@@ -241,13 +265,20 @@ concept OwnDescription = requires { typename T::DescribedType; } && std::is_same
 template <class T>
 T* componentAs(Component* c, const TypeInfo* type) {
     if constexpr (OwnDescription<T>) {
-        const TypeInfo* wanted = &T::staticType();
+        // Kept here: staticType() is a call into the type's own file on every lookup.
+        static const TypeInfo* const wanted = &T::staticType();
+        const TypeInfo* own = type ? type : &c->type();
         T* found = nullptr;
-        for (const TypeInfo* i = type ? type : &c->type(); i; i = i->base)
-            if (i == wanted) {
-                found = static_cast<T*>(c);
-                break;
-            }
+        if constexpr (std::is_final_v<T>) {
+            // Nothing derives from it: its own description, or not one.
+            if (own == wanted) found = static_cast<T*>(c);
+        } else {
+            for (const TypeInfo* i = own; i; i = i->base)
+                if (i == wanted) {
+                    found = static_cast<T*>(c);
+                    break;
+                }
+        }
         assert(found == dynamic_cast<T*>(c));
         return found;
     } else {
