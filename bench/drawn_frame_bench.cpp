@@ -7,17 +7,22 @@
 //
 // Needs a display: run it under `xvfb-run -a -s "-screen 0 1280x720x24"`; with
 // LP_NUM_THREADS=0 the software rasterizer draws on this one thread.
+// ZB_BENCH_SHOT=DIR saves the last measured frame of each pair as DIR/drawn-N-M.png,
+// so two builds can be compared on exactly the picture they timed.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bench/battle.h"
 #include "bench/bench.h"
 #include "bench/field.h"
+#include "engine/image_io.h"
 #include "engine/platform/platforms.h"
 
 namespace bench {
@@ -59,13 +64,26 @@ void BM_DrawnFrame(benchmark::State& state) {
     std::vector<double> ms;
     ms.reserve(kMeasuredFrames);
     FrameStats stats;
+    const char* shotDir = std::getenv("ZB_BENCH_SHOT");
+    const bool shoot = shotDir && *shotDir;
+    std::int64_t frame = 0;
     for (auto _ : state) {
+        // Reading a frame back costs time: only the last one, and only when asked.
+        if (shoot && ++frame == static_cast<std::int64_t>(state.max_iterations))
+            battle.engine().platform().setPictureWanted(true);
         auto t0 = std::chrono::steady_clock::now();
         timedFrame(battle);
         auto t1 = std::chrono::steady_clock::now();
         double s = std::chrono::duration<double>(t1 - t0).count();
         stats.add(state, s);
         ms.push_back(s * 1e3);
+    }
+    if (shoot) {
+        engine::Image shot;
+        std::string path = std::string(shotDir) + "/drawn-" + std::to_string(n) + "-" + std::to_string(m) + ".png";
+        if (!battle.engine().platform().capture(shot) || !engine::writePng(shot, path, false))
+            state.SkipWithError(("cannot save the frame to " + path).c_str());
+        battle.engine().platform().setPictureWanted(false);
     }
     if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
