@@ -31,13 +31,26 @@ struct Renderer::View {
     SDL_FPoint toScreen(Vec2 w) const { return {(w.x - camX) * ppu + halfW, halfH - (w.y - camY) * ppu}; }
 };
 
-Renderer::Renderer(SDL_Renderer* renderer, Log& log, FontFiles fonts)
-    : sdl_(renderer), log_(log), text_(renderer, log, std::move(fonts)) {}
+Renderer::Renderer(SDL_Renderer* renderer, Log& log, FontFiles fonts, RendererOptions options)
+    : sdl_(renderer),
+      log_(log),
+      options_(options),
+      atlas_(options.atlas && renderer ? std::make_unique<Atlas>(renderer, options.atlasPageSize) : nullptr),
+      text_(renderer, log, std::move(fonts), atlas_.get()) {}
 
 Renderer::~Renderer() {
     if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
-    for (auto& [key, entry] : textures_) SDL_DestroyTexture(entry.texture);
-    if (white_) SDL_DestroyTexture(white_);
+    for (auto& [key, entry] : textures_) release(entry);
+}
+
+void Renderer::release(CachedTexture& entry) {
+    if (entry.slot.texture) {
+        if (atlas_) atlas_->release(entry.slot);
+    } else if (entry.texture) {
+        SDL_DestroyTexture(entry.texture);
+    }
+    entry.slot = {};
+    entry.texture = nullptr;
 }
 
 void Renderer::clear(const View& view) {
@@ -50,15 +63,23 @@ void Renderer::warnOnce(const std::string& what) {
     if (warned_.insert(what).second) log_.warning(what);
 }
 
-SDL_Texture* Renderer::textureFor(const std::shared_ptr<const Image>& image) {
-    CachedTexture* entry = cachedFor(image);
-    if (!entry) return nullptr;
-    // Others draw it with their own states: leave it blending, as made.
-    blendFor(*entry, 0);
-    return entry->texture;
+SDL_FPoint Renderer::texPoint(const CachedTexture& e, float u, float v) {
+    float tw = static_cast<float>(std::max(e.textureWidth, 1)), th = static_cast<float>(std::max(e.textureHeight, 1));
+    return {(static_cast<float>(e.src.x) + u * static_cast<float>(e.src.w)) / tw,
+            (static_cast<float>(e.src.y) + v * static_cast<float>(e.src.h)) / th};
+}
+
+void Renderer::texCoords(const CachedTexture& e, float u0, float v0, float u1, float v1, SDL_FPoint out[4]) {
+    out[0] = texPoint(e, u0, v0);
+    out[1] = texPoint(e, u1, v0);
+    out[2] = texPoint(e, u1, v1);
+    out[3] = texPoint(e, u0, v1);
 }
 
 void Renderer::blendFor(CachedTexture& entry, Uint8 alpha) {
+    // A page always blends: an opaque picture blended at full alpha gives the same
+    // pixels, and a change of blend mode costs a rasterizer as much as a change of texture.
+    if (entry.slot.texture) return;
     bool blend = !(entry.opaque && alpha == 255);
     if (blend == entry.blending) return;
     SDL_SetTextureBlendMode(entry.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -70,32 +91,46 @@ Renderer::CachedTexture* Renderer::cachedFor(const std::shared_ptr<const Image>&
     if (it != textures_.end()) {
         // Same address, different picture: the old Image died and a new one took its place.
         if (it->second.image.lock() == image) return &it->second;
-        SDL_DestroyTexture(it->second.texture);
+        release(it->second);
         textures_.erase(it);
     }
     const Image& img = *image;
     auto need = static_cast<std::size_t>(std::max(img.width, 0)) * static_cast<std::size_t>(std::max(img.height, 0)) * 4u;
     if (img.width <= 0 || img.height <= 0 || img.rgba.size() < need) return nullptr;
-    SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
-    if (!tex) {
-        warnOnce(std::string("cannot make a texture of ") + std::to_string(img.width) + "x" +
-                 std::to_string(img.height) + ": " + SDL_GetError());
-        return nullptr;
+    CachedTexture made;
+    made.image = image;
+    made.src = {0, 0, img.width, img.height};
+    if (atlas_ && atlas_->put(img.rgba.data(), img.width, img.height, img.width * 4, made.slot)) {
+        made.texture = made.slot.texture;
+        made.src = made.slot.rect;
+        made.textureWidth = made.slot.pageWidth;
+        made.textureHeight = made.slot.pageHeight;
+    } else {
+        SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
+        if (!tex) {
+            warnOnce(std::string("cannot make a texture of ") + std::to_string(img.width) + "x" +
+                     std::to_string(img.height) + ": " + SDL_GetError());
+            return nullptr;
+        }
+        SDL_UpdateTexture(tex, nullptr, img.rgba.data(), img.width * 4);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        made.texture = tex;
+        made.textureWidth = img.width;
+        made.textureHeight = img.height;
     }
-    SDL_UpdateTexture(tex, nullptr, img.rgba.data(), img.width * 4);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-    bool opaque = true;
-    for (std::size_t i = 3; i < need && opaque; i += 4) opaque = img.rgba[i] == 255;
+    made.opaque = true;
+    for (std::size_t i = 3; i < need && made.opaque; i += 4) made.opaque = img.rgba[i] == 255;
+    made.blending = true;
     CachedTexture& entry = textures_[image.get()];
-    entry = {image, tex, opaque, true};
+    entry = made;
     return &entry;
 }
 
 void Renderer::dropStaleTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.image.expired()) {
-            SDL_DestroyTexture(it->second.texture);
+            release(it->second);
             it = textures_.erase(it);
         } else {
             ++it;
@@ -119,12 +154,18 @@ void Renderer::draw(Engine& engine, int width, int height) {
         Vec3 c = camera->transform().position();
         view.camX = c.x;
         view.camY = c.y;
-        drawSprites(engine, view);
+    }
+    // Everything the frame draws is uploaded before the first draw.
+    std::vector<Draw> draws;
+    if (camera) collectSprites(engine, view, draws);
+    recordUi(engine);
+    if (camera) {
+        drawSprites(draws, view);
     } else {
         clear(view);
         warnOnce("no camera in the scene: the world is not drawn");
     }
-    drawUi(engine);
+    playUi();
 
     text_.endFrame();
     dropStaleTextures();
@@ -181,7 +222,7 @@ struct SpriteItem {
 
 }  // namespace
 
-void Renderer::drawSprites(Engine& engine, const View& view) {
+void Renderer::collectSprites(Engine& engine, const View& view, std::vector<Draw>& draws) {
     std::vector<SpriteItem> items;
     for (SpriteRenderer* r : engine.scene().findAll<SpriteRenderer>()) {
         if (!r->enabled()) continue;
@@ -202,7 +243,6 @@ void Renderer::drawSprites(Engine& engine, const View& view) {
 
     // Where each sprite lands, worked out before anything is drawn, so the clear can be
     // left out when the first picture is opaque and covers the whole target (the map).
-    std::vector<Draw> draws;
     draws.reserve(items.size());
     for (const SpriteItem& item : items) {
         SpriteRenderer& r = *item.renderer;
@@ -246,7 +286,9 @@ void Renderer::drawSprites(Engine& engine, const View& view) {
         d.flip = (w < 0.0f ? SDL_FLIP_HORIZONTAL : 0) | (h < 0.0f ? SDL_FLIP_VERTICAL : 0);
         draws.push_back(d);
     }
+}
 
+void Renderer::drawSprites(std::vector<Draw>& draws, const View& view) {
     const bool covered = !draws.empty() && draws.front().texture->opaque && draws.front().color.a == 255 &&
                          draws.front().unturned && draws.front().dst.x <= 0 && draws.front().dst.y <= 0 &&
                          draws.front().dst.x + draws.front().dst.w >= view.width &&
@@ -261,9 +303,11 @@ void Renderer::drawSprites(Engine& engine, const View& view) {
         if (d.unturned) {
             SDL_SetTextureColorMod(tex, d.color.r, d.color.g, d.color.b);
             SDL_SetTextureAlphaMod(tex, d.color.a);
-            SDL_RenderCopyEx(sdl_, tex, nullptr, &d.dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(d.flip));
+            SDL_RenderCopyEx(sdl_, tex, &d.texture->src, &d.dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(d.flip));
         } else {
-            drawQuad(sdl_, tex, d.quad, d.color);
+            SDL_FPoint uv[4];
+            texCoords(*d.texture, 0.0f, 0.0f, 1.0f, 1.0f, uv);
+            drawQuad(sdl_, tex, d.quad, d.color, uv);
         }
     }
 }
@@ -292,7 +336,8 @@ bool Renderer::drawBackdrop(const Draw& d, const View& view) {
         blendFor(*d.texture, d.color.a);
         SDL_SetTextureColorMod(d.texture->texture, d.color.r, d.color.g, d.color.b);
         SDL_SetTextureAlphaMod(d.texture->texture, d.color.a);
-        SDL_RenderCopyEx(sdl_, d.texture->texture, nullptr, &d.dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(d.flip));
+        SDL_RenderCopyEx(sdl_, d.texture->texture, &d.texture->src, &d.dst, 0.0, nullptr,
+                         static_cast<SDL_RendererFlip>(d.flip));
         SDL_SetRenderTarget(sdl_, screen);
         b.image = image;
         b.x = d.dst.x;

@@ -6,7 +6,12 @@
 // first when a picture is wanted, then presents.
 //
 // Textures are made from the sprites' Images on first use and cached by Image; an
-// entry whose Image no longer exists is dropped at the end of the frame.
+// entry whose Image no longer exists is dropped at the end of the frame. Pictures and
+// labels small enough share the pages of an Atlas, so a frame draws from one texture
+// nearly throughout; the map and other large pictures keep textures of their own.
+// Every picture and label a frame needs is uploaded before its first draw: an upload
+// into a texture already drawn from in the frame would make the rasterizer finish
+// the frame's work so far first.
 
 #include <cstdint>
 #include <map>
@@ -17,6 +22,7 @@
 
 #include "engine/log.h"
 #include "engine/math.h"
+#include "engine/platform/atlas.h"
 #include "engine/platform/platforms.h"
 #include "engine/platform/text_painter.h"
 #include "engine/sprite.h"
@@ -38,9 +44,16 @@ struct Rect;
 
 namespace engine::platform {
 
+struct RendererOptions {
+    // Small pictures and labels in shared atlas pages; false gives each its own
+    // texture (the reference the atlas is checked against).
+    bool atlas = true;
+    int atlasPageSize = 2048;
+};
+
 class Renderer {
 public:
-    Renderer(SDL_Renderer* renderer, Log& log, FontFiles fonts);
+    Renderer(SDL_Renderer* renderer, Log& log, FontFiles fonts, RendererOptions options = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -51,6 +64,8 @@ public:
     bool readPixels(Image& out, int width, int height);
 
     std::size_t cachedTextures() const { return textures_.size(); }
+    // The atlas pages in use (0 with the atlas off).
+    std::size_t atlasPages() const { return atlas_ ? atlas_->pages() : 0; }
     TextPainter& text() { return text_; }
 
     // A fraction of its unrotated extent below which a turned sprite is not squashed:
@@ -60,7 +75,10 @@ public:
 private:
     struct CachedTexture {
         std::weak_ptr<const Image> image;
-        SDL_Texture* texture = nullptr;
+        SDL_Texture* texture = nullptr;  // its own, or an atlas page
+        SDL_Rect src{0, 0, 0, 0};         // the picture's texels in it
+        int textureWidth = 0, textureHeight = 0;
+        Atlas::Slot slot;  // in a page when slot.texture is set
         // Every pixel fully opaque: drawn untinted and unfaded it needs no blending,
         // which spares the rasterizer a read of every pixel under it (the map).
         bool opaque = false;
@@ -68,25 +86,48 @@ private:
     };
     struct View;  // camera placement for one frame
     struct Draw;  // one sprite's place on the target
+    // One recorded UI draw: triangles (vertices and indices in uiVertices_ and
+    // uiIndices_) or, for a label, a copy of a texture rect to a target rect.
+    struct UiOp {
+        SDL_Texture* texture = nullptr;
+        bool blend = true;
+        bool copy = false;
+        int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+        SDL_Rect src{0, 0, 0, 0}, dst{0, 0, 0, 0};
+        SDL_Color color{255, 255, 255, 255};
+    };
 
-    SDL_Texture* textureFor(const std::shared_ptr<const Image>& image);
+    // A point of the picture (0..1 over it) in its texture's coordinates.
+    static SDL_FPoint texPoint(const CachedTexture& entry, float u, float v);
+    // The corners of the picture's part u0..u1 x v0..v1 in the order drawQuad takes them.
+    static void texCoords(const CachedTexture& entry, float u0, float v0, float u1, float v1, SDL_FPoint out[4]);
     CachedTexture* cachedFor(const std::shared_ptr<const Image>& image);
+    void release(CachedTexture& entry);
     // Blending on or off for one draw of the texture at this alpha.
     void blendFor(CachedTexture& entry, Uint8 alpha);
+    // Where each visible sprite lands, with its picture uploaded.
+    void collectSprites(Engine& engine, const View& view, std::vector<Draw>& draws);
     // Clears to the camera's background first unless an opaque sprite covers it all.
-    void drawSprites(Engine& engine, const View& view);
+    void drawSprites(std::vector<Draw>& draws, const View& view);
     void clear(const View& view);
     // False when the target cannot take a texture to draw into; then it is drawn directly.
     bool drawBackdrop(const Draw& d, const View& view);
-    void drawUi(Engine& engine);
-    void drawImage(const UiImage& image, const Rect& rect);
-    void drawText(const Text& text, const Rect& rect, const InputField* focusedField, std::uint64_t frame);
-    SDL_Texture* white();
+    void recordUi(Engine& engine);
+    void playUi();
+    void recordImage(const UiImage& image, const Rect& rect);
+    void recordText(const Text& text, const Rect& rect, const InputField* focusedField, std::uint64_t frame);
+    // A quad of the entry's picture; uv in 0..1 over the whole picture.
+    void recordQuad(const CachedTexture& entry, bool blend, const SDL_FPoint quad[4], const SDL_FPoint uv[4], SDL_Color c);
+    void recordFan(const CachedTexture& entry, const std::vector<SDL_Vertex>& vertices);
+    void recordCopy(SDL_Texture* texture, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color c);
+    CachedTexture* white();
     void dropStaleTextures();
     void warnOnce(const std::string& what);
 
     SDL_Renderer* sdl_;
     Log& log_;
+    RendererOptions options_;
+    std::unique_ptr<Atlas> atlas_;  // before text_, which gives its slots back on the way out
     TextPainter text_;
     std::map<const Image*, CachedTexture> textures_;
     // The picture that covers the whole target (the map), drawn once into a texture of
@@ -104,7 +145,12 @@ private:
     };
     Backdrop backdrop_;
     std::set<std::string> warned_;
-    SDL_Texture* white_ = nullptr;  // 1x1, for images without a sprite
+    // A small white picture, for images without a sprite and the caret.
+    std::shared_ptr<const Image> whiteImage_;
+    std::vector<UiOp> uiOps_;
+    std::vector<SDL_Vertex> uiVertices_;
+    std::vector<int> uiIndices_;
+    std::vector<int> runIndices_;
 };
 
 }  // namespace engine::platform

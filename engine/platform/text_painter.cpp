@@ -1,6 +1,7 @@
 #include "engine/platform/text_painter.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -13,14 +14,14 @@ namespace {
 constexpr std::uint64_t kKeepFrames = 120;
 }  // namespace
 
-TextPainter::TextPainter(SDL_Renderer* renderer, Log& log, FontFiles fonts)
-    : renderer_(renderer), log_(log), files_(std::move(fonts)) {
+TextPainter::TextPainter(SDL_Renderer* renderer, Log& log, FontFiles fonts, Atlas* atlas)
+    : renderer_(renderer), log_(log), atlas_(atlas), files_(std::move(fonts)) {
     if (TTF_Init() == 0) ttfReady_ = true;
     else log_.warning(std::string("text engine cannot start: ") + TTF_GetError() + "; texts are not drawn");
 }
 
 TextPainter::~TextPainter() {
-    for (auto& [key, entry] : textures_) SDL_DestroyTexture(entry.rendered.texture);
+    for (auto& [key, entry] : textures_) release(entry);
     for (auto& [key, f] : fonts_)
         if (f) TTF_CloseFont(f);
     if (ttfReady_) TTF_Quit();
@@ -89,15 +90,42 @@ TextPainter::Rendered TextPainter::render(const std::string& utf8, const TextReq
         surface = TTF_RenderUTF8_Blended(f, utf8.c_str(), white);
     }
     if (!surface) return {};  // e.g. only characters the face lacks: nothing to show
-    Rendered out;
-    out.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    Entry entry;
+    entry.lastUsed = frame_;
+    Rendered& out = entry.rendered;
     out.width = surface->w;
     out.height = surface->h;
+    if (atlas_ && surface->w <= atlas_->largest() && surface->h <= atlas_->largest()) {
+        if (SDL_Surface* bytes = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0)) {
+            if (SDL_LockSurface(bytes) == 0) {
+                if (atlas_->put(static_cast<const std::uint8_t*>(bytes->pixels), bytes->w, bytes->h, bytes->pitch,
+                                entry.slot)) {
+                    out.texture = entry.slot.texture;
+                    out.src = entry.slot.rect;
+                }
+                SDL_UnlockSurface(bytes);
+            }
+            SDL_FreeSurface(bytes);
+        }
+    }
+    if (!out.texture) {
+        out.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        if (out.texture) SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
+        out.src = {0, 0, surface->w, surface->h};
+    }
     SDL_FreeSurface(surface);
     if (!out.texture) return {};
-    SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
-    textures_[key] = {out, frame_};
+    textures_[key] = entry;
     return out;
+}
+
+void TextPainter::release(Entry& entry) {
+    if (entry.slot.texture) {
+        if (atlas_) atlas_->release(entry.slot);
+    } else if (entry.rendered.texture) {
+        SDL_DestroyTexture(entry.rendered.texture);
+    }
+    entry = {};
 }
 
 bool TextPainter::measure(const std::string& utf8, const TextRequest& request, int& width, int& height) {
@@ -135,7 +163,7 @@ void TextPainter::endFrame() {
     ++frame_;
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (frame_ - it->second.lastUsed > kKeepFrames) {
-            SDL_DestroyTexture(it->second.rendered.texture);
+            release(it->second);
             it = textures_.erase(it);
         } else {
             ++it;

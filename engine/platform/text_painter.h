@@ -5,7 +5,8 @@
 // drawn for a couple of seconds are dropped: a counter that changes every frame does
 // not pile up textures.
 //
-// A font file that cannot load is logged once and its texts are skipped.
+// A font file that cannot load is logged once and its texts are skipped. Given an
+// Atlas, labels are put in its pages (beside the art they are drawn among) when they fit.
 
 #include <cstdint>
 #include <map>
@@ -13,6 +14,7 @@
 #include <tuple>
 
 #include "engine/log.h"
+#include "engine/platform/atlas.h"
 #include "engine/platform/platforms.h"
 
 struct SDL_Renderer;
@@ -33,13 +35,14 @@ struct TextRequest {
 
 class TextPainter {
 public:
-    TextPainter(SDL_Renderer* renderer, Log& log, FontFiles fonts);
+    TextPainter(SDL_Renderer* renderer, Log& log, FontFiles fonts, Atlas* atlas = nullptr);
     ~TextPainter();
     TextPainter(const TextPainter&) = delete;
     TextPainter& operator=(const TextPainter&) = delete;
 
     struct Rendered {
         SDL_Texture* texture = nullptr;  // white glyphs on transparent
+        SDL_Rect src{0, 0, 0, 0};         // where in it (an atlas page holds others too)
         int width = 0, height = 0;
     };
     // nullptr texture when the text is empty or no font could load. The texture stays
@@ -62,11 +65,14 @@ private:
     using TextKey = std::tuple<std::string, int, bool, int, int, int>;
     struct Entry {
         Rendered rendered;
+        Atlas::Slot slot;  // in a page when slot.texture is set, else rendered.texture is its own
         std::uint64_t lastUsed = 0;
     };
+    void release(Entry& entry);
 
     SDL_Renderer* renderer_;
     Log& log_;
+    Atlas* atlas_;
     FontFiles files_;
     bool ttfReady_ = false;
     bool warnedRegular_ = false, warnedBold_ = false;

@@ -49,21 +49,11 @@ Rect fitted(const Rect& r, const Image& img) {
 
 float snap(float v) { return static_cast<float>(toPixel(v)); }
 
-// An axis-aligned part of the rect with the matching part of the texture.
-void drawPart(SDL_Renderer* sdl, SDL_Texture* tex, float x0, float y0, float x1, float y1, float u0, float v0,
-              float u1, float v1, SDL_Color c) {
-    x0 = snap(x0), x1 = snap(x1), y0 = snap(y0), y1 = snap(y1);
-    if (x1 <= x0 || y1 <= y0) return;
-    SDL_FPoint quad[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-    drawQuad(sdl, tex, quad, c, uv);
-}
-
 constexpr float kTwoPi = 6.2831853f;
 
 // The rect's outline from its top centre clockwise through `amount` of a full turn,
-// as a fan around the centre.
-void drawRadial(SDL_Renderer* sdl, SDL_Texture* tex, const Rect& r, float amount, SDL_Color c) {
+// as a fan around the centre; texture coordinates 0..1 over the rect.
+std::vector<SDL_Vertex> radialFan(const Rect& r, float amount, SDL_Color c) {
     float hx = r.w * 0.5f, hy = r.h * 0.5f;
     Vec2 centre = r.centre();
     auto onOutline = [&](float angle) {
@@ -91,29 +81,105 @@ void drawRadial(SDL_Renderer* sdl, SDL_Texture* tex, const Rect& r, float amount
     };
     std::vector<SDL_Vertex> verts{vertex(centre)};
     for (Vec2 p : outline) verts.push_back(vertex(p));
-    std::vector<int> indices;
-    for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) indices.insert(indices.end(), {0, i, i + 1});
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
-    SDL_RenderGeometry(sdl, tex, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+    return verts;
 }
 
 }  // namespace
 
-SDL_Texture* Renderer::white() {
-    if (!white_) {
-        white_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
-        if (white_) {
-            const Uint8 px[4] = {255, 255, 255, 255};
-            SDL_UpdateTexture(white_, nullptr, px, 4);
-            SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
-        }
+Renderer::CachedTexture* Renderer::white() {
+    if (!whiteImage_) {
+        auto img = std::make_shared<Image>();
+        img->width = img->height = 4;
+        img->rgba.assign(4u * 4u * 4u, 255);
+        whiteImage_ = std::move(img);
     }
-    return white_;
+    return cachedFor(whiteImage_);
 }
 
-void Renderer::drawUi(Engine& engine) {
+void Renderer::recordQuad(const CachedTexture& entry, bool blend, const SDL_FPoint quad[4], const SDL_FPoint uv[4],
+                          SDL_Color c) {
+    UiOp op;
+    op.texture = entry.texture;
+    op.blend = blend;
+    op.firstVertex = static_cast<int>(uiVertices_.size());
+    op.vertexCount = 4;
+    op.firstIndex = static_cast<int>(uiIndices_.size());
+    op.indexCount = 6;
+    SDL_FPoint tex[4];
+    for (int i = 0; i < 4; ++i) tex[i] = texPoint(entry, uv[i].x, uv[i].y);
+    for (int i = 0; i < 4; ++i) uiVertices_.push_back({quad[i], c, tex[i]});
+    for (int i : {0, 1, 2, 0, 2, 3}) uiIndices_.push_back(op.firstVertex + i);
+    uiOps_.push_back(op);
+}
+
+void Renderer::recordFan(const CachedTexture& entry, const std::vector<SDL_Vertex>& vertices) {
+    if (vertices.size() < 3) return;
+    UiOp op;
+    op.texture = entry.texture;
+    op.blend = true;
+    op.firstVertex = static_cast<int>(uiVertices_.size());
+    op.vertexCount = static_cast<int>(vertices.size());
+    op.firstIndex = static_cast<int>(uiIndices_.size());
+    for (SDL_Vertex v : vertices) {
+        v.tex_coord = texPoint(entry, v.tex_coord.x, v.tex_coord.y);
+        uiVertices_.push_back(v);
+    }
+    for (int i = 1; i + 1 < op.vertexCount; ++i)
+        for (int k : {0, i, i + 1}) uiIndices_.push_back(op.firstVertex + k);
+    op.indexCount = static_cast<int>(uiIndices_.size()) - op.firstIndex;
+    uiOps_.push_back(op);
+}
+
+void Renderer::recordCopy(SDL_Texture* texture, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color c) {
+    UiOp op;
+    op.texture = texture;
+    op.copy = true;
+    op.src = src;
+    op.dst = dst;
+    op.color = c;
+    uiOps_.push_back(op);
+}
+
+void Renderer::playUi() {
+    for (std::size_t i = 0; i < uiOps_.size();) {
+        UiOp& op = uiOps_[i];
+        if (op.copy) {
+            SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
+            SDL_SetTextureAlphaMod(op.texture, op.color.a);
+            SDL_RenderCopy(sdl_, op.texture, &op.src, &op.dst);
+            ++i;
+            continue;
+        }
+        // Triangles one after another from the same texture in the same blend mode go
+        // as one submission.
+        std::size_t j = i + 1;
+        while (j < uiOps_.size() && !uiOps_[j].copy && uiOps_[j].texture == op.texture && uiOps_[j].blend == op.blend)
+            ++j;
+        const UiOp& last = uiOps_[j - 1];
+        int base = op.firstVertex;
+        int vertices = last.firstVertex + last.vertexCount - base;
+        runIndices_.assign(uiIndices_.begin() + op.firstIndex, uiIndices_.begin() + last.firstIndex + last.indexCount);
+        for (int& k : runIndices_) k -= base;
+        // The vertex colour carries the tint here; a leftover texture tint would apply twice.
+        SDL_SetTextureColorMod(op.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(op.texture, 255);
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(op.texture, &mode);
+        SDL_BlendMode wanted = op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+        if (mode != wanted) SDL_SetTextureBlendMode(op.texture, wanted);
+        SDL_RenderGeometry(sdl_, op.texture, uiVertices_.data() + base, vertices, runIndices_.data(),
+                           static_cast<int>(runIndices_.size()));
+        i = j;
+    }
+    uiOps_.clear();
+    uiVertices_.clear();
+    uiIndices_.clear();
+}
+
+void Renderer::recordUi(Engine& engine) {
+    uiOps_.clear();
+    uiVertices_.clear();
+    uiIndices_.clear();
     std::uint64_t frame = engine.time().frameCount;
     std::vector<Object*> objects;
     for (Canvas* canvas : engine.ui().canvases()) {
@@ -134,30 +200,38 @@ void Renderer::drawUi(Engine& engine) {
             for (auto& c : o->components()) {
                 if (!c->enabled()) continue;
                 if (auto* image = dynamic_cast<const UiImage*>(c.get())) {
-                    drawImage(*image, rect);
+                    recordImage(*image, rect);
                 } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
                     auto it = carets.find(text);
-                    drawText(*text, rect, it == carets.end() ? nullptr : it->second, frame);
+                    recordText(*text, rect, it == carets.end() ? nullptr : it->second, frame);
                 }
             }
         }
     }
 }
 
-void Renderer::drawImage(const UiImage& image, const Rect& rect) {
+void Renderer::recordImage(const UiImage& image, const Rect& rect) {
     Color color = image.drawColor();
     if (!(color.a > 0.0f)) return;
     SDL_Color c = toColor(color, 1.0f);
 
-    SDL_Texture* tex = nullptr;
+    CachedTexture* tex = nullptr;
     const Sprite* sprite = image.sprite.get();
-    if (sprite && sprite->image) tex = textureFor(sprite->image);
+    if (sprite && sprite->image) tex = cachedFor(sprite->image);
     if (sprite && !tex) warnOnce("UI sprite '" + sprite->name + "' has no usable picture; drawn as a plain rect");
     if (!tex) {
         sprite = nullptr;
         tex = white();
         if (!tex) return;
     }
+    // An axis-aligned part of the rect with the matching part of the picture.
+    auto part = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
+        x0 = snap(x0), x1 = snap(x1), y0 = snap(y0), y1 = snap(y1);
+        if (x1 <= x0 || y1 <= y0) return;
+        SDL_FPoint quad[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+        recordQuad(*tex, true, quad, uv, c);
+    };
 
     Rect r = rect;
     if (sprite && image.preserveAspect && image.imageType != ImageType::Sliced) r = fitted(rect, *sprite->image);
@@ -192,7 +266,7 @@ void Renderer::drawImage(const UiImage& image, const Rect& rect) {
             const float u[4] = {0.0f, static_cast<float>(l) / fw, static_cast<float>(tw - rt) / fw, 1.0f};
             const float v[4] = {0.0f, static_cast<float>(t) / fh, static_cast<float>(th - b) / fh, 1.0f};
             for (int j = 0; j < 3; ++j)
-                for (int i = 0; i < 3; ++i) drawPart(sdl_, tex, dx[i], dy[j], dx[i + 1], dy[j + 1], u[i], v[j], u[i + 1], v[j + 1], c);
+                for (int i = 0; i < 3; ++i) part(dx[i], dy[j], dx[i + 1], dy[j + 1], u[i], v[j], u[i + 1], v[j + 1]);
             return;
         }
         break;  // no borders: drawn whole, like a simple image
@@ -200,21 +274,21 @@ void Renderer::drawImage(const UiImage& image, const Rect& rect) {
         float f = image.fill();
         if (f <= 0.0f) return;
         switch (image.fillMethod) {
-        case FillMethod::Horizontal: drawPart(sdl_, tex, x0, y0, x0 + r.w * f, y1, 0, 0, f, 1, c); return;
-        case FillMethod::Vertical: drawPart(sdl_, tex, x0, y1 - r.h * f, x1, y1, 0, 1 - f, 1, 1, c); return;
+        case FillMethod::Horizontal: part(x0, y0, x0 + r.w * f, y1, 0, 0, f, 1); return;
+        case FillMethod::Vertical: part(x0, y1 - r.h * f, x1, y1, 0, 1 - f, 1, 1); return;
         case FillMethod::Radial360:
             if (f >= 1.0f) break;
-            drawRadial(sdl_, tex, r, f, c);
+            recordFan(*tex, radialFan(r, f, c));
             return;
         }
         break;
     }
     case ImageType::Simple: break;
     }
-    drawPart(sdl_, tex, x0, y0, x1, y1, 0, 0, 1, 1, c);
+    part(x0, y0, x1, y1, 0, 0, 1, 1);
 }
 
-void Renderer::drawText(const Text& text, const Rect& rect, const InputField* focusedField, std::uint64_t frame) {
+void Renderer::recordText(const Text& text, const Rect& rect, const InputField* focusedField, std::uint64_t frame) {
     // A field's placeholder reads as a hint, not as typed text.
     const InputField* field = focusedField;
     if (!field)
@@ -249,10 +323,7 @@ void Renderer::drawText(const Text& text, const Rect& rect, const InputField* fo
         if (text.shadow) {
             int off = std::clamp(toPixel(2.0f * unit.y), 1, 6);
             SDL_Color sc = toColor({0, 0, 0, 0.6f}, color.a);  // fades with the text
-            SDL_Rect dst{ix + off, iy + off, main.width, main.height};
-            SDL_SetTextureColorMod(main.texture, sc.r, sc.g, sc.b);
-            SDL_SetTextureAlphaMod(main.texture, sc.a);
-            SDL_RenderCopy(sdl_, main.texture, nullptr, &dst);
+            recordCopy(main.texture, main.src, {ix + off, iy + off, main.width, main.height}, sc);
         }
         int outline = text.outlineWidth > 0.0f ? toPixel(text.outlineWidth * unit.y) : 0;
         if (outline > 0 && text.outlineColor.a > 0.0f) {
@@ -264,16 +335,11 @@ void Renderer::drawText(const Text& text, const Rect& rect, const InputField* fo
                 // The outlined glyphs are wider by the outline on every side.
                 SDL_Rect dst{ix - outline + (main.width + 2 * outline - ring.width) / 2,
                              iy - outline + (main.height + 2 * outline - ring.height) / 2, ring.width, ring.height};
-                SDL_SetTextureColorMod(ring.texture, oc.r, oc.g, oc.b);
-                SDL_SetTextureAlphaMod(ring.texture, oc.a);
-                SDL_RenderCopy(sdl_, ring.texture, nullptr, &dst);
+                recordCopy(ring.texture, ring.src, dst, oc);
             }
         }
         SDL_Color c = toColor(color, 1.0f);
-        SDL_Rect dst{ix, iy, main.width, main.height};
-        SDL_SetTextureColorMod(main.texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(main.texture, c.a);
-        SDL_RenderCopy(sdl_, main.texture, nullptr, &dst);
+        recordCopy(main.texture, main.src, {ix, iy, main.width, main.height}, c);
     }
 
     // The caret after the typed text (before the placeholder), blinking twice a second.
@@ -283,10 +349,13 @@ void Renderer::drawText(const Text& text, const Rect& rect, const InputField* fo
         int cy = typed ? iy + main.height - lineH : toPixel(row == 0 ? rect.y : row == 1 ? rect.centre().y - static_cast<float>(lineH) * 0.5f : rect.y + rect.h - static_cast<float>(lineH));
         int cw = std::max(1, toPixel(2.0f * unit.y));
         SDL_Color cc = toColor(text.drawColor(), 1.0f);
-        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(sdl_, cc.r, cc.g, cc.b, cc.a);
-        SDL_Rect caret{cx, cy, cw, lineH};
-        SDL_RenderFillRect(sdl_, &caret);
+        if (CachedTexture* blank = white()) {
+            auto x0 = static_cast<float>(cx), y0 = static_cast<float>(cy);
+            auto x1 = static_cast<float>(cx + cw), y1 = static_cast<float>(cy + lineH);
+            SDL_FPoint quad[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            SDL_FPoint uv[4] = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
+            recordQuad(*blank, true, quad, uv, cc);
+        }
     }
 }
 
