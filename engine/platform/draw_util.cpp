@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace engine::platform {
 
@@ -23,6 +24,27 @@ SDL_Rect snapRect(float x0, float y0, float x1, float y1) {
     int l = toPixel(std::min(x0, x1)), r = toPixel(std::max(x0, x1));
     int t = toPixel(std::min(y0, y1)), b = toPixel(std::max(y0, y1));
     return {l, t, r - l, b - t};
+}
+
+bool visibleTexels(const Image& img, SDL_Rect& out) {
+    const int w = img.width, h = img.height;
+    if (w <= 0 || h <= 0 || img.rgba.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u) return false;
+    int minX = w, maxX = -1, minY = h, maxY = -1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = img.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4u;
+        for (int x = 0; x < w; ++x) {
+            if (row[static_cast<std::size_t>(x) * 4u + 3u] == 0) continue;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (maxX < 0) return false;
+    int left = std::max(0, minX - 1), right = std::min(w, maxX + 2);
+    int top = std::max(0, minY - 1), bottom = std::min(h, maxY + 2);
+    out = {left, top, right - left, bottom - top};
+    return true;
 }
 
 void drawQuad(SDL_Renderer* r, SDL_Texture* tex, const SDL_FPoint quad[4], SDL_Color c, const SDL_FPoint* uv) {

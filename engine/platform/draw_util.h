@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "engine/math.h"
+#include "engine/sprite.h"
 
 namespace engine::platform {
 
@@ -18,6 +19,13 @@ int toPixel(float v);
 // The whole-pixel rect between float edges: neighbours that share an edge share
 // the pixel column, leaving no gap and no overlap.
 SDL_Rect snapRect(float x0, float y0, float x1, float y1);
+
+// The texels of a picture that can show: the rect around every texel with any alpha,
+// grown by one texel on each side (bilinear filtering reaches a sample point up to a
+// texel and a half from a texel's corner), within the picture. A pixel whose sample
+// point falls outside reads only transparent texels and keeps its colour. False when
+// no texel has any alpha (or the picture is malformed).
+bool visibleTexels(const Image& image, SDL_Rect& out);
 
 // A texture stretched over any four screen points, in order top-left, top-right,
 // bottom-right, bottom-left of the picture; `uv` gives the matching texture

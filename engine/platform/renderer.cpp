@@ -34,9 +34,13 @@ struct Renderer::View {
 Renderer::Renderer(SDL_Renderer* renderer, Log& log, FontFiles fonts, RendererOptions options)
     : sdl_(renderer),
       log_(log),
-      options_(options),
       atlas_(options.atlas && renderer ? std::make_unique<Atlas>(renderer, options.atlasPageSize) : nullptr),
-      text_(renderer, log, std::move(fonts), atlas_.get()) {}
+      text_(renderer, log, std::move(fonts), atlas_.get()) {
+    SDL_RendererInfo info;
+    const bool software = !renderer || SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE);
+    outlines_ = options.outlines == RendererOptions::Outlines::On ||
+                (options.outlines == RendererOptions::Outlines::Auto && !software);
+}
 
 Renderer::~Renderer() {
     if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
@@ -121,10 +125,23 @@ Renderer::CachedTexture* Renderer::cachedFor(const std::shared_ptr<const Image>&
     }
     made.opaque = true;
     for (std::size_t i = 3; i < need && made.opaque; i += 4) made.opaque = img.rgba[i] == 255;
+    if (outlines_) made.outline = visibleOutline(img);
     made.blending = true;
     CachedTexture& entry = textures_[image.get()];
     entry = made;
     return &entry;
+}
+
+// The rect of a picture outside which drawing it changes no pixel (see
+// visibleTexels); a rect and not a tighter polygon: a rasterizer shades the blocks of
+// pixels along a triangle's edges once for each triangle that meets them, so more
+// triangles would cost more than the corners they cut.
+std::vector<SDL_FPoint> Renderer::visibleOutline(const Image& img) {
+    SDL_Rect r;
+    if (!visibleTexels(img, r)) return {};
+    auto left = static_cast<float>(r.x), top = static_cast<float>(r.y);
+    auto right = static_cast<float>(r.x + r.w), bottom = static_cast<float>(r.y + r.h);
+    return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
 }
 
 void Renderer::dropStaleTextures() {
@@ -298,6 +315,11 @@ void Renderer::drawSprites(std::vector<Draw>& draws, const View& view) {
     bool first = true;
     for (Draw& d : draws) {
         if (std::exchange(first, false) && covered && drawBackdrop(d, view)) continue;
+        if (outlines_ && d.texture->slot.texture) {
+            addOutline(d);
+            continue;
+        }
+        flushRun();
         SDL_Texture* tex = d.texture->texture;
         blendFor(*d.texture, d.color.a);
         if (d.unturned) {
@@ -310,6 +332,54 @@ void Renderer::drawSprites(std::vector<Draw>& draws, const View& view) {
             drawQuad(sdl_, tex, d.quad, d.color, uv);
         }
     }
+    flushRun();
+}
+
+void Renderer::addOutline(const Draw& d) {
+    const CachedTexture& e = *d.texture;
+    if (e.outline.size() < 3) return;  // nothing of it shows
+    if (runTexture_ != e.texture) flushRun();
+    runTexture_ = e.texture;
+    // The picture's corners on the target: top-left, top-right, bottom-left.
+    SDL_FPoint tl, tr, bl;
+    if (d.unturned) {
+        auto x0 = static_cast<float>(d.dst.x), y0 = static_cast<float>(d.dst.y);
+        auto x1 = static_cast<float>(d.dst.x + d.dst.w), y1 = static_cast<float>(d.dst.y + d.dst.h);
+        bool h = (d.flip & SDL_FLIP_HORIZONTAL) != 0, v = (d.flip & SDL_FLIP_VERTICAL) != 0;
+        tl = {h ? x1 : x0, v ? y1 : y0};
+        tr = {h ? x0 : x1, v ? y1 : y0};
+        bl = {h ? x1 : x0, v ? y0 : y1};
+    } else {
+        tl = d.quad[0];
+        tr = d.quad[1];
+        bl = d.quad[3];
+    }
+    const auto w = static_cast<float>(e.src.w), h = static_cast<float>(e.src.h);
+    const int base = static_cast<int>(runVertices_.size());
+    for (const SDL_FPoint& p : e.outline) {
+        float u = p.x / w, v = p.y / h;
+        SDL_Vertex vert;
+        vert.position = {tl.x + (tr.x - tl.x) * u + (bl.x - tl.x) * v, tl.y + (tr.y - tl.y) * u + (bl.y - tl.y) * v};
+        vert.color = d.color;
+        vert.tex_coord = texPoint(e, u, v);
+        runVertices_.push_back(vert);
+    }
+    const int n = static_cast<int>(e.outline.size());
+    for (int i = 1; i + 1 < n; ++i)
+        for (int k : {0, i, i + 1}) runIndices_.push_back(base + k);
+}
+
+void Renderer::flushRun() {
+    if (runTexture_ && !runIndices_.empty()) {
+        // The vertex colour carries the tint here; a leftover texture tint would apply twice.
+        SDL_SetTextureColorMod(runTexture_, 255, 255, 255);
+        SDL_SetTextureAlphaMod(runTexture_, 255);
+        SDL_RenderGeometry(sdl_, runTexture_, runVertices_.data(), static_cast<int>(runVertices_.size()),
+                           runIndices_.data(), static_cast<int>(runIndices_.size()));
+    }
+    runTexture_ = nullptr;
+    runVertices_.clear();
+    runIndices_.clear();
 }
 
 bool Renderer::drawBackdrop(const Draw& d, const View& view) {

@@ -49,6 +49,11 @@ struct RendererOptions {
     // texture (the reference the atlas is checked against).
     bool atlas = true;
     int atlasPageSize = 2048;
+    // Sprites drawn as the rect around their visible texels instead of their whole
+    // rect, in runs of one texture. Auto: not on the software renderer, whose blits
+    // outrun its triangles.
+    enum class Outlines { Auto, On, Off };
+    Outlines outlines = Outlines::Auto;
 };
 
 class Renderer {
@@ -79,6 +84,9 @@ private:
         SDL_Rect src{0, 0, 0, 0};         // the picture's texels in it
         int textureWidth = 0, textureHeight = 0;
         Atlas::Slot slot;  // in a page when slot.texture is set
+        // The corners, in texels of the picture (0..width, 0..height), of the part
+        // outside which drawing it changes no pixel: empty when nothing of it can show.
+        std::vector<SDL_FPoint> outline;
         // Every pixel fully opaque: drawn untinted and unfaded it needs no blending,
         // which spares the rasterizer a read of every pixel under it (the map).
         bool opaque = false;
@@ -101,6 +109,7 @@ private:
     static SDL_FPoint texPoint(const CachedTexture& entry, float u, float v);
     // The corners of the picture's part u0..u1 x v0..v1 in the order drawQuad takes them.
     static void texCoords(const CachedTexture& entry, float u0, float v0, float u1, float v1, SDL_FPoint out[4]);
+    static std::vector<SDL_FPoint> visibleOutline(const Image& image);
     CachedTexture* cachedFor(const std::shared_ptr<const Image>& image);
     void release(CachedTexture& entry);
     // Blending on or off for one draw of the texture at this alpha.
@@ -109,6 +118,9 @@ private:
     void collectSprites(Engine& engine, const View& view, std::vector<Draw>& draws);
     // Clears to the camera's background first unless an opaque sprite covers it all.
     void drawSprites(std::vector<Draw>& draws, const View& view);
+    // A sprite's outline into the run's triangles.
+    void addOutline(const Draw& d);
+    void flushRun();
     void clear(const View& view);
     // False when the target cannot take a texture to draw into; then it is drawn directly.
     bool drawBackdrop(const Draw& d, const View& view);
@@ -126,7 +138,6 @@ private:
 
     SDL_Renderer* sdl_;
     Log& log_;
-    RendererOptions options_;
     std::unique_ptr<Atlas> atlas_;  // before text_, which gives its slots back on the way out
     TextPainter text_;
     std::map<const Image*, CachedTexture> textures_;
@@ -151,6 +162,9 @@ private:
     std::vector<SDL_Vertex> uiVertices_;
     std::vector<int> uiIndices_;
     std::vector<int> runIndices_;
+    bool outlines_ = false;
+    SDL_Texture* runTexture_ = nullptr;  // the world's run of triangles
+    std::vector<SDL_Vertex> runVertices_;
 };
 
 }  // namespace engine::platform
