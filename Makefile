@@ -6,6 +6,7 @@
 #   make web-test                        the browser tests, in headless chromium
 #   make bench-web                       a late round timed in the browser and on the desktop
 #   make bench-web-start                 the page's start-up over 15 fresh loads
+#   make bench-start                     the desktop program's start-up over 15 launches
 #   make install PREFIX=/opt/zamborel    the release build under PREFIX (bin/, share/zamborel/)
 #   make fuzz [FUZZ_SECONDS=600] [FUZZ_AT_ONCE=2]   every fuzz target, long
 JOBS ?= $(shell nproc)
@@ -17,7 +18,7 @@ FUZZ_AT_ONCE ?= 2
 
 PREFIX ?= /usr/local
 
-.PHONY: play test setup release sanitize fuzz-build fuzz bench web web-page web-test bench-web bench-web-start install clean
+.PHONY: play test setup release sanitize fuzz-build fuzz bench web web-page web-test bench-web bench-web-start bench-start install clean
 
 setup:
 	@bash scripts/setup-deps.sh
@@ -77,6 +78,12 @@ install: release
 
 bench: release
 	./$(RELEASE)/zamborel-bench
+
+# Launch to the first presented menu frame, in a window under Xvfb (first launch and
+# with the start-up cache, then a bare SDL window for the floor), then headless.
+bench-start: release
+	@xvfb-run -a -s "-screen 0 1280x720x24" sh -c './$(RELEASE)/zamborel-startup-bench && ./$(RELEASE)/zamborel-startup-bench --floor'
+	@./$(RELEASE)/zamborel-startup-bench --headless
 
 clean:
 	rm -rf build

@@ -3,7 +3,9 @@
 // map with a few of the game's own figures placed on it.
 #include "content/art_parts.h"
 
+#include <future>
 #include <string>
+#include <vector>
 
 namespace content::art::parts {
 
@@ -110,15 +112,24 @@ void paintGround(Canvas& c, const std::vector<float>& dist, const Theme& t, cons
     const float grainF = 1.0f / (ppu * 0.22f);
     const float fringe = roadHalf * 0.55f + 2.0f;
     const bool dry = look.theme == 1;
-    const Field patches(c.w, c.h, 3, [&](float fx, float fy) { return fbm(fx * big, fy * big, seed, 3); });
-    const Field dryness(c.w, c.h, 3, [&](float fx, float fy) {
-        return smooth(0.15f, 0.45f, fbm(fx * big * 1.7f, fy * big * 1.7f, seed + 9, 2));
+    // The fields, then bands of rows, each made on a worker of its own: every value
+    // depends on its own place only, so the ground is the same however it is split.
+    auto patchesF = aside([&] { return Field(c.w, c.h, 3, [&](float fx, float fy) { return fbm(fx * big, fy * big, seed, 3); }); });
+    auto drynessF = aside([&] {
+        return Field(c.w, c.h, 3, [&](float fx, float fy) {
+            return smooth(0.15f, 0.45f, fbm(fx * big * 1.7f, fy * big * 1.7f, seed + 9, 2));
+        });
     });
-    const Field wobble(c.w, c.h, 2, [&](float fx, float fy) { return noise(fx * edgeF, fy * edgeF, seed + 5); });
-    const Field wear(c.w, c.h, 2, [&](float fx, float fy) { return fbm(fx * fine * 0.35f, fy * fine * 0.35f, seed + 11, 2); });
-    const Field ruts(c.w, c.h, 2, [&](float fx, float fy) { return noise(fx * 0.05f, fy * 0.05f, seed + 13); });
+    auto wobbleF = aside([&] { return Field(c.w, c.h, 2, [&](float fx, float fy) { return noise(fx * edgeF, fy * edgeF, seed + 5); }); });
+    auto wearF = aside([&] {
+        return Field(c.w, c.h, 2, [&](float fx, float fy) { return fbm(fx * fine * 0.35f, fy * fine * 0.35f, seed + 11, 2); });
+    });
+    auto rutsF = aside([&] { return Field(c.w, c.h, 2, [&](float fx, float fy) { return noise(fx * 0.05f, fy * 0.05f, seed + 13); }); });
     const Field grain(c.w, c.h, 2, [&](float fx, float fy) { return fbm(fx * grainF, fy * grainF, seed + 3, 2); });
-    for (int y = 0; y < c.h; ++y) {
+    const Field patches = patchesF.get(), dryness = drynessF.get(), wobble = wobbleF.get(), wear = wearF.get(),
+                ruts = rutsF.get();
+    auto rows = [&](int yFrom, int yTo) {
+    for (int y = yFrom; y < yTo; ++y) {
         for (int x = 0; x < c.w; ++x) {
             const float n1 = patches.at(x, y);
             const float n2 = grain.at(x, y);
@@ -168,6 +179,12 @@ void paintGround(Canvas& c, const std::vector<float>& dist, const Theme& t, cons
             p[3] = 1.0f;
         }
     }
+    };
+    constexpr int kBands = 4;
+    std::vector<std::future<void>> bands;
+    for (int b = 1; b < kBands; ++b) bands.push_back(aside([&, b] { rows(c.h * b / kBands, c.h * (b + 1) / kBands); }));
+    rows(0, c.h / kBands);
+    for (auto& band : bands) band.get();
 }
 
 float roadAt(const std::vector<float>& dist, int w, int h, float x, float y) {
