@@ -1,6 +1,7 @@
 #include "engine/page_share.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,12 +31,16 @@ std::vector<std::uint8_t> readPicture(const std::string& path) {
 // The message as one line: what is copied, or shown to be written by hand.
 std::string messageLine(const ShareMessage& m) { return m.url.empty() ? m.text : m.text + " " + m.url; }
 
+// The notice's strip, in canvas units: the title over the text, inset from the sides.
+constexpr float kSide = 24, kAboveText = 56, kBelowText = 14, kShortest = 100, kTallest = 260;
+
 // The notice on screen: laid out for the screen's shape, gone after its time or at a tap.
 class ShareNoticeView final : public Component {
     ZB_COMPONENT(ShareNoticeView)
 public:
     Ref<Canvas> canvas;
     Ref<Object> panel;
+    Ref<Text> body;
     double closesAt = 0;
 
     void Close() { scene().destroy(object()); }
@@ -55,7 +60,14 @@ private:
         const Vec2 size = canvas->size();
         laidOut_ = size;
         const float w = std::max(std::min(size.x - 32, 960.0f), 0.0f);
-        overlay::setPlace(*panel, 0.5f, 1, 0, -16, w, 176);
+        // As tall as the text wrapped at the panel's width needs, within bounds.
+        float h = kTallest;
+        const float k = canvas->scaleFactor();
+        if (body && k > 0 && w > kSide * 2) {
+            const Vec2 drawn = body->drawnSize({0, 0, (w - kSide * 2) * k, kTallest * k}, k);
+            if (std::isfinite(drawn.y)) h = std::clamp(kAboveText + drawn.y / k + kBelowText + 4, kShortest, kTallest);
+        }
+        overlay::setPlace(*panel, 0.5f, 1, 0, -16, w, h);
     }
 
     Vec2 laidOut_{-1, -1};
@@ -159,11 +171,19 @@ void PageShareSheet::showNotice(const std::string& text, double seconds, int wai
     b.targetGraphic = back;
     b.bind(view, "Close");
     view.panel = panel;
-    Text& title = label(fill(panel, "Title", 24, 14, 24, 176 - 14 - 36), "PARTILHAR", 28, TextAlign::MiddleLeft,
-                        true, style_.accent);
+    Object& titleBox = node(panel, "Title", 0, 1, kSide, -14, 600, 36);
+    if (auto* r = titleBox.get<RectTransform>()) {
+        r->anchorMax = {1, 1};
+        r->sizeDelta = {-kSide * 2, 36};
+        r->pivot = {0, 1};
+        r->anchoredPosition = {kSide, -14};
+    }
+    Text& title = label(titleBox, "PARTILHAR", 28, TextAlign::MiddleLeft, true, style_.accent);
     title.wrap = false;
-    Text& body = label(fill(panel, "Text", 24, 56, 24, 14), text, 24, TextAlign::UpperLeft, false, style_.text);
+    Text& body = label(fill(panel, "Text", kSide, kAboveText, kSide, kBelowText), text, 24, TextAlign::UpperLeft, false,
+                       style_.text);
     body.wrap = true;
+    view.body = body;
     notice_ = root;
 }
 

@@ -549,7 +549,20 @@ TEST_P(OverlayLayoutTest, TheShareNoticeShowsItsWholeText) {
         EXPECT_LE(drawn.x, r.w + 0.5f);
         EXPECT_LE(drawn.y, r.h + 0.5f);
         EXPECT_GE(o->get<Text>()->drawnPixelSize(r, pixelsPerUnit), 10);
+        EXPECT_GE(r.y, panel.y - 0.5f);
+        EXPECT_LE(r.y + r.h, panel.y + panel.h + 0.5f);
     }
+    // A one-line notice gets a strip to match, not the long one's.
+    sheet.share({"", "", "Subject goes here", "JÁ VIU ZAMBOREL?", "", ""});
+    PageShareOutcome wait{handed.at(1).id, false, false, false};
+    wait.needsTap = true;
+    answers.push_back(wait);
+    engine.frame();
+    engine.frame();
+    ASSERT_NE(sheet.notice(), nullptr);
+    const Rect shortPanel = rectOf(sheet.notice()->findChild("Panel"));
+    EXPECT_LT(shortPanel.h, panel.h);
+    EXPECT_LE(rectOf(sheet.notice()->findChild("Panel/Text")).h, shortPanel.h);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OverlayLayoutTest,
