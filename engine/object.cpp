@@ -38,8 +38,6 @@ const std::string& Tag::name() const { return tagTable().names[id_]; }
 
 // ---- Transform ----------------------------------------------------------------
 
-void Transform::touch() { owner_.touchTransforms(); }
-
 void Transform::setLocalPosition(Vec3 p) {
     localPosition_ = p;
     touch();
@@ -103,11 +101,6 @@ void Object::setTag(Tag tag) {
     scene_.onTagChanged(*this, old, tag);
     // Colliders sort their contacts and queries by their object's tag.
     if (physicsHere_) engine().physics().tagChanged(*this);
-}
-
-void Object::touchTransforms() {
-    ++transform_.version_;
-    if (physicsBelow_) markPhysicsMoved();
 }
 
 // A move carries every body and collider below along.

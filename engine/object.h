@@ -231,6 +231,14 @@ private:
     std::uint64_t serial_ = 0;
 };
 
+// Every move of every enemy passes here; only one with something physical below goes on.
+inline void Object::touchTransforms() {
+    ++transform_.version_;
+    if (physicsBelow_) markPhysicsMoved();
+}
+
+inline void Transform::touch() { owner_.touchTransforms(); }
+
 // In the header: a root's world values are its own, and most asks are for roots.
 inline Vec3 Transform::position() const {
     const Object* p = owner_.parent();

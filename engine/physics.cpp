@@ -414,6 +414,10 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
 
     void applyBodyFields(RigidBody& rb) {
         detail::BodyLink& bl = *rb.link_;
+        // Nearly always so: every field as last given (NaNs go the long way).
+        if (rb.bodyType == bl.type && rb.mass == bl.mass && rb.linearDamping == bl.linearDamping &&
+            rb.angularDamping == bl.angularDamping)
+            return;
         b2Body* b = bl.body;
         bool massChanged = false;
         if (rb.bodyType != bl.type) {
