@@ -4,7 +4,9 @@
 #   bench/match_memory.sh [SCENE] [FRAMES] [PROGRAM]
 #   bench/match_memory.sh Scene01 216000 build/release/zamborel
 # Prints one line per tenth of the run (seconds, VmRSS in MB) and the peak (VmHWM,
-# which the kernel keeps, so a spike between two samples still counts).
+# which the kernel keeps, so a spike between two samples still counts). The start-up
+# cache goes to a fresh folder (a first launch, the dearer start); with
+# MATCH_CACHE_DIR=DIR it is DIR's, kept from run to run (a later launch).
 set -euo pipefail
 
 scene=${1:-Scene01}
@@ -14,8 +16,10 @@ program=${3:-build/release/zamborel}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+cache=${MATCH_CACHE_DIR:-$work}
+mkdir -p "$cache"
 "$program" --headless --scene "$scene" --bot --seed 1 --frames "$frames" \
-  --data-dir "$work" --cache-dir "$work" --report "$work/report.json" >"$work/log" 2>&1 &
+  --data-dir "$work" --cache-dir "$cache" --report "$work/report.json" >"$work/log" 2>&1 &
 pid=$!
 
 samples="$work/samples"
