@@ -605,4 +605,66 @@ Made loadOrMake(const fs::path& cacheFile, std::uint64_t key, CacheState& state,
     return made;
 }
 
+namespace {
+
+// Every field of the look, in a fixed order, hashed with the art's version.
+std::uint64_t mapKey(const MapLook& look) {
+    Writer w;
+    w.f32(look.worldWidth);
+    w.f32(look.worldHeight);
+    w.f32(look.pixelsPerUnit);
+    w.f32(look.roadWidth);
+    w.u32(look.seed);
+    w.i32(look.theme);
+    w.u32(static_cast<std::uint32_t>(look.roads.size()));
+    for (const auto& road : look.roads) {
+        w.u32(static_cast<std::uint32_t>(road.size()));
+        for (auto [x, y] : road) {
+            w.f32(x);
+            w.f32(y);
+        }
+    }
+    w.u32(static_cast<std::uint32_t>(look.obstacles.size()));
+    for (const Obstacle& o : look.obstacles) {
+        w.text(o.kind);
+        w.f32(o.x);
+        w.f32(o.y);
+        w.f32(o.radius);
+    }
+    return checksum(w.bytes.data(), w.bytes.size(), artKey());
+}
+
+}  // namespace
+
+fs::path mapCacheFile(const MapLook& look, const fs::path& folder) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string name = "map-";
+    const std::uint64_t key = mapKey(look);
+    for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(key >> shift) & 0xfu];
+    return folder / (name + ".cache");
+}
+
+Bitmap loadOrPaintMap(const MapLook& look, const fs::path& folder, CacheState& state, std::string& why) {
+    why.clear();
+    state = CacheState::Missing;
+    if (folder.empty()) return paintMap(look);
+    const std::uint64_t key = mapKey(look);
+    const fs::path file = mapCacheFile(look, folder);
+    Made made;
+    state = readCache(file, key, made, why);
+    if (state == CacheState::Loaded && made.pictures.size() == 1 && made.sounds.empty())
+        return std::move(made.pictures.front().bitmap);
+    if (state == CacheState::Loaded) {
+        state = CacheState::Damaged;
+        why = "not one picture";
+    }
+    Made painted;
+    painted.pictures.resize(1);
+    painted.pictures[0].name = "map";
+    painted.pictures[0].bitmap = paintMap(look);
+    // Kept for the next launch; a cache that cannot be written costs only the time.
+    (void)writeCache(file, painted, key);
+    return std::move(painted.pictures[0].bitmap);
+}
+
 }  // namespace content::art

@@ -54,4 +54,13 @@ std::string writeCache(const std::filesystem::path& file, const Made& made, std:
 // always painted. `state` says which it was, `why` what was wrong with the file.
 Made loadOrMake(const std::filesystem::path& cacheFile, std::uint64_t key, CacheState& state, std::string& why);
 
+// A battle's painted map, kept beside the art as map-<key>.cache, where the key is the
+// art's version and everything the look is made of: a look not seen before, or another
+// version, finds no file and is painted (and then written). `folder` empty: painted.
+// `state` says which it was, `why` what was wrong with a file that was refused.
+Bitmap loadOrPaintMap(const MapLook& look, const std::filesystem::path& folder, CacheState& state,
+                      std::string& why);
+// The file loadOrPaintMap reads and writes for `look` in `folder`.
+std::filesystem::path mapCacheFile(const MapLook& look, const std::filesystem::path& folder);
+
 }  // namespace content::art

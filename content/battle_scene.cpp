@@ -2,6 +2,7 @@
 // colliders, the routes, the spawner, the match state, and the HUD with its panels.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
 #include "content/art.h"
+#include "content/art_cache.h"
 #include "content/assets.h"
 #include "content/desktop_keys.h"
 #include "content/game_over_panels.h"
@@ -36,8 +38,9 @@ namespace {
 
 constexpr float kMapPixelsPerUnit = 96.0f;
 
-// The painted map of each battle, made once per process.
-std::shared_ptr<const Sprite> mapSprite(const MapData& map) {
+// The painted map of each battle, made once per process (read from the cache folder
+// when an earlier launch painted the same look) and kept across reloads.
+std::shared_ptr<const Sprite> mapSprite(const MapData& map, Engine& engine) {
     static std::mutex lock;
     static std::map<std::string, std::shared_ptr<const Sprite>> cache;
     std::lock_guard<std::mutex> guard(lock);
@@ -57,7 +60,17 @@ std::shared_ptr<const Sprite> mapSprite(const MapData& map) {
         look.roads.push_back(std::move(line));
     }
     for (auto& o : map.obstacles) look.obstacles.push_back({o.kind, o.x, o.y, o.radius});
-    art::Bitmap b = art::paintMap(look);
+    std::filesystem::path folder;
+#if !defined(__EMSCRIPTEN__)
+    // Not in a browser, for the reason the art is not cached there (see assets.cpp).
+    folder = engine.cacheDir();
+#endif
+    art::CacheState state = art::CacheState::Missing;
+    std::string why;
+    art::Bitmap b = art::loadOrPaintMap(look, folder, state, why);
+    if (state == art::CacheState::Damaged)
+        engine.log().warning("the map cache " + art::mapCacheFile(look, folder).string() + " is unusable (" + why +
+                             "): painted anew");
     auto image = std::make_shared<Image>();
     image->width = b.width;
     image->height = b.height;
@@ -153,7 +166,7 @@ void buildBattle(Engine& e, const MapData& map) {
 
     Object& ground = e.scene().create("Map");
     SpriteRenderer& groundSprite = ground.add<SpriteRenderer>();
-    groundSprite.sprite = mapSprite(map);
+    groundSprite.sprite = mapSprite(map, e);
     // Known by name like every other picture, so data and scripts can name it too.
     e.resources().add<const Sprite>(groundSprite.sprite->name, groundSprite.sprite);
     groundSprite.sortingOrder = -100;

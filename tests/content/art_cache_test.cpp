@@ -279,3 +279,44 @@ TEST_F(ArtCacheFiles, ACachedStartGivesWhatPaintingGives) {
     EXPECT_EQ(state, art::CacheState::Missing);
     EXPECT_EQ(again.pictures.size(), painted.pictures.size());
 }
+
+TEST_F(ArtCacheFiles, AMapIsPaintedOnceThenReadForTheSameLookOnly) {
+    art::MapLook look;
+    look.worldWidth = 2.0f;
+    look.worldHeight = 1.0f;
+    look.pixelsPerUnit = 32.0f;
+    look.roads = {{{-1.0f, 0.0f}, {1.0f, 0.2f}}};
+    look.obstacles = {{"tree", 0.5f, 0.3f, 0.2f}};
+    const art::Bitmap painted = art::paintMap(look);
+    auto same = [&](const art::Bitmap& b) {
+        return b.width == painted.width && b.height == painted.height && b.rgba == painted.rgba;
+    };
+
+    art::CacheState state = art::CacheState::Loaded;
+    std::string why;
+    EXPECT_TRUE(same(art::loadOrPaintMap(look, {}, state, why)));
+    EXPECT_EQ(state, art::CacheState::Missing) << "no folder: painted";
+
+    EXPECT_TRUE(same(art::loadOrPaintMap(look, dir, state, why)));
+    EXPECT_EQ(state, art::CacheState::Missing);
+    const fs::path written = art::mapCacheFile(look, dir);
+    ASSERT_TRUE(fs::is_regular_file(written));
+    EXPECT_TRUE(same(art::loadOrPaintMap(look, dir, state, why)));
+    EXPECT_EQ(state, art::CacheState::Loaded) << why;
+
+    // Another look (one obstacle moved) is another file, painted for itself.
+    art::MapLook other = look;
+    other.obstacles[0].x = -0.5f;
+    EXPECT_NE(art::mapCacheFile(other, dir), written);
+    const art::Bitmap otherMap = art::loadOrPaintMap(other, dir, state, why);
+    EXPECT_EQ(state, art::CacheState::Missing);
+    EXPECT_FALSE(same(otherMap));
+
+    // Damaged: painted over with a reason, and written anew.
+    fs::resize_file(written, fs::file_size(written) / 2);
+    EXPECT_TRUE(same(art::loadOrPaintMap(look, dir, state, why)));
+    EXPECT_EQ(state, art::CacheState::Damaged);
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(same(art::loadOrPaintMap(look, dir, state, why)));
+    EXPECT_EQ(state, art::CacheState::Loaded) << why;
+}

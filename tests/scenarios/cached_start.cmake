@@ -1,5 +1,6 @@
 # A launch that reads the start-up cache draws what a launch that paints draws, and a
-# damaged cache is painted over with a warning, the picture unchanged:
+# damaged cache is painted over with a warning, the picture unchanged (then the same for
+# a battle's map):
 #   1. no cache: painted, the cache written; 2. read from it; 3. the cache cut short:
 #   painted again and written anew; 4. a file of another version: painted quietly.
 # Each run saves the same headless frame of the menu; all four must be the same bytes.
@@ -11,7 +12,10 @@ set(cache "${WORK}/cache")
 set(file "${cache}/art.cache")
 
 function(launch name expect_in_trace)
-  execute_process(COMMAND "${PROGRAM}" --headless --frames 3 --seed 1 --data-dir "${WORK}/data"
+  if(NOT DEFINED scene)
+    set(scene Menu)
+  endif()
+  execute_process(COMMAND "${PROGRAM}" --headless --frames 3 --seed 1 --scene ${scene} --data-dir "${WORK}/data"
                           --cache-dir "${cache}" --screenshot "${WORK}/${name}.png"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -71,3 +75,21 @@ foreach(run IN ITEMS cached damaged stale)
     message(FATAL_ERROR "the ${run} launch drew another picture than the painted one")
   endif()
 endforeach()
+
+# A battle's painted map is kept the same way: painted on the first load of its look,
+# read on the next, the same picture.
+set(scene Scene01)
+file(GLOB maps "${cache}/map-*.cache")
+if(maps)
+  message(FATAL_ERROR "a map was cached before any battle loaded: ${maps}")
+endif()
+launch(battle_painted "scene 'Scene01' built")
+file(GLOB maps "${cache}/map-*.cache")
+list(LENGTH maps count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one map in the cache after the first battle, found: ${maps}")
+endif()
+launch(battle_cached "scene 'Scene01' built")
+if(NOT png_battle_cached STREQUAL png_battle_painted)
+  message(FATAL_ERROR "the battle drew another picture with its map from the cache")
+endif()
