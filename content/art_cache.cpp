@@ -634,6 +634,24 @@ std::uint64_t mapKey(const MapLook& look) {
     return checksum(w.bytes.data(), w.bytes.size(), artKey());
 }
 
+// A new look or a new version means new map files, never an old one changed: when one
+// is written, the others not written for a month go (a map still in use is painted
+// and written again the next time its battle loads, which costs a moment once).
+void sweepOldMaps(const fs::path& folder, const fs::path& kept) {
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (it->path() == kept || name.rfind("map-", 0) != 0 || name.size() < 10 ||
+            name.compare(name.size() - 6, 6, ".cache") != 0)
+            continue;
+        std::error_code e2;
+        if (!it->is_regular_file(e2) || e2) continue;
+        const auto when = it->last_write_time(e2);
+        if (!e2 && now - when > std::chrono::hours(24 * 30)) fs::remove(it->path(), e2);
+    }
+}
+
 }  // namespace
 
 fs::path mapCacheFile(const MapLook& look, const fs::path& folder) {
@@ -663,7 +681,7 @@ Bitmap loadOrPaintMap(const MapLook& look, const fs::path& folder, CacheState& s
     painted.pictures[0].name = "map";
     painted.pictures[0].bitmap = paintMap(look);
     // Kept for the next launch; a cache that cannot be written costs only the time.
-    (void)writeCache(file, painted, key);
+    if (writeCache(file, painted, key).empty()) sweepOldMaps(folder, file);
     return std::move(painted.pictures[0].bitmap);
 }
 

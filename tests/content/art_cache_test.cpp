@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -311,6 +312,21 @@ TEST_F(ArtCacheFiles, AMapIsPaintedOnceThenReadForTheSameLookOnly) {
     const art::Bitmap otherMap = art::loadOrPaintMap(other, dir, state, why);
     EXPECT_EQ(state, art::CacheState::Missing);
     EXPECT_FALSE(same(otherMap));
+
+    // Files of looks no longer painted go once they are a month old, when another
+    // map is written; a young one and anything not a map stay.
+    const fs::path old = dir / "map-00000000000000aa.cache", young = dir / "map-00000000000000bb.cache",
+                   notAMap = dir / "notes.cache";
+    for (const fs::path& p : {old, young, notAMap}) std::ofstream(p) << "x";
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(24 * 31));
+    fs::last_write_time(notAMap, fs::file_time_type::clock::now() - std::chrono::hours(24 * 31));
+    art::MapLook third = look;
+    third.seed = 99;
+    art::loadOrPaintMap(third, dir, state, why);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(young));
+    EXPECT_TRUE(fs::exists(notAMap));
+    EXPECT_TRUE(fs::exists(written)) << "the maps just written stay";
 
     // Damaged: painted over with a reason, and written anew.
     fs::resize_file(written, fs::file_size(written) / 2);
