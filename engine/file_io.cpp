@@ -62,7 +62,13 @@ std::string writeFileReplacing(const fs::path& path, const std::vector<std::uint
     fs::create_directories(folder, ec);
     if (ec) return failed("creating the folder " + quoted(folder), ec.message());
 
-    Descriptor fd(::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // The staged copy is always a file of our own making: never opened through a link
+    // planted under its name (that would write over the link's target), and a leftover
+    // of a crash is removed (the link itself, never what it points at) before a fresh one.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int raw = ::open(staged.c_str(), flags, 0644);
+    if (raw < 0 && errno == EEXIST && ::unlink(staged.c_str()) == 0) raw = ::open(staged.c_str(), flags, 0644);
+    Descriptor fd(raw);
     if (!fd.valid()) return failed("creating " + quoted(staged), std::strerror(errno));
     std::size_t written = 0;
     for (;;) {

@@ -6,6 +6,9 @@
 #include <stb_image.h>
 
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/support/quiet_engine.h"
 #include "tests/support/temp_dir.h"
@@ -209,6 +212,38 @@ TEST(FileWrite, AFailureHalfWayLeavesTheOldFileAndNoStagedCopy) {
     EXPECT_EQ(back, (std::vector<char>{1, 2, 3}));
     EXPECT_EQ(writeFileReplacing(file, big), "");
     EXPECT_EQ(std::filesystem::file_size(file), big.size());
+}
+
+// What lies under the staged name (a crash's leftover, a planted link) is replaced by a
+// file of the writer's own; the link's target is never written.
+TEST(FileWrite, WhatLiesUnderTheStagedNameIsReplacedNeverWrittenThrough) {
+    zbtest::TempFolder folder{"zb_write_staged"};
+    const std::filesystem::path file = folder.path() / "a.png";
+    const std::filesystem::path victim = folder.path() / "victim.txt";
+    { std::ofstream(victim) << "keep me"; }
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a leftover file", [&] { std::ofstream(stagedPathFor(file)) << "half a picture"; }},
+        {"a link to another file", [&] { std::filesystem::create_symlink(victim, stagedPathFor(file)); }},
+        {"a dangling link", [&] { std::filesystem::create_symlink(folder.path() / "nowhere", stagedPathFor(file)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        ASSERT_EQ(writeFileReplacing(file, {4, 5, 6}), "");
+        std::ifstream in(file, std::ios::binary);
+        std::vector<char> back((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(back, (std::vector<char>{4, 5, 6}));
+        EXPECT_FALSE(std::filesystem::is_symlink(file));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(stagedPathFor(file))));
+        std::ifstream v(victim);
+        std::string kept((std::istreambuf_iterator<char>(v)), {});
+        EXPECT_EQ(kept, "keep me");
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "nowhere"));
+    }
 }
 
 }  // namespace
