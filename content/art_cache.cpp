@@ -23,6 +23,7 @@
 // ZB_ART_SOURCES_HASH: a digest of every source the pictures and sounds come from,
 // made by the build whenever one of them changes.
 #include "content/art_version.h"
+#include "engine/file_io.h"
 
 namespace content::art {
 
@@ -333,24 +334,6 @@ bool parsePayload(Source& r, Made& out, std::string& why) {
 
 std::string errnoText(int e) { return std::error_code(e, std::generic_category()).message(); }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 bool readAll(int fd, std::uint8_t* out, std::size_t n) {
     std::size_t got = 0;
@@ -513,7 +496,7 @@ CacheState decode(const std::uint8_t* data, std::size_t size, std::uint64_t key,
 
 CacheState readCache(const fs::path& file, std::uint64_t key, Made& out, std::string& why) {
     out = {};
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    engine::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) {
         if (errno == ENOENT) return CacheState::Missing;
         why = errno == ELOOP ? "a link, not a file" : errnoText(errno);
@@ -564,10 +547,10 @@ std::string writeCache(const fs::path& file, const Made& made, std::uint64_t key
     std::random_device device;
     const fs::path staged =
         folder / (prefix + std::to_string(::getpid()) + "-" + std::to_string(device() & 0xffffffu) + ".part");
-    Fd fd(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    engine::FileDescriptor fd(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (fd.get() < 0) return "cannot make " + staged.string() + ": " + errnoText(errno);
     auto fail = [&](const std::string& what, int e) {
-        ::close(fd.release());
+        fd.close();
         std::error_code ignored;
         fs::remove(staged, ignored);
         return "cannot write " + file.string() + ": " + what + " (" + errnoText(e) + ")";
@@ -581,7 +564,7 @@ std::string writeCache(const fs::path& file, const Made& made, std::uint64_t key
     }
     // No flush to the disk: a file cut short by a crash fails its checksum and is
     // painted over, so the launch does not wait on the disk for it.
-    if (::close(fd.release()) != 0) return fail("closing", errno);
+    if (const int e = fd.close(); e != 0) return fail("closing", e);
     if (::rename(staged.c_str(), file.c_str()) != 0) {
         const int e = errno;
         std::error_code ignored;

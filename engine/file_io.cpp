@@ -17,27 +17,18 @@ constexpr std::size_t kPiece = 64 * 1024;
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int close() {
-        int r = ::close(fd_);
-        fd_ = -1;
-        return r == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
 }  // namespace
+
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int FileDescriptor::close() {
+    int err = 0;
+    if (fd_ >= 0 && ::close(fd_) != 0) err = errno;
+    fd_ = -1;
+    return err;
+}
 
 fs::path stagedPathFor(const fs::path& path) {
     fs::path staged = path;
@@ -68,7 +59,7 @@ std::string writeFileReplacing(const fs::path& path, const std::vector<std::uint
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int raw = ::open(staged.c_str(), flags, 0644);
     if (raw < 0 && errno == EEXIST && ::unlink(staged.c_str()) == 0) raw = ::open(staged.c_str(), flags, 0644);
-    Descriptor fd(raw);
+    FileDescriptor fd(raw);
     if (!fd.valid()) return failed("creating " + quoted(staged), std::strerror(errno));
     std::size_t written = 0;
     for (;;) {

@@ -11,6 +11,22 @@
 
 namespace engine {
 
+// Owns one open descriptor and closes it on every way out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // 0 or an errno: a close is where a lost write may first be reported.
+    int close();
+
+private:
+    int fd_;
+};
+
 // Consulted before each piece of the staged file is written, with the bytes already
 // written, and once more when all are in; false stops there as a full disk would.
 using FileWriteHook = std::function<bool(std::size_t bytesWritten)>;

@@ -10,15 +10,6 @@ namespace engine {
 
 namespace {
 
-void placeTop(Object* o, float x, float top, float w, float h) {
-    if (!o) return;
-    auto* r = o->get<RectTransform>();
-    if (!r) return;
-    r->anchorMin = r->anchorMax = r->pivot = {0, 1};
-    r->anchoredPosition = {x, -top};
-    r->sizeDelta = {std::max(w, 0.0f), std::max(h, 0.0f)};
-}
-
 void setText(const Ref<Object>& o, const std::string& text) {
     if (Text* t = o ? o->get<Text>() : nullptr; t && t->text != text) t->text = text;
 }
@@ -286,20 +277,20 @@ private:
         float textX, textTop, textW;
         if (portrait) {
             const float picH = (h - 2 * pad) * 0.45f;
-            placeTop(picture_.get(), pad, pad, w - 2 * pad, picH);
+            overlay::placeTop(picture_.get(), pad, pad, w - 2 * pad, picH);
             textX = pad;
             textTop = pad + picH + 12;
             textW = w - 2 * pad;
         } else {
             const float picW = (w - 3 * pad) * 0.45f;
-            placeTop(picture_.get(), pad, pad, picW, h - 2 * pad);
+            overlay::placeTop(picture_.get(), pad, pad, picW, h - 2 * pad);
             textX = 2 * pad + picW;
             textTop = pad + (video ? 0 : overlay::kTouch - pad);  // clear of the close control
             textW = w - textX - pad;
         }
-        placeTop(tag_.get(), textX, textTop, textW, 30);
-        placeTop(headline_.get(), textX, textTop + 36, textW, 60);
-        placeTop(body_.get(), textX, textTop + 104, textW, std::max(h - textTop - 104 - pad, 40.0f));
+        overlay::placeTop(tag_.get(), textX, textTop, textW, 30);
+        overlay::placeTop(headline_.get(), textX, textTop + 36, textW, 60);
+        overlay::placeTop(body_.get(), textX, textTop + 104, textW, std::max(h - textTop - 104 - pad, 40.0f));
         if (Object* bar = progressBar_.get()) overlay::setPlace(*bar, 0, 0, 24, 24 + overlay::kTouch + 40, size.x - 48, 14);
     }
 

@@ -1,5 +1,7 @@
 #include "engine/overlay_ui.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 
 namespace engine::overlay {
@@ -21,6 +23,15 @@ void setPlace(Object& o, float ax, float ay, float x, float y, float w, float h)
     r->anchorMin = r->anchorMax = r->pivot = {ax, ay};
     r->anchoredPosition = {x, y};
     r->sizeDelta = {w, h};
+}
+
+void placeTop(Object* o, float x, float top, float w, float h) {
+    if (!o) return;
+    auto* r = o->get<RectTransform>();
+    if (!r) return;
+    r->anchorMin = r->anchorMax = r->pivot = {0, 1};
+    r->anchoredPosition = {x, -top};
+    r->sizeDelta = {std::max(w, 0.0f), std::max(h, 0.0f)};
 }
 
 Object& node(Object& parent, const std::string& name, float ax, float ay, float x, float y, float w, float h) {

@@ -49,6 +49,8 @@ Button& button(Object& o, const OverlayStyle& style, bool accent, const std::str
 Button& roundButton(Object& o, const OverlayStyle& style, const std::shared_ptr<const Sprite>& icon,
                     const std::string& fallbackCaption);
 void setPlace(Object& o, float ax, float ay, float x, float y, float w, float h);
+// Places a child from its panel's top-left corner, y down (nothing without a RectTransform).
+void placeTop(Object* o, float x, float top, float w, float h);
 
 }  // namespace overlay
 }  // namespace engine

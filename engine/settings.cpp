@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "engine/file_io.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -29,29 +30,6 @@ constexpr std::size_t kWritePiece = 64;
 std::string errnoText(int err) { return std::generic_category().message(err); }
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-// Closes on every way out of save(), so no path leaks the descriptor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Returns 0 or an errno; close errors matter here because they can report a lost write.
-    int close() {
-        int err = 0;
-        if (fd_ >= 0 && ::close(fd_) != 0) err = errno;
-        fd_ = -1;
-        return err;
-    }
-
-private:
-    int fd_;
-};
 
 // Returns 0 or an errno; EISDIR / EINVAL for something that is not a plain file.
 // Non-blocking, so that a pipe put in the file's place cannot hang the start.

@@ -27,16 +27,6 @@ std::shared_ptr<const Sprite> loadPicture(const std::string& path) {
     return sprite;
 }
 
-// Places a child from the panel's top-left corner, y down.
-void placeTop(Object* o, float x, float top, float w, float h) {
-    if (!o) return;
-    auto* r = o->get<RectTransform>();
-    if (!r) return;
-    r->anchorMin = r->anchorMax = r->pivot = {0, 1};
-    r->anchoredPosition = {x, -top};
-    r->sizeDelta = {std::max(w, 0.0f), std::max(h, 0.0f)};
-}
-
 // The open panel: its controls and its layout, redone whenever the screen's shape
 // changes while it is open.
 class SharePanelView final : public Component {
@@ -70,35 +60,35 @@ private:
         const float w = portrait ? size.x - 32 : std::min(size.x - 48, 1080.0f);
         const float h = portrait ? std::min(room, 1200.0f) : std::min(room, 620.0f);
         if (panel) overlay::setPlace(*panel, 0.5f, 0.5f, 0, kSmartBannerHeight * 0.5f, w, h);
-        placeTop(title.get(), pad, pad - 6, w - 2 * pad, titleH);
+        overlay::placeTop(title.get(), pad, pad - 6, w - 2 * pad, titleH);
         const float top = pad + titleH + gap;
 
         float textX, textW, textTop;
         if (portrait) {
             const float picH = std::min((h - top - pad) * 0.45f, (w - 2 * pad) * size.y / size.x);
-            placeTop(picture.get(), pad, top, w - 2 * pad, picH);
+            overlay::placeTop(picture.get(), pad, top, w - 2 * pad, picH);
             textX = pad;
             textW = w - 2 * pad;
             textTop = top + picH + gap;
         } else {
             const float picW = (w - 3 * pad) * 0.56f;
-            placeTop(picture.get(), pad, top, picW, h - top - pad);
+            overlay::placeTop(picture.get(), pad, top, picW, h - top - pad);
             textX = 2 * pad + picW;
             textW = w - textX - pad;
             textTop = top;
         }
         float y = textTop;
-        placeTop(subject.get(), textX, y, textW, 30);
+        overlay::placeTop(subject.get(), textX, y, textW, 30);
         y += 30 + 4;
-        placeTop(message.get(), textX, y, textW, 60);
+        overlay::placeTop(message.get(), textX, y, textW, 60);
         y += 60 + 4;
-        placeTop(link.get(), textX, y, textW, 40);
+        overlay::placeTop(link.get(), textX, y, textW, 40);
         y += 40 + gap;
         const float buttonsTop = h - pad - buttonH;
-        placeTop(note.get(), textX, y, textW, std::max(buttonsTop - gap - y, 0.0f));
+        overlay::placeTop(note.get(), textX, y, textW, std::max(buttonsTop - gap - y, 0.0f));
         const float buttonW = (textW - gap) * 0.5f;
-        placeTop(copy.get(), textX, buttonsTop, buttonW, buttonH);
-        placeTop(closeButton.get(), textX + buttonW + gap, buttonsTop, buttonW, buttonH);
+        overlay::placeTop(copy.get(), textX, buttonsTop, buttonW, buttonH);
+        overlay::placeTop(closeButton.get(), textX + buttonW + gap, buttonsTop, buttonW, buttonH);
     }
 
     Vec2 laidOut_{-1, -1};
