@@ -49,6 +49,7 @@ ZB_DESCRIBE(GameManager, engine::Component) {
         .field("soundXtextM", &GameManager::soundXtextM)
         .field("videoPlayerScreen", &GameManager::videoPlayerScreen)
         .field("nameInput", &GameManager::nameInput)
+        .field("sentScoreNote", &GameManager::sentScoreNote)
         .field("shareStoreLink", &GameManager::shareStoreLink)
         .op("ShowMenuPanel", &GameManager::ShowMenuPanel)
         .op("HideTextOfAll", &GameManager::HideTextOfAll)

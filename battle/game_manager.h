@@ -54,6 +54,8 @@ public:
     engine::Ref<engine::Object> soundXtextM;
     engine::Ref<engine::Object> videoPlayerScreen;
     engine::Ref<engine::Object> nameInput;
+    // Under the new-score panel, on the game-over panel: what became of the score sent.
+    engine::Ref<engine::Text> sentScoreNote;
     std::string shareStoreLink;  // from the config: the store listing a share carries
 
     // The displayed total: score + round × 200 in 32-bit arithmetic, never below 0.
@@ -74,9 +76,10 @@ public:
     void SaveProgress();
 
     // The new-score panel and the ranking (game_manager_ranking.cpp). SaveScoreAndSend
-    // sends the HUD's score under the typed name to the selected map; an empty name
-    // only focuses the field. UperCaseInput keeps the name in upper case. SetNewScore
-    // pushes one record to the map's node and reads the ranking again.
+    // sends the score the panel shows (else the HUD's) under the typed name to the
+    // selected map; an empty name only focuses the field. UperCaseInput keeps the name
+    // in upper case. SetNewScore pushes one record to the map's node and reads the
+    // ranking again.
     void SaveScoreAndSend();
     void UperCaseInput();
     void SetNewScore(int newScore, const std::string& newName, const std::string& map);

@@ -1,11 +1,13 @@
 // GameManager's part of the online ranking: the new-score panel's send control and name
 // field, and the push of one score record.
 #include <charconv>
+#include <optional>
 
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
 #include "engine/database.h"
 #include "engine/engine.h"
+#include "engine/texts.h"
 #include "engine/ui.h"
 #include "menu/menu_manager.h"
 #include "ranking/lb_types.h"
@@ -14,6 +16,15 @@ namespace battle {
 
 namespace {
 engine::InputField* field(const engine::Ref<engine::Object>& o) { return o ? o->get<engine::InputField>() : nullptr; }
+
+// A whole decimal integer, or nothing.
+std::optional<int> decimal(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || p != end) return std::nullopt;
+    return value;
+}
 }  // namespace
 
 void GameManager::onStart() { startRoutine(SelectOwnMap()); }
@@ -33,15 +44,23 @@ void GameManager::SaveScoreAndSend() {
         return;
     }
     GameManager* gm = instance ? instance.get() : this;
-    const std::string text = gm->scoreText ? gm->scoreText->text : std::string();
-    int finalScore = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), finalScore);
-    // The HUD writes the score every frame; without a readable one the same total counts.
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        finalScore = displayedTotal(gm->score, gm->round);
-    SetNewScore(finalScore, name, engine().settings().getString("Mapa"));
-    if (auto* rounds = get<Rounds>())
-        if (rounds->newScorePanel) rounds->newScorePanel->setActive(false);
+    Rounds* rounds = get<Rounds>();
+    // At a game over the score the panel offers is the score sent: the round that
+    // ended the match may still close under the game-over panel and move the HUD's
+    // total on by its 200. Otherwise the HUD's total; without one, the same total
+    // counted afresh.
+    std::optional<int> finalScore;
+    if (rounds && rounds->gameOverKey && rounds->scoreSaveRanking)
+        finalScore = decimal(rounds->scoreSaveRanking->text);
+    if (!finalScore && gm->scoreText) finalScore = decimal(gm->scoreText->text);
+    const int sent = finalScore.value_or(displayedTotal(gm->score, gm->round));
+    SetNewScore(sent, name, engine().settings().getString("Mapa"));
+    // Said on the panel under it, and said again once the ranking holds it.
+    if (engine::Text* note = sentScoreNote.get()) {
+        note->text = engine::tr(engine::Tx::NewScoreSending, {std::to_string(sent), name});
+        note->object().setActive(true);
+    }
+    if (rounds && rounds->newScorePanel) rounds->newScorePanel->setActive(false);
     input->setText("");
 }
 
@@ -65,7 +84,12 @@ void GameManager::SetNewScore(int newScore, const std::string& newName, const st
     engine::database::Reference node = root.child(engine::database::pathSegment(map) + "/");
     // Counted once the database holds it: a push dropped after its retries is no score sent.
     engine::Counters* counters = &engine().counters();
-    queue.addPush(node, ranking::scoreRecordText(newName, newScore), [counters] { counters->add("scoresSent"); });
+    queue.addPush(node, ranking::scoreRecordText(newName, newScore),
+                  [counters, note = sentScoreNote, newName, newScore] {
+                      counters->add("scoresSent");
+                      if (engine::Text* t = note.get())
+                          t->text = engine::tr(engine::Tx::NewScoreSent, {newName, std::to_string(newScore)});
+                  });
     if (menu::MenuManager::instance) menu::MenuManager::instance->GetRanking();
 }
 

@@ -102,6 +102,7 @@ ZB_DESCRIBE(Rounds, engine::Component) {
         .property("CurrentClass", &Rounds::CurrentClass)
         .property("RoundTimer", &Rounds::RoundTimer)
         .property("Generating", &Rounds::Generating)
+        .property("WaveReleased", &Rounds::WaveReleased)
         .op("StartRound", &Rounds::StartRound)
         .op("PauseRound", &Rounds::PauseRound)
         .op("SpeedRound", &Rounds::SpeedRound)
@@ -189,12 +190,15 @@ void Rounds::onFrame() {
 
     if (!startGenerating) return;
     timer += engine().time().deltaTime;
-    // A round in which the lives ran out is lost, not closed: no bonus, no next round
-    // under the game-over panel, so the score it shows is the one the ranking gets.
-    const bool lost = gameOverKey || (gm && gm->lives <= 0);
-    if (!lost && timer > maxGenerationRate + 1.0f) {
+    if (timer > maxGenerationRate + 1.0f) {
+        // A field emptied between two releases is no end of the wave: the round closes
+        // only once the spawner has let the whole wave out and the last of it is gone.
+        // The timer is not reset at a close, so without this every frame between two
+        // spawns of a late round closed one more round, bonus and all. Under the
+        // game-over panel the same rule holds: the wave that ended the match may
+        // still close, which is what counts a round toward the video continue.
         // Only whether one is left: a late round holds hundreds, and this runs every frame.
-        if (!scene().firstWithTag(enemyTag())) CloseRound();
+        if (WaveReleased() && !scene().firstWithTag(enemyTag())) CloseRound();
         if (round > 0 && gm) {
             if (completedKeyFor_ != gm->sceneName || completedKey_.empty()) {
                 completedKeyFor_ = gm->sceneName;
@@ -204,6 +208,12 @@ void Rounds::onFrame() {
         }
     }
     gameOverStep();
+}
+
+bool Rounds::WaveReleased() const {
+    // A scene without a spawner has no wave to wait for.
+    const EnemyGenerator* gen = enemyGenerator.get();
+    return !gen || gen->generatedEnemyCount >= maxEnemycount;
 }
 
 void Rounds::CloseRound() {
@@ -241,6 +251,8 @@ void Rounds::gameOverStep() {
     if (menu::MenuManager::instance) menu::MenuManager::instance->GetRanking();
 
     show(newGamePanel, true);
+    // A score sent at an earlier game over is that match's news.
+    if (gm->sentScoreNote) gm->sentScoreNote->object().setActive(false);
     if (rewardRounds >= 2) {
         if (rewBtn) rewBtn->interactable = true;
         rewardRounds = 0;

@@ -3,9 +3,9 @@
 // It owns the round number and the current enemy class, turns the wave table into the
 // size and pace of the current wave for the spawner, runs the start, pause and
 // fast-forward buttons through the global time scale, and closes a round in the first
-// frame, once its timer has passed the wave's pace plus one second, in which no object
-// tagged "Enemy" exists: it pays the bonus and advances round and class (1..7, then 1
-// again; the round number grows without end).
+// frame, once its timer has passed the wave's pace plus one second and the spawner has
+// released the whole wave, in which no object tagged "Enemy" exists: it pays the bonus
+// and advances round and class (1..7, then 1 again; the round number grows without end).
 //
 // The end of the match shares this class: once the lives are out it opens the
 // game-over panel with the round and the final score (and the new-score panel when
@@ -79,6 +79,8 @@ public:
     int CurrentClass() const { return enemyCcount; }
     float RoundTimer() const { return timer; }
     bool Generating() const { return startGenerating; }
+    // The spawner has let out every enemy of the current wave (always, without one).
+    bool WaveReleased() const;
 
 private:
     void onStart() override;

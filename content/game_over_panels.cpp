@@ -3,6 +3,7 @@
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
 #include "content/ui_build.h"
+#include "engine/texts.h"
 
 namespace content {
 
@@ -32,8 +33,7 @@ private:
         const bool videoReady = video && video->interactable;
         if (videoGroup) videoGroup->alpha = videoReady ? 1.0f : 0.45f;
         if (videoNote)
-            videoNote->text = videoReady ? "Vê um vídeo curto e continua nesta ronda"
-                                         : "Volta a estar disponível depois de 2 rondas";
+            videoNote->text = tr(videoReady ? Tx::ContinueVideoReady : Tx::ContinueVideoLater);
         if (fullUsedNote) fullUsedNote->setActive(!(fullPanel && fullPanel->activeSelf()));
     }
 };
@@ -78,14 +78,15 @@ void buildRewardPanel(Object& gameOver, battle::Rounds& rounds) {
     Object& reward = ui::image(gameOver, "RewardPanel", fill(), "", Color{0, 0, 0, 0.45f}).object();
     const float w = 620, h = 450;
     Object& card = opaqueCard(reward, w, h);
-    ui::label(card, "Title", at(0.5f, 1, 0, -16, w - 140, 56), "CONTINUAR", 42, TextAlign::MiddleCenter, true, kGold);
+    ui::label(card, "Title", at(0.5f, 1, 0, -16, w - 140, 56), std::string(tr(Tx::ContinueTitle)), 42,
+              TextAlign::MiddleCenter, true, kGold);
     Button& close = ui::button(card, "Close", at(1, 1, -12, -12, 60, 60), "ui_round_button");
     ui::icon(close.object(), "Icon", "icon_close", 34);
     close.bind(rounds, "CancelReward");
 
     // Each offer also closes this panel, so the next game over opens on the card.
     Button& video = offerButton(card, "VideoContinue", at(0.5f, 1, 0, -86, w - 80, 116), "ui_button_green",
-                                "VER VÍDEO", "+20 VIDAS    +$1000");
+                                std::string(tr(Tx::ContinueVideo)), std::string(tr(Tx::ContinueVideoGain)));
     video.bind(rounds, "RewardLives", false);
     video.bind(rounds, "CancelReward");
     Group& videoGroup = video.object().add<Group>();
@@ -95,14 +96,14 @@ void buildRewardPanel(Object& gameOver, battle::Rounds& rounds) {
     rounds.rewBtn = video;
 
     Object& usedNote = ui::label(card, "FullContinueUsed", at(0.5f, 1, 0, -282, w - 60, 90),
-                                 "O CONTINUAR TUDO já foi usado nesta partida", 26, TextAlign::MiddleCenter, false, kSoft)
+                                 std::string(tr(Tx::ContinueFullUsed)), 26, TextAlign::MiddleCenter, false, kSoft)
                            .object();
     Object& full = ui::node(card, "FullContinuePanel", at(0.5f, 1, 0, -250, w - 80, 160));
     Button& fullButton = offerButton(full, "FullContinue", at(0.5f, 1, 0, 0, w - 80, 116), "ui_button",
-                                     "CONTINUAR TUDO", "+100 VIDAS    +$10000");
+                                     std::string(tr(Tx::ContinueFull)), std::string(tr(Tx::ContinueFullGain)));
     fullButton.bind(rounds, "RewardLives", true);
     fullButton.bind(rounds, "CancelReward");
-    ui::label(full, "Note", at(0.5f, 0, 0, 4, w - 60, 34), "Uma vez por partida", 24, TextAlign::MiddleCenter, false,
+    ui::label(full, "Note", at(0.5f, 0, 0, 4, w - 60, 34), std::string(tr(Tx::ContinueFullOnce)), 24, TextAlign::MiddleCenter, false,
               kSoft);
     rounds.fullContinuePanel = full;
 
@@ -127,18 +128,24 @@ void buildGameOverPanels(Engine& e, battle::GameManager& gm, battle::Rounds& rou
     Object& gameOver = ui::image(root, "GameOverPanel", fill(), "", Color{0, 0, 0, 0.6f}).object();
     const float w = 660, h = 500;
     Object& card = opaqueCard(gameOver, w, h);
-    Text& title = ui::label(card, "Title", at(0.5f, 1, 0, -18, w - 40, 66), "FIM DE JOGO", 52, TextAlign::MiddleCenter,
+    Text& title = ui::label(card, "Title", at(0.5f, 1, 0, -18, w - 40, 66), std::string(tr(Tx::GameOverTitle)), 52, TextAlign::MiddleCenter,
                             true, kGold);
     title.outlineWidth = 2;
-    rounds.roundGameOver = stat(card, "RoundReached", -150, "RONDA", "icon_flag");
-    rounds.scoreGameOver = stat(card, "FinalScore", 150, "PONTOS", "icon_star");
+    rounds.roundGameOver = stat(card, "RoundReached", -150, std::string(tr(Tx::GameOverRound)), "icon_flag");
+    rounds.scoreGameOver = stat(card, "FinalScore", 150, std::string(tr(Tx::GameOverPoints)), "icon_star");
+    Text& sentNote = ui::label(card, "SentScore", at(0.5f, 1, 0, -232, w - 60, 40), "", 24, TextAlign::MiddleCenter,
+                               false, kSoft);
+    sentNote.object().setActive(false);
+    gm.sentScoreNote = sentNote;
 
-    Button& cont = ui::button(card, "OpenReward", at(0.5f, 0, -150, 128, 280, 88), "ui_button", "CONTINUAR", 34);
-    Button& restart = ui::button(card, "Restart", at(0.5f, 0, 150, 128, 280, 88), "ui_button_green", "RECOMEÇAR", 34);
+    Button& cont = ui::button(card, "OpenReward", at(0.5f, 0, -150, 128, 280, 88), "ui_button",
+                              std::string(tr(Tx::GameOverContinue)), 34);
+    Button& restart = ui::button(card, "Restart", at(0.5f, 0, 150, 128, 280, 88), "ui_button_green",
+                                 std::string(tr(Tx::GameOverRestart)), 34);
     restart.bind(rounds, "Restart");
-    ui::button(card, "BackToMenu", at(0.5f, 0, -150, 26, 280, 80), "ui_button_red", "MENU", 32).bind(gm, "BackToMenu");
+    ui::button(card, "BackToMenu", at(0.5f, 0, -150, 26, 280, 80), "ui_button_red", std::string(tr(Tx::GameOverMenu)), 32).bind(gm, "BackToMenu");
     // The end of a match is the moment worth showing: the share captures this panel.
-    ui::button(card, "ShareButton", at(0.5f, 0, 150, 26, 280, 80), "ui_button", "PARTILHAR", 32).bind(gm, "ShareSSGM");
+    ui::button(card, "ShareButton", at(0.5f, 0, 150, 26, 280, 80), "ui_button", std::string(tr(Tx::GameOverShare)), 32).bind(gm, "ShareSSGM");
 
     buildRewardPanel(gameOver, rounds);
     cont.addListener(rounds, [panel = rounds.rewardPanel] {

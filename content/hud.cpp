@@ -13,6 +13,7 @@
 #include "content/ui_build.h"
 #include "content/weapons.h"
 #include "engine/engine.h"
+#include "engine/texts.h"
 #include "towers/drag_towers_to_play_ground.h"
 
 namespace content {
@@ -115,35 +116,36 @@ void buildUpgradePanel(Object& root, battle::GameManager& gm) {
     gm.imgemArmaUp = picture.object();
     fitted(ui::label(p, "Tower Name", inPanel(56, 4, size.x - 56 - 56, 28), "", 20, TextAlign::MiddleLeft, true, kGold),
            10);
-    fitted(ui::label(p, "Hint", inPanel(56, 32, size.x - 56 - 56, 16), "Toque noutra torre para a escolher", 11,
+    fitted(ui::label(p, "Hint", inPanel(56, 32, size.x - 56 - 56, 16), std::string(tr(Tx::UpgradeOtherTower)), 11,
                      TextAlign::MiddleLeft, false, kSoft),
            7);
 
     struct Cell {
-        const char* caption;
+        Tx caption;
         const char* valueName;
         const char* buttonName;
     };
     // The rate's caption is the word its upgrade button carries ("DISPARO  =  $").
-    const Cell cells[] = {{"DISPARO", "Speed", "Upgarde Fire Rate"},
-                          {"ALCANCE", "Range", "Upgarde Fire Range"},
-                          {"DANO", "Dano", "Upgarde Fire Dano"},
-                          {"PENTE", "Pente", "Upgarde Fire Pente"}};
+    const Cell cells[] = {{Tx::StatRate, "Speed", "Upgarde Fire Rate"},
+                          {Tx::StatRange, "Range", "Upgarde Fire Range"},
+                          {Tx::StatDamage, "Dano", "Upgarde Fire Dano"},
+                          {Tx::StatMagazine, "Pente", "Upgarde Fire Pente"}};
     const float cellW = (size.x - 18) / 2, cellH = 72;
     for (int i = 0; i < 4; ++i) {
         const Cell& c = cells[i];
         float x = 6 + static_cast<float>(i % 2) * (cellW + 6);
         float y = 56 + static_cast<float>(i / 2) * (cellH + 2);
-        fitted(ui::label(p, std::string(c.caption) + " caption", inPanel(x + 2, y, cellW * 0.6f - 2, 20), c.caption, 11,
+        const std::string caption(tr(c.caption));
+        fitted(ui::label(p, caption + " caption", inPanel(x + 2, y, cellW * 0.6f - 2, 20), caption, 11,
                          TextAlign::MiddleLeft, true, kSoft));
         fitted(ui::label(p, c.valueName, inPanel(x + cellW * 0.6f, y, cellW * 0.4f - 2, 20), "", 16,
                          TextAlign::MiddleRight));
         // The price on top (the button's label), what it buys under it: "now → after".
         Button& b = ui::button(p, c.buttonName, inPanel(x, y + 22, cellW, 48), "ui_button");
-        fitted(ui::label(b.object(), "Text", fill(6, 3, 6, 22), c.caption, 13), 7);
+        fitted(ui::label(b.object(), "Text", fill(6, 3, 6, 22), caption, 13), 7);
         fitted(ui::label(b.object(), "Change", fill(6, 25, 6, 3), "", 12), 7).outlineWidth = 1;
     }
-    textButton(p, "Sell Tower", inPanel(6, size.y - 52, size.x - 12, 48), "ui_button_red", "VENDER", 18);
+    textButton(p, "Sell Tower", inPanel(6, size.y - 52, size.x - 12, 48), "ui_button_red", std::string(tr(Tx::UpgradeSell)), 18);
     closeButton(p, "CloseUpPanel", size.x);
 
     p.transform().setLocalScale({0, 0, 0});
@@ -236,7 +238,7 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
 
     Object& hint = ui::image(root, "Arrasta", unplaced(), "ui_panel").object();
     hint.get<UiImage>()->raycastTarget = false;
-    fitted(ui::label(hint, "Text", fill(8, 2, 8, 2), "ARRASTE UMA ARMA DA BARRA PARA O CAMPO", 13,
+    fitted(ui::label(hint, "Text", fill(8, 2, 8, 2), std::string(tr(Tx::DragHint)), 13,
                      TextAlign::MiddleCenter, true, kGold),
            7);
     hint.add<Group>().blocksPointer = false;
@@ -244,7 +246,73 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
     gm.arrasta = hint;
     layout.hint = hint;
 
-    // A refused drag says why, for a moment, in the middle of the field.
+}
+
+void buildPanels(Object& root, battle::GameManager& gm) {
+    // Weapon catalogue: the picture on the left, the stats on the right.
+    const Vec2 catalogueSize{340, 204};
+    Object& catalogue = panel(root, "CatalogPanel", catalogueSize, std::string(tr(Tx::CatalogueTitle)), gm);
+    gm.towerDescription = *catalogue.findChild("Title")->get<Text>();
+    UiImage& picture = ui::image(catalogue, "Picture", inPanel(12, 54, 130, 130), "icon_pistola");
+    picture.preserveAspect = true;
+    gm.imagemArma = picture.object();
+    const float statsW = catalogueSize.x - 150 - 14;
+    Object& stats = ui::node(catalogue, "Stats", inPanel(150, 54, statsW, 146));
+    gm.towerRangeDesc = statRow(stats, std::string(tr(Tx::StatRange)), 0, statsW);
+    gm.towerRateDesc = statRow(stats, std::string(tr(Tx::StatRate)), 28, statsW);
+    gm.towerDanoDesc = statRow(stats, std::string(tr(Tx::StatDamage)), 56, statsW);
+    gm.towerPenteDesc = statRow(stats, std::string(tr(Tx::StatMagazine)), 84, statsW);
+    Text& price = statRow(stats, std::string(tr(Tx::StatPrice)), 116, statsW);
+    price.color = kGold;
+    price.fontSize = 20;
+    gm.towerDescriptionPreco = price;
+    catalogue.setActive(false);
+    gm.towerDescriptionPanel = catalogue;
+
+    // In-battle menu: sound, music, a link and the way back to the menu.
+    const Vec2 menuSize{300, 236};
+    Object& menuPanel = panel(root, "MenuPanel", menuSize, std::string(tr(Tx::BattleMenuTitle)), gm);  // the match goes on while it is open
+    Object& switches = ui::node(menuPanel, "Switches", inPanel(12, 54, menuSize.x - 24, 66));
+    Button& sound = ui::button(switches, "SoundButton", at(0.5f, 0.5f, -80, 0, 64, 64), "ui_round_button");
+    ui::icon(sound.object(), "Icon", "icon_sound", 38);
+    gm.soundXtext = ui::icon(sound.object(), "SoundOff", "icon_off", 52).object();
+    gm.soundXtext->setActive(false);
+    sound.bind(gm, "SoundOff");
+    Button& music = ui::button(switches, "MusicButton", at(0.5f, 0.5f, 0, 0, 64, 64), "ui_round_button");
+    ui::icon(music.object(), "Icon", "icon_music", 38);
+    gm.soundXtextM = ui::icon(music.object(), "MusicOff", "icon_off_music", 52).object();
+    gm.soundXtextM->setActive(false);
+    music.bind(gm, "MusicOff");
+    Button& share = ui::button(switches, "ShareButton", at(0.5f, 0.5f, 80, 0, 64, 64), "ui_round_button");
+    ui::icon(share.object(), "Icon", "icon_share", 38);
+    share.bind(gm, "ShareSSGM");
+    textButton(menuPanel, "BackToMenu", inPanel(20, 128, menuSize.x - 40, 48), "ui_button_red", std::string(tr(Tx::BattleMenuBack)), 18)
+        .bind(gm, "BackToMenu");
+    textButton(menuPanel, "Site", inPanel(20, 182, menuSize.x - 40, 48), "ui_button", std::string(tr(Tx::BattleMenuHowToPlay)), 16)
+        .bind(gm, "OpenLink", links().howToPlay);
+    menuPanel.setActive(false);
+    gm.menuPanelX = menuPanel;
+
+    // The video screen: shown by the scene when a video plays; its close shows the adverts.
+    Object& video = ui::image(root, "VideoScreen", fill(), "", Color{0, 0, 0, 0.92f}).object();
+    fitted(ui::label(video, "Text", at(0.5f, 0.5f, 0, 0, 300, 50), std::string(tr(Tx::VideoScreen)), 30), 12);
+    Button& closeVideo = ui::button(video, "Close", at(1, 1, -8, -8, 52, 52), "ui_round_button");
+    ui::icon(closeVideo.object(), "Icon", "icon_close", 28);
+    closeVideo.bind(gm, "HideVideo");
+    video.setActive(false);
+    gm.videoPlayerScreen = video;
+
+    buildUpgradePanel(root, gm);
+}
+
+namespace {
+
+// A refused drag or an empty purse says why, for a moment, in the middle of the field.
+// Made after the panels, so it is drawn over them: a tap on a weapon too dear for the
+// purse opens its page in the catalogue and says so at once.
+void buildNotice(Object& root) {
+    Engine& e = root.engine();
+    const auto& names = weaponNames();
     Object& notice = ui::image(root, "Notice", unplaced(), "ui_panel").object();
     notice.get<UiImage>()->raycastTarget = false;
     notice.add<Group>().blocksPointer = false;
@@ -260,73 +328,19 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
             using R = towers::DragTowersToPlayGround::Refusal;
             if (why == R::BadSpot) showRefusedDrop(e, where);
             if (Notice* n = sayRef.get())
-                n->Show(why == R::TooPoor ? "DINHEIRO INSUFICIENTE" : "A TORRE NÃO PODE FICAR AQUI");
+                n->Show(std::string(tr(why == R::TooPoor ? Tx::NotEnoughMoney : Tx::CannotStandHere)));
         });
         // A tap opens the weapon's page (its price is there); out of reach, it says so too.
         Button* slot = root.scene().find("Slot " + name)->get<Button>();
         slot->addListener(Ref<Component>(say), [sayRef, price = drag->towerPrice] {
             battle::GameManager* match = battle::GameManager::instance.get();
-            if (Notice* n = sayRef.get(); n && match && match->money < price) n->Show("DINHEIRO INSUFICIENTE");
+            if (Notice* n = sayRef.get(); n && match && match->money < price)
+                n->Show(std::string(tr(Tx::NotEnoughMoney)));
         });
     }
 }
 
-void buildPanels(Object& root, battle::GameManager& gm) {
-    // Weapon catalogue: the picture on the left, the stats on the right.
-    const Vec2 catalogueSize{340, 204};
-    Object& catalogue = panel(root, "CatalogPanel", catalogueSize, "ARMA", gm);
-    gm.towerDescription = *catalogue.findChild("Title")->get<Text>();
-    UiImage& picture = ui::image(catalogue, "Picture", inPanel(12, 54, 130, 130), "icon_pistola");
-    picture.preserveAspect = true;
-    gm.imagemArma = picture.object();
-    const float statsW = catalogueSize.x - 150 - 14;
-    Object& stats = ui::node(catalogue, "Stats", inPanel(150, 54, statsW, 146));
-    gm.towerRangeDesc = statRow(stats, "ALCANCE", 0, statsW);
-    gm.towerRateDesc = statRow(stats, "DISPARO", 28, statsW);
-    gm.towerDanoDesc = statRow(stats, "DANO", 56, statsW);
-    gm.towerPenteDesc = statRow(stats, "PENTE", 84, statsW);
-    Text& price = statRow(stats, "PREÇO", 116, statsW);
-    price.color = kGold;
-    price.fontSize = 20;
-    gm.towerDescriptionPreco = price;
-    catalogue.setActive(false);
-    gm.towerDescriptionPanel = catalogue;
-
-    // In-battle menu: sound, music, a link and the way back to the menu.
-    const Vec2 menuSize{300, 236};
-    Object& menuPanel = panel(root, "MenuPanel", menuSize, "MENU", gm);  // the match goes on while it is open
-    Object& switches = ui::node(menuPanel, "Switches", inPanel(12, 54, menuSize.x - 24, 66));
-    Button& sound = ui::button(switches, "SoundButton", at(0.5f, 0.5f, -80, 0, 64, 64), "ui_round_button");
-    ui::icon(sound.object(), "Icon", "icon_sound", 38);
-    gm.soundXtext = ui::icon(sound.object(), "SoundOff", "icon_off", 52).object();
-    gm.soundXtext->setActive(false);
-    sound.bind(gm, "SoundOff");
-    Button& music = ui::button(switches, "MusicButton", at(0.5f, 0.5f, 0, 0, 64, 64), "ui_round_button");
-    ui::icon(music.object(), "Icon", "icon_music", 38);
-    gm.soundXtextM = ui::icon(music.object(), "MusicOff", "icon_off_music", 52).object();
-    gm.soundXtextM->setActive(false);
-    music.bind(gm, "MusicOff");
-    Button& share = ui::button(switches, "ShareButton", at(0.5f, 0.5f, 80, 0, 64, 64), "ui_round_button");
-    ui::icon(share.object(), "Icon", "icon_share", 38);
-    share.bind(gm, "ShareSSGM");
-    textButton(menuPanel, "BackToMenu", inPanel(20, 128, menuSize.x - 40, 48), "ui_button_red", "VOLTAR AO MENU", 18)
-        .bind(gm, "BackToMenu");
-    textButton(menuPanel, "Site", inPanel(20, 182, menuSize.x - 40, 48), "ui_button", "COMO JOGAR", 16)
-        .bind(gm, "OpenLink", links().howToPlay);
-    menuPanel.setActive(false);
-    gm.menuPanelX = menuPanel;
-
-    // The video screen: shown by the scene when a video plays; its close shows the adverts.
-    Object& video = ui::image(root, "VideoScreen", fill(), "", Color{0, 0, 0, 0.92f}).object();
-    fitted(ui::label(video, "Text", at(0.5f, 0.5f, 0, 0, 300, 50), "VÍDEO", 30), 12);
-    Button& closeVideo = ui::button(video, "Close", at(1, 1, -8, -8, 52, 52), "ui_round_button");
-    ui::icon(closeVideo.object(), "Icon", "icon_close", 28);
-    closeVideo.bind(gm, "HideVideo");
-    video.setActive(false);
-    gm.videoPlayerScreen = video;
-
-    buildUpgradePanel(root, gm);
-}
+}  // namespace
 
 void buildHud(Engine& e, const MapData& map, battle::GameManager& gm, battle::Rounds& rounds) {
     Object& root = ui::canvas(e, "HUD", 10);
@@ -386,6 +400,7 @@ void buildHud(Engine& e, const MapData& map, battle::GameManager& gm, battle::Ro
     layout.menu = menuButton.object();
 
     buildPanels(root, gm);
+    buildNotice(root);
     halveBorders(root);
 }
 

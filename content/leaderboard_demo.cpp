@@ -5,6 +5,7 @@
 #include "content/ranking_ui.h"
 #include "content/ui_build.h"
 #include "engine/camera.h"
+#include "engine/texts.h"
 #include "engine/ui.h"
 #include "menu/scale_camera.h"
 #include "ranking/demo_script_upload.h"
@@ -102,14 +103,12 @@ void buildLeaderboardDemo(Engine& e) {
     ui::image(root, "Shade", fill(), "", Color{0, 0, 0, 0.45f}).raycastTarget = false;
 
     Object& start = ui::image(root, "StartPanel", at(0.5f, 0.5f, 0, 0, 720, 380), "ui_panel").object();
-    ui::label(start, "Title", at(0.5f, 1, 0, -60, 640, 70), "LEADERBOARD", 48);
-    ui::label(start, "Text", fill(40, 120, 40, 130),
-              "Envia a pontuação 11110 de Tavo_0815, troca o nome para Tavo_0816 e escreve a lista no log.", 26,
-              TextAlign::MiddleCenter, false);
+    ui::label(start, "Title", at(0.5f, 1, 0, -60, 640, 70), std::string(tr(Tx::DemoTitle)), 48);
+    ui::label(start, "Text", fill(40, 120, 40, 130), std::string(tr(Tx::DemoText)), 26, TextAlign::MiddleCenter, false);
     Button& ok = ui::button(start, "OK", at(0.5f, 0, 0, 60, 240, 80), "ui_button_green", "OK", 36);
 
     Object& board = ui::image(root, "LeaderboardPanel", at(0.5f, 0.5f, 0, 0, 860, 600), "ui_panel").object();
-    ui::label(board, "Title", at(0.5f, 1, 0, -48, 640, 60), "LEADERBOARD", 40);
+    ui::label(board, "Title", at(0.5f, 1, 0, -48, 640, 60), std::string(tr(Tx::DemoTitle)), 40);
     Object& rows = ui::node(board, "Rows", fill(40, 90, 40, 110));
     auto& layout = rows.add<VerticalLayout>();
     layout.paddingLeft = 10;

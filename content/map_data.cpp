@@ -4,7 +4,15 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "engine/texts.h"
+
 namespace content {
+
+std::string mapTitle(const std::string& scene) {
+    if (scene == "Scene01") return std::string(engine::tr(engine::Tx::MapScene01));
+    if (scene == "Scene02") return std::string(engine::tr(engine::Tx::MapScene02));
+    return scene;
+}
 
 using engine::DataValue;
 using L = MapLimits;
@@ -33,7 +41,7 @@ public:
 
     void read(const DataValue& top) {
         m_.scene = top["scene"].text(1, 64);
-        m_.title = top.text("title", 1, L::kMaxTitleBytes, m_.scene);
+        m_.title = mapTitle(m_.scene);
         m_.theme = top.integer("theme", 0, L::kThemes - 1, 0);
         if (auto world = top.find("world")) {
             m_.worldWidth = (*world)["width"].number(L::kMinWorld, L::kMaxWorld);

@@ -46,13 +46,12 @@ struct MapLimits {
     static constexpr float kMinObstacleRadius = 0.1f, kMaxObstacleRadius = 3.0f;
     static constexpr int kMaxStartMoney = 1000000;
     static constexpr int kMaxStartLives = 1000;
-    static constexpr std::size_t kMaxTitleBytes = 40;
 };
 
 struct MapData {
     std::string file;
     std::string scene;  // "Scene01"
-    std::string title;  // shown on the HUD
+    std::string title;  // shown on the HUD: the map's name from the table of texts
     int theme = 0;
     float worldWidth = 16.0f, worldHeight = 9.0f;
     float roadWidth = 1.0f;
@@ -67,5 +66,7 @@ struct MapData {
 // Parses and checks; throws DataError("FILE: field: what is wrong, not VALUE").
 MapData parseMap(const std::string& jsonText, const std::string& fileName);
 MapData loadMap(const std::string& path);
+// A map's name for the player, from the table of texts; another scene is its own name.
+std::string mapTitle(const std::string& scene);
 
 }  // namespace content

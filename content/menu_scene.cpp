@@ -19,6 +19,7 @@
 #include "content/scenes.h"
 #include "content/ui_build.h"
 #include "engine/camera.h"
+#include "engine/texts.h"
 #include "menu/audio_manager.h"
 #include "menu/menu_manager.h"
 #include "menu/scale_camera.h"
@@ -246,8 +247,9 @@ private:
         bool locked = button && !button->interactable;
         if (lockIcon && lockIcon->activeSelf() != locked) lockIcon->setActive(locked);
         Text* t = caption.get();
-        if (!t || t->text == (locked ? "BLOQUEADO" : "JOGAR")) return;
-        t->text = locked ? "BLOQUEADO" : "JOGAR";
+        const std::string_view wanted = tr(locked ? Tx::MenuLocked : Tx::MenuPlay);
+        if (!t || t->text == wanted) return;
+        t->text = wanted;
         t->fontSize = locked ? 30 : 36;
         t->wrap = false;
         if (auto* r = t->object().get<RectTransform>()) {
@@ -332,9 +334,10 @@ MapCard mapCard(Object& parent, const std::string& sceneName, const std::string&
         value.outlineWidth = 2;
         return value;
     };
-    c.highScore = &half("Best", 0, "RECORDE");
-    c.maxRound = &half("Round", 0.5f, "RONDA MÁXIMA");
-    c.play = &ui::button(*c.card, "Play", at(0.5f, 0, 0, 16, 320, kTouch), "ui_button_green", "JOGAR", 36);
+    c.highScore = &half("Best", 0, std::string(tr(Tx::MenuBest)));
+    c.maxRound = &half("Round", 0.5f, std::string(tr(Tx::MenuMaxRound)));
+    c.play = &ui::button(*c.card, "Play", at(0.5f, 0, 0, 16, 320, kTouch), "ui_button_green",
+                         std::string(tr(Tx::MenuPlay)), 36);
     return c;
 }
 
@@ -395,7 +398,7 @@ void buildMenu(Engine& e, const MenuOptions& options) {
     Text& title = ui::label(content, "Title", at(0, 1, 0, 0, 560, 84), "ZAMBOREL", 68, TextAlign::MiddleLeft);
     title.outlineWidth = 3;
     title.wrap = false;
-    Text& subtitle = ui::label(content, "Subtitle", at(0, 1, 0, 0, 420, 34), "DEFENDA A ESTRADA", 26,
+    Text& subtitle = ui::label(content, "Subtitle", at(0, 1, 0, 0, 420, 34), std::string(tr(Tx::MenuSubtitle)), 26,
                                TextAlign::MiddleLeft, true, kGold);
     subtitle.wrap = false;
 
@@ -430,38 +433,38 @@ void buildMenu(Engine& e, const MenuOptions& options) {
         toolRows.emplace_back(back.object());
     }
     std::vector<Ref<Object>> tools;
-    Button& sound = tool(content, "SoundButton", "icon_sound", "SOM");
+    Button& sound = tool(content, "SoundButton", "icon_sound", std::string(tr(Tx::MenuSound)));
     UiImage& soundOff = ui::icon(sound.object(), "SoundOff", "icon_off", 80);
     soundOff.object().setActive(false);
     manager.soundXtext = soundOff.object();
     sound.bind(manager, "SoundOff");
     tools.emplace_back(sound.object());
 
-    Button& music = tool(content, "MusicButton", "icon_music", "MÚSICA");
+    Button& music = tool(content, "MusicButton", "icon_music", std::string(tr(Tx::MenuMusic)));
     UiImage& musicOff = ui::icon(music.object(), "MusicOff", "icon_off_music", 80);
     musicOff.object().setActive(false);
     manager.soundXtextM = musicOff.object();
     music.bind(manager, "MusicOff");
     tools.emplace_back(music.object());
 
-    Button& ranking = tool(content, "RankingButton", "icon_trophy", "RANKING");
+    Button& ranking = tool(content, "RankingButton", "icon_trophy", std::string(tr(Tx::MenuRanking)));
     ranking.bind(manager, "OpenRanking", true);
     tools.emplace_back(ranking.object());
 
-    Button& share = tool(content, "ShareButton", "icon_share", "PARTILHAR");
+    Button& share = tool(content, "ShareButton", "icon_share", std::string(tr(Tx::MenuShare)));
     share.bind(manager, "ShareSSGM");
     tools.emplace_back(share.object());
 
-    Button& help = tool(content, "HelpButton", "icon_help", "COMO JOGAR");
+    Button& help = tool(content, "HelpButton", "icon_help", std::string(tr(Tx::MenuHowToPlay)));
     help.bind(manager, "OpenLink", links().howToPlay);
     tools.emplace_back(help.object());
 
-    Button& reset = tool(content, "ResetButton", "icon_reset", "APAGAR");
+    Button& reset = tool(content, "ResetButton", "icon_reset", std::string(tr(Tx::MenuReset)));
     tools.emplace_back(reset.object());
 
     // Offered only where the game can end itself (not in a browser page).
     if (e.platform().canQuit()) {
-        Button& quit = tool(content, "QuitButton", "icon_quit", "SAIR");
+        Button& quit = tool(content, "QuitButton", "icon_quit", std::string(tr(Tx::MenuQuit)));
         quit.bind(manager, "QuitGame");
         tools.emplace_back(quit.object());
     }
@@ -471,7 +474,7 @@ void buildMenu(Engine& e, const MenuOptions& options) {
     {
         Object* panel = nullptr;
         Text* heading = nullptr;
-        Object& rankingRoot = dialog(content, "RankingPanel", 860, 560, "RANKING", panel, heading);
+        Object& rankingRoot = dialog(content, "RankingPanel", 860, 560, std::string(tr(Tx::MenuRanking)), panel, heading);
         Button& close = ui::button(*panel, "Close", at(1, 1, -12, -12, kTouch, kTouch), "ui_round_button");
         ui::icon(close.object(), "Icon", "icon_close", 52);
         close.bind(manager, "OpenRanking", false);
@@ -484,14 +487,13 @@ void buildMenu(Engine& e, const MenuOptions& options) {
     {
         Object* panel = nullptr;
         Text* heading = nullptr;
-        Object& resetRoot = dialog(content, "ResetPanel", 640, 380, "APAGAR TUDO?", panel, heading);
-        ui::label(*panel, "Text", fill(36, 100, 36, 150),
-                  "Os recordes, o mapa desbloqueado e as opções de som voltam ao início. Não há volta atrás.", 24,
+        Object& resetRoot = dialog(content, "ResetPanel", 640, 380, std::string(tr(Tx::ResetTitle)), panel, heading);
+        ui::label(*panel, "Text", fill(36, 100, 36, 150), std::string(tr(Tx::ResetText)), 24,
                   TextAlign::MiddleCenter, false, kSoft);
         Button& cancel =
-            ui::button(*panel, "Cancel", at(0, 0, 36, 30, 250, kTouch), "ui_button", "CANCELAR", 30);
+            ui::button(*panel, "Cancel", at(0, 0, 36, 30, 250, kTouch), "ui_button", std::string(tr(Tx::ResetCancel)), 30);
         Button& erase =
-            ui::button(*panel, "Confirm", at(1, 0, -36, 30, 250, kTouch), "ui_button_red", "APAGAR", 30);
+            ui::button(*panel, "Confirm", at(1, 0, -36, 30, 250, kTouch), "ui_button_red", std::string(tr(Tx::ResetConfirm)), 30);
         auto& confirm = resetRoot.add<ResetConfirm>();
         confirm.manager = manager;
         confirm.confirm = erase;

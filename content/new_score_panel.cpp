@@ -2,6 +2,7 @@
 #include "battle/rounds.h"
 #include "content/ranking_ui.h"
 #include "content/ui_build.h"
+#include "engine/texts.h"
 #include "engine/ui.h"
 
 namespace content {
@@ -17,10 +18,10 @@ void buildNewScorePanel(Engine& e, battle::GameManager& gm, battle::Rounds& roun
     const float w = 620, h = 420;
     ui::image(panel, "Underlay", at(0.5f, 0.5f, 0, 0, w, h), "ui_panel").raycastTarget = false;
     Object& card = ui::image(panel, "Card", at(0.5f, 0.5f, 0, 0, w, h), "ui_panel").object();
-    Text& title = ui::label(card, "Title", at(0.5f, 1, 0, -18, w - 120, 60), "NOVO RECORDE!", 46,
+    Text& title = ui::label(card, "Title", at(0.5f, 1, 0, -18, w - 120, 60), std::string(tr(Tx::NewScoreTitle)), 46,
                             TextAlign::MiddleCenter, true, Color::rgba8(255, 214, 90));
     title.outlineWidth = 2;
-    ui::label(card, "Hint", at(0.5f, 1, 0, -84, w - 60, 36), "A tua pontuação entra no ranking deste mapa", 24,
+    ui::label(card, "Hint", at(0.5f, 1, 0, -84, w - 60, 36), std::string(tr(Tx::NewScoreHint)), 24,
               TextAlign::MiddleCenter, false, Color{1, 1, 1, 0.8f});
     Text& score = ui::label(card, "Score", at(0.5f, 1, 0, -130, w - 60, 70), "0", 60);
     score.outlineWidth = 2;
@@ -32,12 +33,14 @@ void buildNewScorePanel(Engine& e, battle::GameManager& gm, battle::Rounds& roun
     typed.shadow = false;
     typed.wrap = false;
     field.textComponent = typed;
-    field.placeholder = "O TEU NOME";
+    field.placeholder = tr(Tx::NewScoreName);
     // Room for a name in a ranking row.
     field.characterLimit = 16;
     field.addValueChangedListener(gm, [&gm](const std::string&) { gm.UperCaseInput(); });
+    // Enter sends, as the button does.
+    field.addSubmitListener(gm, [&gm](const std::string&) { gm.SaveScoreAndSend(); });
 
-    Button& send = ui::button(card, "Send", at(0.5f, 0, 0, 28, 300, 86), "ui_button_green", "ENVIAR", 36);
+    Button& send = ui::button(card, "Send", at(0.5f, 0, 0, 28, 300, 86), "ui_button_green", std::string(tr(Tx::NewScoreSend)), 36);
     send.bind(gm, "SaveScoreAndSend");
     Button& close = ui::button(card, "NewScoreClose", at(1, 1, -12, -12, 60, 60), "ui_round_button");
     ui::icon(close.object(), "Icon", "icon_close", 34);

@@ -1,7 +1,6 @@
 #include "content/overlays.h"
 
-#include "content/map_data.h"
-#include "content/scenes.h"
+#include "engine/texts.h"
 
 namespace content {
 
@@ -17,22 +16,18 @@ engine::OverlayStyle overlayStyle(engine::Engine& e) {
 }
 
 std::vector<engine::Promotion> promotions(engine::Engine& e) {
+    using engine::Tx;
+    using engine::tr;
     auto sprite = [&](const char* name) { return e.resources().load<engine::Sprite>(name); };
-    auto title = [](const char* scene, const char* fallback) {
-        try {
-            return loadMap(dataDir() + "/maps/" + scene + ".json").title;
-        } catch (const DataError&) {
-            return std::string(fallback);
-        }
-    };
-    const std::string first = title("Scene01", "Campo Verde"), second = title("Scene02", "Savana");
+    const std::string first(tr(Tx::MapScene01)), second(tr(Tx::MapScene02));
+    auto text = [](Tx key) { return std::string(tr(key)); };
     return {
-        {second, "Complete " + first + " e abra o segundo mapa: mais estradas, mais inimigos.", sprite("menu_background")},
-        {"BAZUCA", "Lenta, mas arrasa os blindados. Já está na barra de armas.", sprite("icon_bazuca")},
-        {"FUMAÇA", "Deixa os soldados parados no meio da estrada.", sprite("icon_fumaca")},
-        {"MOLOTOV", "Um grupo inteiro a arder de uma só vez.", sprite("icon_molotov")},
-        {first, "Bata o seu recorde: cada ronda fechada vale mais.", sprite("logo_badge")},
-        {"PONTO 50", "A metralhadora pesada para as rondas difíceis.", sprite("icon_ponto50")},
+        {second, tr(Tx::TipSecondMap, {first}), sprite("menu_background")},
+        {text(Tx::WeaponBazuca), text(Tx::TipBazuca), sprite("icon_bazuca")},
+        {text(Tx::WeaponFumaca), text(Tx::TipFumaca), sprite("icon_fumaca")},
+        {text(Tx::WeaponMolotov), text(Tx::TipMolotov), sprite("icon_molotov")},
+        {first, text(Tx::TipRecord), sprite("logo_badge")},
+        {text(Tx::WeaponPonto50), text(Tx::TipPonto50), sprite("icon_ponto50")},
     };
 }
 

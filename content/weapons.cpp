@@ -1,11 +1,13 @@
 #include "content/weapons.h"
 
+#include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "content/scenes.h"
 #include "engine/component.h"
 #include "engine/physics.h"
+#include "engine/texts.h"
 #include "towers/bullet.h"
 #include "towers/explosive_bullet.h"
 #include "towers/ice_bullet.h"
@@ -18,6 +20,17 @@ const std::vector<std::string>& weaponNames() {
     static const std::vector<std::string> names = {"pistola", "uzi", "fumaca", "granada", "molotov",
                                                    "ak47",    "g3",  "ponto50", "bazuca"};
     return names;
+}
+
+std::string weaponTitle(const std::string& name) {
+    using engine::Tx;
+    static const std::pair<const char*, Tx> titles[] = {
+        {"pistola", Tx::WeaponPistola}, {"uzi", Tx::WeaponUzi}, {"fumaca", Tx::WeaponFumaca},
+        {"granada", Tx::WeaponGranada}, {"molotov", Tx::WeaponMolotov}, {"ak47", Tx::WeaponAk47},
+        {"g3", Tx::WeaponG3},           {"ponto50", Tx::WeaponPonto50}, {"bazuca", Tx::WeaponBazuca}};
+    for (auto& [n, key] : titles)
+        if (name == n) return std::string(engine::tr(key));
+    return name;
 }
 
 const std::vector<std::string>& projectilePictures() {
@@ -59,7 +72,6 @@ const Tunable kTunables[] = {
     {"Shoot", "fireRange", 0.1, 20},
     {"Shoot", "fireDano", 0, kMaxDano},  // 0: the smoke only freezes
     {"Shoot", "firePente", 1, kMaxPente},
-    {"UpgradeTower", "towerName", 1, 24},
     {"UpgradeTower", "fireRateUpgrade", 0.02, 30},
     {"UpgradeTower", "fireRangeUpgrade", 0.1, 20},
     {"UpgradeTower", "fireDanoUpgrade", 0, kMaxDano},
@@ -175,6 +187,11 @@ WeaponData readWeapon(const DataValue& w) {
         d.values.push_back(readSection(s, *values));
     }
     named.done();
+    d.title = weaponTitle(d.name);
+    // The tower's panel shows the weapon's one name, from the table of texts.
+    auto upgrade = std::find_if(d.values.begin(), d.values.end(), [](auto& cv) { return cv.type == "UpgradeTower"; });
+    if (upgrade == d.values.end()) upgrade = d.values.insert(d.values.end(), ComponentValues{"UpgradeTower", {}});
+    upgrade->fields.emplace_back("towerName", d.title);
     return d;
 }
 

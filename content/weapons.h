@@ -32,6 +32,7 @@ struct WeaponGeometry {
 
 struct WeaponData {
     std::string name;        // the shop object's name: "pistola", "uzi", ...
+    std::string title;       // what the player reads: "PISTOLA", ".50", ...
     int price = 0;
     std::string projectile;  // picture of the projectile
     bool bomba = false, molotov = false, fumaca = false;
@@ -41,6 +42,8 @@ struct WeaponData {
 
 // The shop's order.
 const std::vector<std::string>& weaponNames();
+// A weapon's one name for the player, from the table of texts ("ponto50": ".50").
+std::string weaponTitle(const std::string& name);
 // The pictures a projectile may show (painted at start-up by the art).
 const std::vector<std::string>& projectilePictures();
 

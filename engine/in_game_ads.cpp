@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/engine.h"
+#include "engine/texts.h"
 
 namespace engine {
 
@@ -116,7 +117,7 @@ private:
                 endVideo(true);
                 return;
             }
-            setText(countdown_, "Recompensa em " + std::to_string(static_cast<int>(std::ceil(left))) + " s");
+            setText(countdown_, tr(Tx::AdRewardIn, {std::to_string(static_cast<int>(std::ceil(left)))}));
             const float done = static_cast<float>(1.0 - left / InGameAds::kVideoSeconds);
             if (UiImage* bar = progress_.get()) bar->fillAmount = done;
             // A slow push in, so the clip moves like a clip.
@@ -212,7 +213,7 @@ private:
         picture.raycastTarget = false;
         if (!picture.sprite) picture.color = Color{0, 0, 0, 0};
         Object& tag = node(card, "Tag", 0, 1, 0, 0, 100, 30);
-        label(tag, std::string(kAdvertiserTag) + " · TAMBÉM NESTE JOGO", 18, TextAlign::MiddleLeft, true, style.accent)
+        label(tag, tr(Tx::AdAlsoInThisGame, {kAdvertiserTag}), 18, TextAlign::MiddleLeft, true, style.accent)
             .wrap = false;
         Object& headline = node(card, "Headline", 0, 1, 0, 0, 100, 60);
         label(headline, promo ? promo->headline : "", 44, TextAlign::MiddleLeft, true, style.text).wrap = false;
@@ -257,7 +258,7 @@ private:
         progress_ = f;
         progressBar_ = bar;
         Object& skip = node(root, "Skip", 1, 0, -24, 50, 220, kTouch);
-        button(skip, style, false, "PULAR", 30).bind(*this, "SkipVideo");
+        button(skip, style, false, std::string(tr(Tx::AdSkip)), 30).bind(*this, "SkipVideo");
     }
 
     // Fits the open advert's card to the screen: picture beside the text on a wide

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/engine.h"
+#include "engine/texts.h"
 
 namespace engine {
 
@@ -97,7 +98,7 @@ void PageShareSheet::share(const ShareMessage& message) {
     if (s.png.empty() && !m.file.empty()) {
         engine_.log().warning("share: the saved picture cannot be read back");
         m.file.clear();
-        if (m.problem.empty()) m.problem = "Não foi possível guardar a imagem.";
+        if (m.problem.empty()) m.problem = tr(Tx::ShareNotSaved);
     }
     if (!m.file.empty()) s.fileName = std::filesystem::path(m.file).filename().string();
     s.title = m.subject;
@@ -109,11 +110,12 @@ void PageShareSheet::share(const ShareMessage& message) {
 std::string PageShareSheet::noticeText(const ShareMessage& m, const PageShareOutcome& o) {
     if (o.viaSheet) return {};
     std::string line;
-    if (m.file.empty()) line = m.problem.empty() ? "Sem imagem." : m.problem;
-    else if (o.downloaded) line = "Imagem descarregada como \"" + std::filesystem::path(m.file).filename().string() + "\".";
-    else line = "O navegador não deixou descarregar a imagem.";
-    if (o.copied) line += " Mensagem copiada: é só colar onde a quiser partilhar.";
-    else line += " O navegador não deixou copiar a mensagem; escreva-a à mão: " + messageLine(m);
+    if (m.file.empty()) line = m.problem.empty() ? std::string(tr(Tx::ShareNoPicture)) : m.problem;
+    else if (o.downloaded) line = tr(Tx::ShareDownloaded, {std::filesystem::path(m.file).filename().string()});
+    else line = tr(Tx::ShareNotDownloaded);
+    line += ' ';
+    if (o.copied) line += tr(Tx::ShareCopiedNote);
+    else line += tr(Tx::ShareNotCopied, {messageLine(m)});
     return line;
 }
 
@@ -122,7 +124,7 @@ void PageShareSheet::collect() {
         auto it = waiting_.find(o.id);
         if (it == waiting_.end()) continue;  // not ours: nothing to say about it
         if (o.needsTap) {
-            showNotice("Toque aqui para abrir a partilha.", kLongNoticeSeconds, o.id);
+            showNotice(std::string(tr(Tx::ShareTapToOpen)), kLongNoticeSeconds, o.id);
             continue;  // the page answers again once it has been tapped
         }
         const std::string text = noticeText(it->second, o);
@@ -178,7 +180,7 @@ void PageShareSheet::showNotice(const std::string& text, double seconds, int wai
         r->pivot = {0, 1};
         r->anchoredPosition = {kSide, -14};
     }
-    Text& title = label(titleBox, "PARTILHAR", 28, TextAlign::MiddleLeft, true, style_.accent);
+    Text& title = label(titleBox, std::string(tr(Tx::ShareTitle)), 28, TextAlign::MiddleLeft, true, style_.accent);
     title.wrap = false;
     Text& body = label(fill(panel, "Text", kSide, kAboveText, kSide, kBelowText), text, 24, TextAlign::UpperLeft, false,
                        style_.text);

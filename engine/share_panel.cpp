@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/texts.h"
 
 namespace engine {
 
@@ -33,13 +34,13 @@ class SharePanelView final : public Component {
     ZB_COMPONENT(SharePanelView)
 public:
     Ref<Canvas> canvas;
-    Ref<Object> panel, title, picture, subject, message, link, note, copy, closeButton;
+    Ref<Object> panel, title, picture, message, link, note, copy, closeButton;
     Ref<Text> copyCaption;
     std::string clipboardText;
 
     void Copy() {
         engine().platform().setClipboardText(clipboardText);
-        if (copyCaption) copyCaption->text = "COPIADO!";
+        if (copyCaption) copyCaption->text = tr(Tx::ShareCopied);
     }
     void Close() { scene().destroy(object()); }
 
@@ -78,8 +79,6 @@ private:
             textTop = top;
         }
         float y = textTop;
-        overlay::placeTop(subject.get(), textX, y, textW, 30);
-        y += 30 + 4;
         overlay::placeTop(message.get(), textX, y, textW, 60);
         y += 60 + 4;
         overlay::placeTop(link.get(), textX, y, textW, 40);
@@ -135,7 +134,7 @@ void SharePanel::share(const ShareMessage& m) {
         label(o, s, size, align, bold, c).wrap = false;
         return Ref<Object>(o);
     };
-    view.title = text("Title", "PARTILHAR", 36, TextAlign::MiddleCenter, true, style_.accent);
+    view.title = text("Title", std::string(tr(Tx::ShareTitle)), 36, TextAlign::MiddleCenter, true, style_.accent);
 
     Object& picture = node(panel, "Picture", 0, 1, 0, 0, 400, 300);
     if (auto sprite = loadPicture(m.file)) {
@@ -149,26 +148,27 @@ void SharePanel::share(const ShareMessage& m) {
         box.color = Color{0, 0, 0, 0.35f};
         box.raycastTarget = false;
         Text& why = label(fill(picture, "Problem", 16, 16, 16, 16),
-                          m.problem.empty() ? "Sem imagem." : m.problem, 28, TextAlign::MiddleCenter, true,
+                          m.problem.empty() ? std::string(tr(Tx::ShareNoPicture)) : m.problem, 28, TextAlign::MiddleCenter, true,
                           Color::rgba8(255, 150, 120));
         why.wrap = true;
     }
     view.picture = picture;
-    view.subject = text("Subject", m.subject, 20, TextAlign::MiddleLeft, false, Color{1, 1, 1, 0.7f});
+    // What a player shares: the picture and the message with its link. The share's
+    // subject is for sheets that mail it, and where the picture went is the game's
+    // business, so neither is shown.
     view.message = text("Message", m.text, 40, TextAlign::MiddleLeft, true, style_.text);
     view.link = text("Link", m.url, 24, TextAlign::MiddleLeft, false, style_.accent);
-    std::string noteText = m.file.empty() ? m.problem : "Imagem guardada em " + m.file;
-    Ref<Object> note = text("Note", noteText, 18, TextAlign::UpperLeft, false, Color{1, 1, 1, 0.75f});
+    Ref<Object> note = text("Note", m.file.empty() ? m.problem : std::string(), 18, TextAlign::UpperLeft, false, Color{1, 1, 1, 0.75f});
     note->get<Text>()->wrap = true;
     view.note = note;
 
     Object& copy = node(panel, "Copy", 0, 1, 0, 0, 200, kTouch);
-    Button& copyButton = button(copy, style_, true, "COPIAR", 30);
+    Button& copyButton = button(copy, style_, true, std::string(tr(Tx::ShareCopy)), 30);
     copyButton.bind(view, "Copy");
     if (Object* caption = copy.findChild("Text")) view.copyCaption = caption->get<Text>();
     view.copy = copy;
     Object& closeObject = node(panel, "Close", 0, 1, 0, 0, 200, kTouch);
-    button(closeObject, style_, false, "FECHAR", 30).bind(view, "Close");
+    button(closeObject, style_, false, std::string(tr(Tx::ShareClose)), 30).bind(view, "Close");
     view.closeButton = closeObject;
     root_ = root;
 }

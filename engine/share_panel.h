@@ -1,6 +1,6 @@
 #pragma once
 // The desktop's share sheet: an in-game panel over the scene that shows the picture
-// that was saved, the message and the link, with a control that copies the message
+// that was saved, the message and the link (not the subject, nor where the file went), with a control that copies the message
 // and the link to the clipboard and one that closes the panel. A share whose picture
 // could not be saved shows the short line that says so instead of the picture.
 //

@@ -544,6 +544,10 @@ int InputField::addValueChangedListener(Ref<Component> owner, std::function<void
 
 void InputField::removeValueChangedListener(int id) { valueChanged_.remove(id); }
 
+int InputField::addSubmitListener(Ref<Component> owner, std::function<void(const std::string&)> fn) {
+    return submitted_.add(std::move(owner), std::move(fn));
+}
+
 bool InputField::focusable() const {
     return interactable && enabled() && object().activeInHierarchy() && groupsAllowInteraction(object());
 }
@@ -591,6 +595,7 @@ void InputField::handleFrameInput() {
                 commit(std::move(shorter));
             } else if (key == "Return") {
                 focused = false;
+                submitted_.invoke(text);
             }
         }
     }

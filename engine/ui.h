@@ -342,6 +342,9 @@ public:
 
     int addValueChangedListener(Ref<Component> owner, std::function<void(const std::string&)> fn);
     void removeValueChangedListener(int id);
+    // Return while the field has the focus: the typing is done (the field lets go of
+    // the focus first, so a listener that refocuses it keeps it).
+    int addSubmitListener(Ref<Component> owner, std::function<void(const std::string&)> fn);
 
     // Cut to characterLimit; fires value-changed when it differs from the old text.
     void setText(std::string value);
@@ -361,6 +364,7 @@ private:
     void show() const;
 
     Listeners<const std::string&> valueChanged_;
+    Listeners<const std::string&> submitted_;
     std::string known_;  // the text last reported to listeners
 };
 

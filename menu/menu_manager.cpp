@@ -118,7 +118,21 @@ void MenuManager::OpenLink(const std::string& url) { engine().platform().openUrl
 
 void MenuManager::QuitGame() { engine().platform().requestQuit(); }
 
-void MenuManager::ResetGameKeys() { engine().settings().deleteAll(); }
+void MenuManager::ResetGameKeys() {
+    engine().settings().deleteAll();
+    // The reset's dialog says the sound switches go back to the start too: the kept
+    // audio registry holds them for the rest of the run, so they go back there, and
+    // the music comes back on.
+    AudioManager* audio = AudioManager::instance.get();
+    if (!audio) return;
+    audio->soundKey = true;
+    show(soundXtext, false);
+    if (!audio->musicKey) {
+        audio->musicKey = true;
+        audio->Play("Music");
+    }
+    show(soundXtextM, false);
+}
 
 void MenuManager::SoundOff() {
     AudioManager* audio = AudioManager::instance.get();

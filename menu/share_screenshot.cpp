@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/file_io.h"
 #include "engine/image_io.h"
+#include "engine/texts.h"
 
 namespace menu {
 
@@ -38,10 +39,10 @@ void SaveAndShare(engine::Engine& engine, const std::string& storeLink) {
     picture = {};
     if (png.empty()) {
         engine.log().warning("share: the screen could not be captured");
-        message.problem = "Não foi possível capturar o ecrã.";
+        message.problem = std::string(engine::tr(engine::Tx::ShareNoCapture));
     } else if (engine.cacheDir().empty()) {
         engine.log().warning("share: no cache folder is known (no HOME or XDG_CACHE_HOME); the picture is not saved");
-        message.problem = "Não foi possível guardar a imagem.";
+        message.problem = std::string(engine::tr(engine::Tx::ShareNotSaved));
     } else {
         const std::filesystem::path path = std::filesystem::path(engine.cacheDir()) / kSharedImageName;
         std::string error = engine::writeFileReplacing(path, png);
@@ -49,7 +50,7 @@ void SaveAndShare(engine::Engine& engine, const std::string& storeLink) {
             message.file = path.string();
         } else {
             engine.log().warning("share: " + error);
-            message.problem = "Não foi possível guardar a imagem.";
+            message.problem = std::string(engine::tr(engine::Tx::ShareNotSaved));
         }
     }
     engine.shareSheet().share(message);

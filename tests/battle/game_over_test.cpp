@@ -26,8 +26,8 @@ private:
     Answer answer_;
 };
 
-// A battle's round controller with its panels, HUD buttons, the upgrade panel and no
-// spawner: the tests place enemies and towers themselves.
+// A battle's round controller with its panels, HUD buttons, the upgrade panel and,
+// unless asked for, no spawner: the tests place enemies and towers themselves.
 struct Match {
     Engine engine{zbtest::quiet()};
     battle::GameManager* gm = nullptr;
@@ -42,7 +42,9 @@ struct Match {
     static constexpr int kStartMoney = 600;
     static constexpr int kStartLives = 10;
 
-    explicit Match(std::unique_ptr<Ads> ads = nullptr) {
+    battle::EnemyGenerator* spawner = nullptr;
+
+    explicit Match(std::unique_ptr<Ads> ads = nullptr, bool withSpawner = false) {
         if (ads) engine.setAds(std::move(ads));
         zbtest::makeAudio(engine, {"Voz1", "Voz2", "Voz3", "Voz4", "Voz5", "Voz6", "Voz7"});
         Scene& s = engine.scene();
@@ -87,6 +89,7 @@ struct Match {
         rounds->scoreGameOver = label("FinalScore");
         rounds->scoreSaveRanking = label("ScoreToSend");
         for (int k = 1; k <= 7; ++k) rounds->roundValues.push_back({k + 1, 0.5f});
+        if (withSpawner) spawner = &zbtest::makeSpawner(engine);
         s.endBuild();
         pauseButton->setActive(false);
         engine.frame();
@@ -156,33 +159,36 @@ TEST(GameOver, LivesAtZeroOrBelowEndTheMatchOnceWithTheRoundAndScoreOfThatMoment
     }
 }
 
-TEST_F(GameOverTest, ARoundLostWithTheLastEnemyIsNotClosedUnderThePanel) {
-    // The enemy that takes the last lives leaves the field empty past the closing
-    // time: the round would close in the frozen match and raise the score by 200.
-    startPastTheThreshold();
-    closeRounds(1);  // one closed round: the video continue's count stays below two
-    gm->score = 300;
-    const int money = gm->money;
-    const int rewards = rounds->rewardRounds;
-    const int closed = engine.counters().get("roundsClosed");
-    engine.scene().destroy(blocker);
-    gm->lives = -1;
-    engine.frames(10);
-    ASSERT_TRUE(rounds->gameOverKey);
-    EXPECT_EQ(rounds->CurrentRound(), 2);
-    EXPECT_EQ(gm->money, money);
-    EXPECT_EQ(rounds->rewardRounds, rewards);
-    EXPECT_EQ(engine.counters().get("roundsClosed"), closed);
-    const std::string shown = std::to_string(300 + 2 * 200);
-    EXPECT_EQ(rounds->scoreGameOver->text, shown);
-    EXPECT_EQ(rounds->scoreSaveRanking->text, shown);
-    EXPECT_EQ(gm->scoreText->text, shown);  // what the send control reads
-
-    // Continued, the same round is played again and closes as any other.
-    rounds->RewardLives(true);
-    startPastTheThreshold();
-    closeRounds(1);
-    EXPECT_EQ(rounds->CurrentRound(), 3);
+TEST(GameOver, TheWaveThatEndedTheMatchClosesUnderThePanelOnceAndTheOfferedScoreStays) {
+    // The last enemy of a wave gets through and takes the last lives: the wave is out
+    // and gone, so its round closes in the frozen match, as any round does (bonus,
+    // next round, one more toward the video continue), and only that one.
+    Match m(nullptr, true);
+    m.rounds->StartRound();
+    // Every enemy but the last is shot as it comes out.
+    for (int f = 0; f < 600 && !m.rounds->WaveReleased(); ++f) {
+        m.engine.frame();
+        if (!m.rounds->WaveReleased())
+            for (Object* o : m.engine.scene().withTag(m.enemyTag)) m.engine.scene().destroy(*o);
+    }
+    ASSERT_TRUE(m.rounds->WaveReleased());
+    m.engine.frames(120);  // past the closing time, the last enemy still walking
+    ASSERT_EQ(m.rounds->CurrentRound(), 1);
+    m.gm->score = 300;
+    const int money = m.gm->money;
+    for (Object* o : m.engine.scene().withTag(m.enemyTag)) m.engine.scene().destroy(*o);
+    m.gm->lives = -1;
+    m.engine.frames(10);
+    ASSERT_TRUE(m.rounds->gameOverKey);
+    EXPECT_EQ(m.rounds->CurrentRound(), 2);
+    EXPECT_EQ(m.gm->money, money + 51);
+    EXPECT_EQ(m.rounds->rewardRounds, 1);
+    EXPECT_EQ(m.engine.counters().get("roundsClosed"), 1);
+    // The panels keep the score of the moment the match ended: it is what is sent.
+    const std::string shown = std::to_string(300 + 1 * 200);
+    EXPECT_EQ(m.rounds->roundGameOver->text, "1");
+    EXPECT_EQ(m.rounds->scoreGameOver->text, shown);
+    EXPECT_EQ(m.rounds->scoreSaveRanking->text, shown);
 }
 
 TEST_F(GameOverTest, TheGameOverStepWaitsForARunningRound) {

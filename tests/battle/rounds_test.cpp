@@ -20,7 +20,9 @@ TEST(WaveSize, BaseCountPlusRoundAboveOneElseOne) {
 
 class RoundsTest : public ::testing::Test {
 protected:
+    bool withSpawner = false;  // set before SetUp
     Engine engine{zbtest::quiet()};
+    battle::EnemyGenerator* spawner = nullptr;
     battle::GameManager* gm = nullptr;
     Rounds* rounds = nullptr;
     Object* startButton = nullptr;
@@ -54,6 +56,7 @@ protected:
         rounds->speed = speedButton;
         // Row k - 1 serves class k: counts 2..8, a pause of 0.5 s each.
         for (int k = 1; k <= 7; ++k) rounds->roundValues.push_back({k + 1, 0.5f});
+        if (withSpawner) spawner = &zbtest::makeSpawner(engine);
         s.endBuild();
         pauseButton->setActive(false);
         engine.frame();
@@ -233,6 +236,76 @@ TEST_F(RoundsTest, ShortTableServesItsLastRowInsteadOfReadingPastIt) {
     rounds->roundValues.clear();
     engine.frame();
     EXPECT_EQ(rounds->maxEnemycount, 1);
+}
+
+// The round controller with a spawner: the waves come out one enemy at a time.
+class WaveTest : public RoundsTest {
+protected:
+    WaveTest() { withSpawner = true; }
+
+    // Plays `frames` frames in which every enemy is shot the moment it appears (a field
+    // that empties between two releases, as strong towers make it) and checks that each
+    // round closed only once the spawner had let out its whole wave. Returns the rounds
+    // closed.
+    int playWithInstantKills(int frames) {
+        int closed = 0;
+        for (int f = 0; f < frames; ++f) {
+            const int round = rounds->CurrentRound();
+            const int released = spawner->generatedEnemyCount;
+            const int wave = rounds->maxEnemycount;
+            engine.frame();
+            if (rounds->CurrentRound() != round) {
+                ++closed;
+                EXPECT_GE(released, wave) << "round " << round << " closed at frame " << f;
+            }
+            for (Object* o : engine.scene().withTag(enemyTag)) engine.scene().destroy(*o);
+        }
+        return closed;
+    }
+};
+
+TEST_F(WaveTest, ARoundClosesOnlyOnceItsWholeWaveIsOutAndGone) {
+    rounds->StartRound();
+    // Waves of 3, 5, 7, 9 enemies at pauses of up to 0.5 s: a few rounds in 20 s.
+    const int closed = playWithInstantKills(1200);
+    EXPECT_GE(closed, 2);
+    int waves = 0;
+    for (int r = 1; r <= closed; ++r) waves += (r + 1) + r;
+    EXPECT_GE(engine.counters().get("enemiesSpawned"), waves);
+    EXPECT_EQ(gm->money, 51 * closed * (closed + 1) / 2);
+
+    // Enemies of the wave still walking hold the round open, however long; the
+    // frame after the last is gone, it closes.
+    const int round = rounds->CurrentRound();
+    for (int f = 0; f < 600 && !rounds->WaveReleased(); ++f) engine.frame();
+    ASSERT_TRUE(rounds->WaveReleased());
+    engine.frames(300);
+    EXPECT_EQ(rounds->CurrentRound(), round);
+    for (Object* o : engine.scene().withTag(enemyTag)) engine.scene().destroy(*o);
+    EXPECT_EQ(framesToClose(2), 2);
+}
+
+TEST_F(WaveTest, EveryWayBackIntoAMatchWaitsForAWholeWave) {
+    struct Case {
+        const char* way;
+        void (*take)(Rounds&);
+    } cases[] = {{"restart", [](Rounds& r) { r.Restart(); }},
+                 {"video continue", [](Rounds& r) { r.RewardLives(false); }},
+                 {"full continue", [](Rounds& r) { r.RewardLives(true); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        rounds->StartRound();
+        playWithInstantKills(300);
+        gm->lives = 0;  // lost between two releases, the field empty
+        engine.frame();
+        ASSERT_TRUE(rounds->gameOverKey);
+        c.take(*rounds);
+        rounds->StartRound();
+        const int before = engine.counters().get("roundsClosed");
+        const int closed = playWithInstantKills(600);
+        EXPECT_EQ(engine.counters().get("roundsClosed") - before, closed);
+        gm->lives = 10;
+    }
 }
 
 }  // namespace

@@ -195,6 +195,19 @@ TEST_F(Feedback, ATapOnAWeaponOutOfReachSaysSo) {
     ASSERT_TRUE(notice->activeSelf());
     EXPECT_EQ(notice->getInChildren<Text>()->text, "DINHEIRO INSUFICIENTE");
     EXPECT_TRUE(gm->towerDescriptionPanel->activeSelf());  // the weapon's page still opens, price and all
+    // ... and the notice is drawn over it, and over every other panel of the HUD: it
+    // comes after them among the canvas's children.
+    auto order = [&](const Object* o) {
+        const auto& kids = notice->parent()->children();
+        return std::find(kids.begin(), kids.end(), o) - kids.begin();
+    };
+    for (const char* panel : {"CatalogPanel", "MenuPanel", "UpgradeTowerPanel"}) {
+        Object* p = nullptr;
+        for (Object* o : notice->parent()->children())
+            if (o->name() == panel) p = o;
+        ASSERT_NE(p, nullptr) << panel;
+        EXPECT_GT(order(notice), order(p)) << panel;
+    }
     e.frames(150);
     EXPECT_FALSE(notice->activeSelf());  // for a moment only
     gm->HideTextOfAll();

@@ -26,7 +26,6 @@ json goodMap() {
     json waves = json::array();
     for (int i = 0; i < 7; ++i) waves.push_back({{"maxEnemyCount", 5}, {"maxGenerationRate", 1.5}});
     return {{"scene", "Scene01"},
-            {"title", "Campo"},
             {"theme", 1},
             {"world", {{"width", 16}, {"height", 9}}},
             {"roadWidth", 0.9},
@@ -41,7 +40,7 @@ json goodMap() {
 TEST(MapDataTest, ReadsAGoodMap) {
     auto m = parseMap(goodMap().dump(), "good.json");
     EXPECT_EQ(m.scene, "Scene01");
-    EXPECT_EQ(m.title, "Campo");
+    EXPECT_EQ(m.title, "Campo Verde");  // the map's name comes from the table of texts
     EXPECT_EQ(m.theme, 1);
     ASSERT_EQ(m.routes.size(), 1u);
     EXPECT_EQ(m.routes[0].size(), 4u);
@@ -55,9 +54,10 @@ TEST(MapDataTest, ReadsAGoodMap) {
 
 TEST(MapDataTest, OptionalFieldsTakeTheirDefaults) {
     json j = goodMap();
-    for (const char* key : {"title", "theme", "world", "roadWidth", "obstacles", "startMoney", "startLives"}) j.erase(key);
+    for (const char* key : {"theme", "world", "roadWidth", "obstacles", "startMoney", "startLives"}) j.erase(key);
+    j["scene"] = "Scene09";
     auto m = parseMap(j.dump(), "plain.json");
-    EXPECT_EQ(m.title, "Scene01");
+    EXPECT_EQ(m.title, "Scene09");  // no name in the table: the scene's own
     EXPECT_EQ(m.theme, 0);
     EXPECT_FLOAT_EQ(m.worldWidth, 16.0f);
     EXPECT_FLOAT_EQ(m.roadWidth, 1.0f);
@@ -139,8 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_field", [](json& j) { j["startMony"] = 5; }, "startMony: unknown field"},
         BadCase{"unknown_wave_field", [](json& j) { j["waves"][1]["count"] = 5; }, "waves[1].count: unknown field"},
         BadCase{"unknown_world_field", [](json& j) { j["world"]["depth"] = 5; }, "world.depth: unknown field"},
-        BadCase{"title_number", [](json& j) { j["title"] = 5; }, "title: must be a string, not 5"},
-        BadCase{"title_long", [](json& j) { j["title"] = std::string(41, 'a'); }, "title: must be at most 40 bytes"},
         BadCase{"scene_missing", [](json& j) { j.erase("scene"); }, "needs \"scene\""},
         BadCase{"obstacle_kind", [](json& j) { j["obstacles"][0]["kind"] = "castle"; },
                 "obstacles[0].kind: must be tree, rock, bush, crates or house, not \"castle\""},

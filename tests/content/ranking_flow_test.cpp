@@ -198,6 +198,44 @@ TEST_F(Flow, AScoreSentFromABattleIsThereAfterTheNextReadAndAfterARestart) {
     EXPECT_EQ(g.rows()[1].first, "AAA");
 }
 
+TEST_F(Flow, EnterSendsTheScoreThePanelOffers) {
+    Game g(url, "S3CR3T");
+    g.e->loadSceneNow("Scene01");
+    ASSERT_TRUE(g.until([&] {
+        return menu::MenuManager::instance && menu::MenuManager::instance->rankingRead() > 0;
+    }));
+    auto* gm = g.e->scene().findFirst<battle::GameManager>();
+    auto* rounds = g.e->scene().findFirst<battle::Rounds>();
+    rounds->StartRound();
+    gm->score = 300;
+    gm->lives = 0;
+    g.e->frame();
+    ASSERT_TRUE(rounds->gameOverKey);
+    ASSERT_TRUE(rounds->newScorePanel->activeSelf());
+    ASSERT_EQ(rounds->scoreSaveRanking->text, "500");
+    // The HUD's total moves on under the panel (the wave that ended the match closing
+    // its round): what was offered is what goes.
+    gm->score = 900;
+    g.e->frame();
+    ASSERT_NE(gm->scoreText->text, "500");
+    // Typed and sent with Enter, as on a keyboard.
+    InputField* field = gm->nameInput->get<InputField>();
+    field->setText("ANA");
+    field->focus();
+    g.e->input().keyDown("Return");
+    g.e->frame();
+    g.e->input().keyUp("Return");
+    EXPECT_FALSE(rounds->newScorePanel->activeSelf());
+    // The game-over panel under it says what is going, then that it went.
+    ASSERT_TRUE(gm->sentScoreNote && gm->sentScoreNote->object().activeSelf());
+    EXPECT_EQ(gm->sentScoreNote->text, "A enviar 500 pontos de ANA…");
+    ASSERT_TRUE(g.until([&] { return g.e->database().pendingRequests() == 0; }));
+    auto node = service->store().get({"ranking", "Scene01"});
+    ASSERT_EQ(node.size(), 1u);
+    EXPECT_EQ(node.begin().value()["score"], 500);
+    EXPECT_EQ(gm->sentScoreNote->text, "Enviado: ANA com 500 pontos.");
+}
+
 TEST_F(Flow, MapNamesStayInTheirOwnNode) {
     store("A", "VICTIM", 50);
     Game g(url, "S3CR3T");

@@ -117,7 +117,7 @@ TEST(ScenesTest, EveryTowerTemplateMeetsWhatPlacementAndFiringNeed) {
         EXPECT_NE(animator->controller()->state("fire"), nullptr);
         EXPECT_NE(animator->controller()->state("reload"), nullptr);
         EXPECT_NE(tower.get<towers::UpgradeTower>(), nullptr);
-        EXPECT_FALSE(tower.get<towers::UpgradeTower>()->towerName.empty());
+        EXPECT_EQ(tower.get<towers::UpgradeTower>()->towerName, content::weaponTitle(w));
         // The tower's own collider covers its position.
         auto hits = e.physics().overlapPointAll({0, 0});
         EXPECT_NE(std::find_if(hits.begin(), hits.end(), [&](Collider* c) { return &c->object() == &tower; }),

@@ -283,8 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "weapons[6] (g3).Bullet.speed: must be a number from 0.01 to 100, not \"fast\""},
         BadCase{"flag_text", [](json& j) { entry(j, "granada")["bomba"] = "yes"; },
                 "weapons[3] (granada).bomba: must be true or false, not \"yes\""},
-        BadCase{"name_number", [](json& j) { entry(j, "granada")["UpgradeTower"]["towerName"] = 5; },
-                "weapons[3] (granada).UpgradeTower.towerName: must be a string, not 5"},
+        // A weapon's name is the table of texts' to give, not the data's.
+        BadCase{"name_in_data", [](json& j) { entry(j, "granada")["UpgradeTower"]["towerName"] = "GRANADA"; },
+                "weapons[3] (granada).UpgradeTower.towerName: cannot be set from data"},
         BadCase{"explosive_on_pistol", [](json& j) { entry(j, "pistola")["ExplosiveBullet"] = {{"explosionArea", 1}}; },
                 "weapons[0] (pistola).ExplosiveBullet: only a weapon with \"bomba\" or \"molotov\""},
         BadCase{"ice_on_uzi", [](json& j) { entry(j, "uzi")["IceBullet"] = {{"freezTime", 1}}; },

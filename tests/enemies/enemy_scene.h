@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
 #include "tests/support/quiet_engine.h"
 #include "enemies/draw_path.h"
@@ -117,6 +118,16 @@ inline enemies::Enemy& spawnEnemy(engine::Engine& e, engine::Vec3 at, int enemyC
     enemy->enemyLifeCount = life;
     if (route) o.get<enemies::FollowPath>()->path = route;
     return *enemy;
+}
+
+// A spawner on the object tagged "EnemyGenerator" whose copies are bare objects tagged
+// "Enemy": enough for the round controller to count a wave out and see it gone.
+inline battle::EnemyGenerator& makeSpawner(engine::Engine& e) {
+    engine::Object& o = e.scene().create("EnemyGenerator");
+    o.setTag("EnemyGenerator");
+    battle::EnemyGenerator& gen = o.add<battle::EnemyGenerator>();
+    gen.enemy = {"Enemy", [](engine::Object& root) { root.setTag("Enemy"); }};
+    return gen;
 }
 
 }  // namespace zbtest

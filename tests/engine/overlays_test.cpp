@@ -219,8 +219,14 @@ TEST_F(SharePanelTest, ShowsThePictureTheMessageAndTheLinkAndCopiesThemBoth) {
     auto text = [&](const char* name) { return panel->findChild(std::string("Panel/") + name)->get<Text>()->text; };
     EXPECT_EQ(text("Message"), "JÁ VIU ZAMBOREL?");
     EXPECT_EQ(text("Link"), "https://loja.example/z");
-    EXPECT_EQ(text("Subject"), "Subject goes here");
-    EXPECT_NE(text("Note").find(file), std::string::npos);
+    // The subject is for sheets that mail it and the file's place is the game's: a
+    // player reads neither.
+    EXPECT_EQ(panel->findChild("Panel/Subject"), nullptr);
+    EXPECT_EQ(text("Note"), "");
+    for (Text* t : panel->getAllInChildren<Text>()) {
+        EXPECT_EQ(t->text.find("Subject goes here"), std::string::npos);
+        EXPECT_EQ(t->text.find(folder.path().string()), std::string::npos) << t->text;
+    }
     UiImage* picture = panel->findChild("Panel/Picture")->get<UiImage>();
     ASSERT_TRUE(picture->sprite);
     EXPECT_EQ(picture->sprite->image->width, 32);
@@ -404,7 +410,7 @@ TEST_F(PageShareTest, ASheetThatWantsAGestureIsOpenedAtATapOnTheNotice) {
     answers.push_back(wait);
     engine.frame();
     ASSERT_NE(sheet.notice(), nullptr);
-    EXPECT_NE(noticeText(sheet).find("Toque aqui para abrir a partilha."), std::string::npos);
+    EXPECT_NE(noticeText(sheet).find("Toca aqui para abrir a partilha."), std::string::npos);
     const Vec2 on = rectOf(sheet.notice()->findChild("Panel/Text")).centre();
     EXPECT_TRUE(sheet.tapOpensSheet(on, on));
     EXPECT_FALSE(sheet.tapOpensSheet({640, 600}, {640, 600}));

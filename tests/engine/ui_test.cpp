@@ -608,7 +608,10 @@ TEST_F(InputFieldTest, ClickElsewhereAndReturnUnfocus) {
     EXPECT_FALSE(engine.ui().typing());
     tap({200, 120});
     type("Ana");
+    std::vector<std::string> sent;
+    field->addSubmitListener(*field, [&](const std::string& text) { sent.push_back(text); });
     key("Return");
+    EXPECT_EQ(sent, std::vector<std::string>{"Ana"});  // Return hands the typing on
     EXPECT_FALSE(field->focused);
     EXPECT_FALSE(engine.ui().typing());
     type("!");

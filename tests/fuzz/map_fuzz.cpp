@@ -39,7 +39,7 @@ bool playable(const content::MapData& m) {
     for (auto& o : m.obstacles)
         if (!inReach(o.x, o.y) || !within(o.radius, L::kMinObstacleRadius, L::kMaxObstacleRadius)) return false;
     return m.startLives >= 1 && m.startLives <= L::kMaxStartLives && m.startMoney >= 0 &&
-           m.startMoney <= L::kMaxStartMoney && !m.scene.empty() && m.title.size() <= L::kMaxTitleBytes;
+           m.startMoney <= L::kMaxStartMoney && !m.scene.empty();
 }
 
 }  // namespace

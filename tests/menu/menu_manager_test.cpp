@@ -215,6 +215,27 @@ TEST_F(MenuManagerTest, SwitchesFlipTheirMarkersAndAreStored) {
     EXPECT_EQ(stored().getInt(AudioManager::kMusicOffKey), 0);
 }
 
+TEST_F(MenuManagerTest, ResetTurnsBothSwitchesBackOnForTheRestOfTheRun) {
+    MenuManager& m = shown();
+    AudioManager& audio = *AudioManager::instance;
+    m.SoundOff();
+    m.MusicOff();
+    ASSERT_FALSE(audio.audios[0].source->isPlaying());
+    m.ResetGameKeys();
+    EXPECT_TRUE(audio.soundKey);
+    EXPECT_TRUE(audio.musicKey);
+    EXPECT_FALSE(m.soundXtext->activeSelf());
+    EXPECT_FALSE(m.soundXtextM->activeSelf());
+    EXPECT_TRUE(audio.audios[0].source->isPlaying());
+    // Back at their start, not stored as a choice.
+    EXPECT_FALSE(stored().hasKey(AudioManager::kSoundOffKey));
+    EXPECT_FALSE(stored().hasKey(AudioManager::kMusicOffKey));
+    go("Scene01");
+    go("Menu");
+    EXPECT_TRUE(AudioManager::instance->soundKey);
+    EXPECT_FALSE(shown().soundXtext->activeSelf());
+}
+
 TEST_F(MenuManagerTest, StartLinkQuitAndRankingPanel) {
     MenuManager& m = shown();
     m.OpenRanking(true);

@@ -302,7 +302,7 @@ test('a share sheet that opens only inside a gesture opens at a tap on the notic
     const message = await shareMessage(player);
     await player.tap(await player.locate('ShareButton'));
     const notice = await player.waitFor('ShareNotice/Panel/Text.text', (t) => typeof t === 'string' && t !== '');
-    assert.equal(notice, 'Toque aqui para abrir a partilha.');
+    assert.equal(notice, 'Toca aqui para abrir a partilha.');
     assert.equal(await player.page.evaluate(() => window.zbRefused), 1);
     await player.screenshot('share-gesture-notice');
     await player.tap(await player.locate('ShareNotice/Panel'));
