@@ -1,10 +1,13 @@
 // BM_Box2DBaseline/N/M: the physics work of BM_BattleFrame written straight on Box2D,
 // with the game's rules kept only where they decide how much physics there is: the
 // same copies of the map with the same static road boxes, bend discs, scenery and
-// tower circles, N kinematic circles moved along the same routes by SetTransform
-// (replaced at the route's start once through or dead), M towers each
-// making one circle query per frame (QueryAABB, then b2TestOverlap for the exact
-// answer) and firing on the same timing, magazine and reload, the same dynamic
+// tower circles, N kinematic circles moved along the same routes as the game moves
+// them (SetTransform, the broad phase's box reaching ahead along the walk: the
+// engine's own box2d::moveAhead) and replaced at the route's start once through or
+// dead, M towers each making one circle query per frame as the game's is made
+// (QueryAABB, then the distance between the centres against the two radii, the exact
+// test the game's query makes for circles; Box2D's general b2TestOverlap runs a GJK
+// for the same answer) and firing on the same timing, magazine and reload, the same dynamic
 // sensor shots pushed by a force each frame, and one Step with the same iterations.
 // What BM_BattleFrame costs on top of this is what our layer costs.
 
@@ -19,6 +22,7 @@
 
 #include "bench/bench.h"
 #include "bench/field.h"
+#include "engine/box2d_moves.h"
 
 namespace bench {
 
@@ -197,6 +201,7 @@ private:
         float dx = t.x - e.x, dy = t.y - e.y;
         float dist = std::sqrt(dx * dx + dy * dy);
         float step = kDt * tune_.enemySpeed;
+        const b2Vec2 from(e.x, e.y);
         if (dist <= step || dist == 0.0f) {
             e.x = t.x;
             e.y = t.y;
@@ -204,7 +209,7 @@ private:
             e.x += dx * (step / dist);
             e.y += dy * (step / dist);
         }
-        e.body->SetTransform({e.x, e.y}, 0.0f);
+        engine::box2d::moveAhead(world_, e.body, from, {e.x, e.y}, 0.0f);
         if (std::hypot(e.x - t.x, e.y - t.y) < tune_.nextNodeDistance) ++e.nodeID;
         if (e.nodeID == static_cast<int>(r.nodes.size()) - 1) respawn(e);
     }
@@ -222,19 +227,20 @@ private:
 
     void shoot(Tower& t) {
         struct Query final : b2QueryCallback {
-            b2CircleShape range;
-            b2Transform at;
+            b2Vec2 centre;
+            float range = 0.0f;
             std::vector<int>* out = nullptr;
             bool ReportFixture(b2Fixture* f) override {
                 What* w = whatOf(f);
                 if (!w || w->kind != Kind::Enemy) return true;
-                if (b2TestOverlap(&range, 0, f->GetShape(), 0, at, f->GetBody()->GetTransform()))
+                const auto* circle = static_cast<const b2CircleShape*>(f->GetShape());
+                if (b2Distance(centre, b2Mul(f->GetBody()->GetTransform(), circle->m_p)) <= range + circle->m_radius)
                     out->push_back(w->index);
                 return true;
             }
         } q;
-        q.range.m_radius = tune_.fireRange;
-        q.at.Set({t.at.x, t.at.y}, 0.0f);
+        q.range = tune_.fireRange;
+        q.centre = {t.at.x, t.at.y};
         inRange_.clear();
         q.out = &inRange_;
         b2AABB box;

@@ -34,7 +34,11 @@ public:
             bool single = r.run_type == Run::RT_Iteration;
             if (!median && !single) continue;
             Entry& e = results_[r.run_name.function_name][r.run_name.args];
-            if (median || !e.median) e = {it->second.value, median};
+            auto counter = [&](const char* key) {
+                auto c = r.counters.find(key);
+                return c == r.counters.end() ? 0.0 : c->second.value;
+            };
+            if (median || !e.median) e = {it->second.value, median, counter("p50_ms"), counter("p99_ms")};
         }
     }
 
@@ -42,6 +46,7 @@ public:
         display_->Finalize();
         std::printf("\nTimed frames, all runs (divide a callgrind count over '*timedFrame*' by these)\n");
         for (auto& [name, frames] : bench::timedFrames()) std::printf("%-32s %10lld\n", name.c_str(), static_cast<long long>(frames));
+        drawnAgainstFloor();
         auto battle = results_.find("BM_BattleFrame");
         auto base = results_.find("BM_Box2DBaseline");
         if (battle == results_.end()) return;
@@ -85,9 +90,27 @@ public:
     }
 
 private:
+    // The drawn frame beside the floor of the same drawing (the map copied as the
+    // renderer copies it and as many sprites as plain copies, on the same window).
+    void drawnAgainstFloor() {
+        auto game = results_.find("BM_DrawnFrame");
+        auto floor = results_.find("BM_DrawnFloor");
+        if (game == results_.end() || floor == results_.end()) return;
+        std::printf("\nDrawn frame against the floor of the same renderer, ms (median of repetitions when run with them)\n");
+        std::printf("%-10s %10s %10s %8s %10s %10s %8s\n", "N/M", "frame p50", "floor p50", "ratio", "frame p99", "floor p99",
+                    "ratio");
+        for (auto& [args, g] : game->second) {
+            auto f = floor->second.find(args);
+            if (f == floor->second.end() || f->second.p50 <= 0.0 || f->second.p99 <= 0.0) continue;
+            std::printf("%-10s %10.3f %10.3f %8.2f %10.3f %10.3f %8.2f\n", args.c_str(), g.p50, f->second.p50,
+                        g.p50 / f->second.p50, g.p99, f->second.p99, g.p99 / f->second.p99);
+        }
+    }
+
     struct Entry {
         double ms = 0.0;
         bool median = false;
+        double p50 = 0.0, p99 = 0.0;  // the drawn frames' percentiles
     };
     std::unique_ptr<benchmark::BenchmarkReporter> display_;
     // Keyed by "N/M"; ordered by number, not text, so 250 comes before 1000.

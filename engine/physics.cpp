@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/box2d_moves.h"
 #include "engine/engine.h"
 
 namespace engine {
@@ -61,50 +62,6 @@ b2BodyType toB2(BodyType t) {
 }
 
 Collider* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
-
-// Box2D keeps a fixture's entries in the broad phase to itself; a class derived from
-// it may name them, and a member pointer named that way reaches them on any fixture.
-struct FixtureEntries final : b2Fixture {
-    static b2FixtureProxy* proxies(const b2Fixture& f) { return f.*(&FixtureEntries::m_proxies); }
-    static int32 count(const b2Fixture& f) { return f.*(&FixtureEntries::m_proxyCount); }
-};
-
-// Moves a kinematic body as SetTransform does, having first shown the broad phase
-// where it is heading. Once its shape has left its box in the tree, the new box
-// reaches ahead along the move (as Box2D's own step does for the bodies it moves), so
-// an enemy walking a road is reinserted about every 23 frames instead of every 7.
-// Nothing answers differently: the tree only proposes candidates, exact tests decide.
-// The reach stays within what SetTransform's own update then keeps (4 box margins),
-// or SetTransform would shrink the box again at once.
-void moveAhead(b2World& world, b2Body* body, const Pose& from, const Pose& to) {
-    const b2Vec2 move = to.p - from.p;
-    const float len = move.Length();
-    constexpr float kMovesAhead = 4.0f;  // times Box2D's multiplier of 4: 16 moves
-    if (len > 0.0f && len <= b2_aabbExtension) {
-        const float ahead = std::min(kMovesAhead, b2_aabbExtension / len);
-        b2BroadPhase& broadPhase = const_cast<b2ContactManager&>(world.GetContactManager()).m_broadPhase;
-        const b2Transform xf(to.p, b2Rot(to.angle));
-        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
-            b2FixtureProxy* entries = FixtureEntries::proxies(*f);
-            for (int32 i = 0; i < FixtureEntries::count(*f); ++i) {
-                b2AABB box;
-                f->GetShape()->ComputeAABB(&box, xf, entries[i].childIndex);
-                // Most moves stay inside the box the tree holds, and the tree then keeps
-                // it unless it is far too large (more than its margin plus four more
-                // beyond the shape, in every version of the test). Such a move is
-                // passed by here, as MoveProxy would pass it, without the call.
-                const b2AABB& held = broadPhase.GetFatAABB(entries[i].proxyId);
-                const b2Vec2 keep(5.0f * b2_aabbExtension, 5.0f * b2_aabbExtension);
-                b2AABB near;
-                near.lowerBound = box.lowerBound - keep;
-                near.upperBound = box.upperBound + keep;
-                if (held.Contains(box) && near.Contains(held)) continue;
-                broadPhase.MoveProxy(entries[i].proxyId, box, ahead * move);
-            }
-        }
-    }
-    body->SetTransform(to.p, to.angle);
-}
 
 // Welds points closer than Box2D would keep apart and takes the convex hull
 // (counter-clockwise, collinear points dropped). False when what is left is not a
@@ -660,7 +617,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
         if (n.body && n.body->link_) {
             detail::BodyLink& bl = *n.body->link_;
             if (poseOk && !samePose(pose, bl.pose)) {
-                if (bl.type == BodyType::Kinematic) moveAhead(world, bl.body, bl.pose, pose);
+                if (bl.type == BodyType::Kinematic) box2d::moveAhead(world, bl.body, bl.pose.p, pose.p, pose.angle);
                 else bl.body->SetTransform(pose.p, pose.angle);
                 bl.pose = pose;
             }
