@@ -155,6 +155,9 @@ int App::start() {
         engine::platform::WindowOptions w;
         w.width = options_.windowWidth;
         w.height = options_.windowHeight;
+        w.drawing = options_.renderer == "gpu"        ? engine::platform::Drawing::Gpu
+                    : options_.renderer == "software" ? engine::platform::Drawing::Software
+                                                      : engine::platform::Drawing::Auto;
 #ifdef __EMSCRIPTEN__
         platform = engine::platform::makeBrowserPlatform(w, platformLog_);
 #else

@@ -73,6 +73,10 @@ void declareOptions(CLI::App& cli, AppOptions& o) {
            },
            "Window size, WIDTHxHEIGHT")
         ->type_name("WxH");
+    cli.add_option("--renderer", o.renderer,
+                   "How the window draws: gpu, software, or auto (software where the only GL is a software rasterizer)")
+        ->check(CLI::IsMember({"auto", "gpu", "software"}))
+        ->capture_default_str();
 }
 
 ParseOutcome parseCommandLine(int argc, const char* const* argv, AppOptions& options) {

@@ -32,6 +32,7 @@ struct AppOptions {
     std::string botName;     // what the bot sends its scores under; empty: it sends none
     bool fast = false;       // fast-forward pressed whenever a round runs at normal speed
     bool adsDebug = false;   // the advertising service's debug flag (its text on screen)
+    std::string renderer = "auto";  // how a window draws: "auto", "gpu" or "software"
 };
 
 void declareOptions(CLI::App& cli, AppOptions& options);

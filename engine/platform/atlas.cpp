@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/platform/draw_util.h"
+
 namespace engine::platform {
 
 namespace {
@@ -24,6 +26,7 @@ Atlas::Atlas(SDL_Renderer* renderer, int pageSize, int maxPages) : sdl_(renderer
     }
     // A page holds at least sixteen of its largest pictures; larger ones stay alone.
     largest_ = size_ / 4 - 2 * kBorder;
+    format_ = pictureFormat(renderer);
     if (!renderer) maxPages_ = 0;
 }
 
@@ -81,7 +84,7 @@ bool Atlas::put(const std::uint8_t* rgba, int w, int h, int pitch, Slot& out) {
         if (allocate(*pages_[i], bw, bh, shelf, x)) page = static_cast<int>(i);
     if (page < 0) {
         if (static_cast<int>(pages_.size()) >= maxPages_) return false;
-        SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, size_, size_);
+        SDL_Texture* tex = SDL_CreateTexture(sdl_, format_, SDL_TEXTUREACCESS_STATIC, size_, size_);
         if (!tex) {
             maxPages_ = static_cast<int>(pages_.size());  // the renderer will not take more
             return false;
@@ -107,6 +110,7 @@ bool Atlas::put(const std::uint8_t* rgba, int w, int h, int pitch, Slot& out) {
         std::memcpy(dst + 4 * kBorder, src, static_cast<std::size_t>(w) * 4u);
         std::memcpy(dst + 4 * (kBorder + w), src + static_cast<std::size_t>(w - 1) * 4u, 4);
     }
+    toPictureFormat(staging_.data(), staging_.size(), format_);
     SDL_Rect area{x, y, bw, bh};
     SDL_UpdateTexture(p.texture, &area, staging_.data(), bw * 4);
 

@@ -67,6 +67,7 @@ private:
     bool allocate(Page& page, int w, int h, int& shelf, int& x);
 
     SDL_Renderer* sdl_;
+    Uint32 format_ = SDL_PIXELFORMAT_RGBA32;
     int size_ = 0;
     int maxPages_ = 0;
     int largest_ = 0;

@@ -1,8 +1,10 @@
 #include "engine/platform/draw_util.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace engine::platform {
 
@@ -45,6 +47,23 @@ bool visibleTexels(const Image& img, SDL_Rect& out) {
     int top = std::max(0, minY - 1), bottom = std::min(h, maxY + 2);
     out = {left, top, right - left, bottom - top};
     return true;
+}
+
+Uint32 pictureFormat(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+        return SDL_PIXELFORMAT_BGRA32;
+    return SDL_PIXELFORMAT_RGBA32;
+}
+
+void toPictureFormat(std::uint8_t* pixels, std::size_t bytes, Uint32 format) {
+    if (format != SDL_PIXELFORMAT_BGRA32) return;
+    for (std::size_t i = 0; i + 3 < bytes; i += 4) std::swap(pixels[i], pixels[i + 2]);
+}
+
+std::uint64_t newContentSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 void drawQuad(SDL_Renderer* r, SDL_Texture* tex, const SDL_FPoint quad[4], SDL_Color c, const SDL_FPoint* uv) {

@@ -2,6 +2,8 @@
 // Small drawing helpers shared by the world and UI passes: colour to bytes, float
 // edges to whole pixels, and textured quads through SDL_RenderGeometry.
 
+#include <cstdint>
+
 #include <SDL.h>
 
 #include "engine/math.h"
@@ -26,6 +28,19 @@ SDL_Rect snapRect(float x0, float y0, float x1, float y1);
 // point falls outside reads only transparent texels and keeps its colour. False when
 // no texel has any alpha (or the picture is malformed).
 bool visibleTexels(const Image& image, SDL_Rect& out);
+
+// The texture format pictures are uploaded in for this renderer: the byte order of a
+// window's own pixels (B, G, R, A) on the software renderer, whose blended copies
+// between two formats of the same order take a fast path and between two others a
+// slow generic one; RGBA, as the pictures are made, on a GPU.
+Uint32 pictureFormat(SDL_Renderer* renderer);
+// RGBA bytes into `format` (pictureFormat's), in place.
+void toPictureFormat(std::uint8_t* pixels, std::size_t bytes, Uint32 format);
+
+// A number no other picture uploaded in this process has: what tells two contents of
+// the same texture rect apart (an atlas slot handed to another picture, a label
+// painted anew) where a texture pointer cannot.
+std::uint64_t newContentSerial();
 
 // A texture stretched over any four screen points, in order top-left, top-right,
 // bottom-right, bottom-left of the picture; `uv` gives the matching texture

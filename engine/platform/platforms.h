@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/audio.h"
 #include "engine/log.h"
@@ -23,6 +24,16 @@ struct FontFiles {
     std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 };
 
+// How the window draws. Auto: through the GPU where one draws, else (the only GL a
+// software rasterizer) with SDL's software renderer straight to the window's pixels,
+// which skips the rasterizer's shading and is several times cheaper. The page always
+// draws through the browser's WebGL.
+enum class Drawing { Auto, Gpu, Software };
+
+// True for the GL renderer strings of software rasterizers (Mesa's llvmpipe, softpipe
+// and swrast), whatever their case and version text.
+bool isSoftwareRasterizer(std::string_view glRenderer);
+
 struct WindowOptions {
     int width = 1280, height = 720;  // landscape, like the phones the game is made for
     std::string title = "ZAMBOREL";
@@ -30,6 +41,7 @@ struct WindowOptions {
     // Draw at the screen's own pixel density (a phone's 2 or 3 pixels per point), not
     // at one pixel per point scaled up.
     bool highDensity = false;
+    Drawing drawing = Drawing::Auto;
 };
 
 // nullptr, with one error line in the log, when no window can open (no display).

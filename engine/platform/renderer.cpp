@@ -9,6 +9,7 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/platform/draw_util.h"
+#include "engine/platform/turned_picture.h"
 #include "engine/sprite_renderer.h"
 
 namespace engine::platform {
@@ -40,10 +41,15 @@ Renderer::Renderer(SDL_Renderer* renderer, Log& log, FontFiles fonts, RendererOp
     const bool software = !renderer || SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE);
     outlines_ = options.outlines == RendererOptions::Outlines::On ||
                 (options.outlines == RendererOptions::Outlines::Auto && !software);
+    cacheUi_ = options.cacheUi;
+    turnFigures_ = options.turnFigures;
 }
 
 Renderer::~Renderer() {
     if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
+    for (auto& [key, layer] : uiLayers_)
+        if (layer.texture) SDL_DestroyTexture(layer.texture);
+    if (uiScratch_) SDL_DestroyTexture(uiScratch_);
     for (auto& [key, entry] : textures_) release(entry);
 }
 
@@ -110,13 +116,20 @@ Renderer::CachedTexture* Renderer::cachedFor(const std::shared_ptr<const Image>&
         made.textureWidth = made.slot.pageWidth;
         made.textureHeight = made.slot.pageHeight;
     } else {
-        SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
+        const Uint32 format = pictureFormat(sdl_);
+        SDL_Texture* tex = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
         if (!tex) {
             warnOnce(std::string("cannot make a texture of ") + std::to_string(img.width) + "x" +
                      std::to_string(img.height) + ": " + SDL_GetError());
             return nullptr;
         }
-        SDL_UpdateTexture(tex, nullptr, img.rgba.data(), img.width * 4);
+        if (format == SDL_PIXELFORMAT_RGBA32) {
+            SDL_UpdateTexture(tex, nullptr, img.rgba.data(), img.width * 4);
+        } else {
+            std::vector<std::uint8_t> pixels(img.rgba.begin(), img.rgba.begin() + static_cast<std::ptrdiff_t>(need));
+            toPictureFormat(pixels.data(), pixels.size(), format);
+            SDL_UpdateTexture(tex, nullptr, pixels.data(), img.width * 4);
+        }
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
         made.texture = tex;
@@ -127,6 +140,7 @@ Renderer::CachedTexture* Renderer::cachedFor(const std::shared_ptr<const Image>&
     for (std::size_t i = 3; i < need && made.opaque; i += 4) made.opaque = img.rgba[i] == 255;
     if (outlines_) made.outline = visibleOutline(img);
     made.blending = true;
+    made.serial = newContentSerial();
     CachedTexture& entry = textures_[image.get()];
     entry = made;
     return &entry;
@@ -156,6 +170,9 @@ void Renderer::dropStaleTextures() {
 }
 
 void Renderer::draw(Engine& engine, int width, int height) {
+    ++frame_;
+    targetWidth_ = width;
+    targetHeight_ = height;
     View view;
     view.width = width;
     view.height = height;
@@ -185,6 +202,8 @@ void Renderer::draw(Engine& engine, int width, int height) {
     playUi();
 
     text_.endFrame();
+    dropUnseenLayers();
+    trimTurned();
     dropStaleTextures();
 }
 
@@ -292,12 +311,34 @@ void Renderer::collectSprites(Engine& engine, const View& view, std::vector<Draw
               minY <= static_cast<float>(view.height)))
             continue;  // off screen (or not a number at all)
 
+        d.color = toColor(r.color, 1.0f);
+        if (r.figure && turnFigures_) {
+            const Image& img = *sprite.image;
+            const float heading = std::atan2(axes.x.y, axes.x.x) * kRadToDeg;
+            const Turned* t = img.width > 0 && img.height > 0
+                                  ? turnedFor(sprite.image, sprite.pivot, heading, w * view.ppu / static_cast<float>(img.width),
+                                              h * view.ppu / static_cast<float>(img.height))
+                                  : nullptr;
+            if (t && (d.texture = cachedFor(t->image))) {
+                const SDL_FPoint at = view.toScreen(pos);
+                d.dst = {toPixel(at.x) - t->pivotX, toPixel(at.y) - t->pivotY, t->image->width, t->image->height};
+                d.unturned = true;
+                d.flip = 0;
+                const auto x0 = static_cast<float>(d.dst.x), y0 = static_cast<float>(d.dst.y);
+                const auto x1 = static_cast<float>(d.dst.x + d.dst.w), y1 = static_cast<float>(d.dst.y + d.dst.h);
+                d.quad[0] = {x0, y0};
+                d.quad[1] = {x1, y0};
+                d.quad[2] = {x1, y1};
+                d.quad[3] = {x0, y1};
+                draws.push_back(d);
+                continue;
+            }
+        }
         d.texture = cachedFor(sprite.image);
         if (!d.texture) {
             warnOnce("sprite '" + sprite.name + "' has no usable picture; not drawn");
             continue;
         }
-        d.color = toColor(r.color, 1.0f);
         d.unturned = unturned(axes);
         d.dst = snapRect(minX, minY, maxX, maxY);
         d.flip = (w < 0.0f ? SDL_FLIP_HORIZONTAL : 0) | (h < 0.0f ? SDL_FLIP_VERTICAL : 0);
@@ -325,7 +366,12 @@ void Renderer::drawSprites(std::vector<Draw>& draws, const View& view) {
         if (d.unturned) {
             SDL_SetTextureColorMod(tex, d.color.r, d.color.g, d.color.b);
             SDL_SetTextureAlphaMod(tex, d.color.a);
-            SDL_RenderCopyEx(sdl_, tex, &d.texture->src, &d.dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(d.flip));
+            // A turned copy is far dearer than a plain one on the software renderer,
+            // even turned by nothing.
+            if (d.flip == 0)
+                SDL_RenderCopy(sdl_, tex, &d.texture->src, &d.dst);
+            else
+                SDL_RenderCopyEx(sdl_, tex, &d.texture->src, &d.dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(d.flip));
         } else {
             SDL_FPoint uv[4];
             texCoords(*d.texture, 0.0f, 0.0f, 1.0f, 1.0f, uv);
@@ -422,6 +468,65 @@ bool Renderer::drawBackdrop(const Draw& d, const View& view) {
     }
     SDL_RenderCopy(sdl_, b.texture, nullptr, nullptr);
     return true;
+}
+
+const Renderer::Turned* Renderer::turnedFor(const std::shared_ptr<const Image>& image, Vec2 pivot, float heading,
+                                            float scaleX, float scaleY) {
+    constexpr float kStep = 360.0f / static_cast<float>(kFigureHeadings);
+    constexpr float kScaleSteps = 64.0f;
+    if (!std::isfinite(heading) || !std::isfinite(scaleX) || !std::isfinite(scaleY)) return nullptr;
+    constexpr float kFar = 1.0e6f;  // a scale past this draws nothing sensible anyway
+    if (std::fabs(scaleX) > kFar || std::fabs(scaleY) > kFar) return nullptr;
+    int step = static_cast<int>(std::lround(heading / kStep)) % kFigureHeadings;
+    if (step < 0) step += kFigureHeadings;
+    const int sx = static_cast<int>(std::lround(scaleX * kScaleSteps)), sy = static_cast<int>(std::lround(scaleY * kScaleSteps));
+    if (sx == 0 || sy == 0) return nullptr;
+    const TurnKey key{image.get(), step, sx, sy};
+    auto it = turned_.find(key);
+    if (it != turned_.end() && it->second.source.lock() != image) {
+        // Same address, another picture: the old one died and a new one took its place.
+        turnedBytes_ -= it->second.image->rgba.size();
+        turned_.erase(it);
+        it = turned_.end();
+    }
+    if (it == turned_.end()) {
+        TurnedPicture made = turnPicture(*image, pivot, static_cast<float>(step) * kStep,
+                                         static_cast<float>(sx) / kScaleSteps, static_cast<float>(sy) / kScaleSteps);
+        if (made.image.width <= 0 || made.image.height <= 0) return nullptr;
+        Turned t;
+        t.source = image;
+        t.pivotX = made.pivotX;
+        t.pivotY = made.pivotY;
+        turnedBytes_ += made.image.rgba.size();
+        t.image = std::make_shared<const Image>(std::move(made.image));
+        it = turned_.emplace(key, std::move(t)).first;
+    }
+    it->second.lastUsed = frame_;
+    return &it->second;
+}
+
+void Renderer::trimTurned() {
+    for (auto it = turned_.begin(); it != turned_.end();) {
+        if (it->second.source.expired()) {
+            turnedBytes_ -= it->second.image->rgba.size();
+            it = turned_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (turnedBytes_ <= kTurnedBudget) return;
+    // Down to three quarters of the budget at once, so a crowd at the limit does not
+    // sort the copies every frame; never the ones this frame draws.
+    std::vector<std::pair<std::uint64_t, TurnKey>> byAge;
+    byAge.reserve(turned_.size());
+    for (const auto& [key, t] : turned_) byAge.emplace_back(t.lastUsed, key);
+    std::sort(byAge.begin(), byAge.end());
+    for (const auto& [used, key] : byAge) {
+        if (turnedBytes_ <= kTurnedBudget / 4 * 3 || used == frame_) break;
+        auto it = turned_.find(key);
+        turnedBytes_ -= it->second.image->rgba.size();
+        turned_.erase(it);
+    }
 }
 
 bool Renderer::readPixels(Image& out, int width, int height) {

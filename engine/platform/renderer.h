@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/log.h"
@@ -54,6 +55,14 @@ struct RendererOptions {
     // outrun its triangles.
     enum class Outlines { Auto, On, Off };
     Outlines outlines = Outlines::Auto;
+    // A part of a screen-space canvas (a direct child's tree: the top bar, the shop
+    // bar) that shows the same as in the frame before is drawn once into a picture of
+    // its own and copied from it until it changes; false draws every widget every frame.
+    bool cacheUi = true;
+    // Figures drawn as copies of themselves turned beforehand to the nearest of
+    // kFigureHeadings headings at the size they are drawn; false draws the picture
+    // itself as a turned quad.
+    bool turnFigures = true;
 };
 
 class Renderer {
@@ -76,6 +85,14 @@ public:
     // A fraction of its unrotated extent below which a turned sprite is not squashed:
     // seen edge-on it would vanish, so it keeps at least this much on each axis.
     static constexpr float kMinProjectedExtent = 0.35f;
+    // Headings a figure is turned to in advance: under 1.5 degrees from any heading,
+    // less than a pixel at the tip of the largest figure.
+    static constexpr int kFigureHeadings = 128;
+    // Bytes of turned copies kept; beyond it the ones drawn longest ago go.
+    static constexpr std::size_t kTurnedBudget = 24u << 20;
+    std::size_t turnedCopies() const { return turned_.size(); }
+    // Times a part of the UI was drawn into its layer (for tests and the bench).
+    std::uint64_t layersDrawn() const { return layersDrawn_; }
 
 private:
     struct CachedTexture {
@@ -91,6 +108,7 @@ private:
         // which spares the rasterizer a read of every pixel under it (the map).
         bool opaque = false;
         bool blending = true;  // the texture's blend mode now
+        std::uint64_t serial = 0;  // this upload (newContentSerial)
     };
     struct View;  // camera placement for one frame
     struct Draw;  // one sprite's place on the target
@@ -103,6 +121,31 @@ private:
         int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
         SDL_Rect src{0, 0, 0, 0}, dst{0, 0, 0, 0};
         SDL_Color color{255, 255, 255, 255};
+        std::uint64_t content = 0;  // serial of what the texture shows there
+    };
+    // The ops of one part of a canvas: a direct child's tree, or the canvas's own widgets.
+    struct UiPart {
+        std::uint64_t key = 0;  // the part's top object
+        int firstOp = 0, endOp = 0;
+        bool cacheable = false;  // on a screen-space canvas
+    };
+    // A part drawn once: its pixels over whatever lies beneath, as straight alpha in a
+    // texture of its own, copied in runs of tiles that are opaque (no blending needed),
+    // partly covered (blended) or empty (skipped).
+    struct UiLayer {
+        std::uint64_t signature = 0;  // of the part's ops in the latest frame
+        int sameFrames = 0;           // frames in a row it was the same before this one
+        std::uint64_t drawnSignature = 0;
+        bool drawn = false;
+        SDL_Texture* texture = nullptr;
+        int textureWidth = 0, textureHeight = 0;
+        SDL_Rect bounds{0, 0, 0, 0};
+        struct Run {
+            SDL_Rect rect;  // in the part's bounds
+            bool blend;
+        };
+        std::vector<Run> runs;
+        std::uint64_t seenFrame = 0;
     };
 
     // A point of the picture (0..1 over it) in its texture's coordinates.
@@ -126,13 +169,26 @@ private:
     bool drawBackdrop(const Draw& d, const View& view);
     void recordUi(Engine& engine);
     void playUi();
+    void playOps(std::size_t first, std::size_t end);
+    std::uint64_t signatureOf(const UiPart& part) const;
+    SDL_Rect boundsOf(const UiPart& part) const;
+    // Draws the part into its layer; false when the renderer cannot draw off screen.
+    bool drawLayer(UiLayer& layer, const UiPart& part);
+    void copyLayer(const UiLayer& layer);
+    void dropUnseenLayers();
     void recordImage(const UiImage& image, const Rect& rect);
     void recordText(const Text& text, const Rect& rect, const InputField* focusedField, std::uint64_t frame);
     // A quad of the entry's picture; uv in 0..1 over the whole picture.
     void recordQuad(const CachedTexture& entry, bool blend, const SDL_FPoint quad[4], const SDL_FPoint uv[4], SDL_Color c);
     void recordFan(const CachedTexture& entry, const std::vector<SDL_Vertex>& vertices);
-    void recordCopy(SDL_Texture* texture, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color c);
+    void recordCopy(SDL_Texture* texture, std::uint64_t content, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color c);
     CachedTexture* white();
+    // The figure's copy turned to `heading` at `scaleX` x `scaleY` pixels per texel,
+    // made on first use; null when it cannot be made.
+    struct Turned;
+    const Turned* turnedFor(const std::shared_ptr<const Image>& image, Vec2 pivot, float heading, float scaleX,
+                            float scaleY);
+    void trimTurned();
     void dropStaleTextures();
     void warnOnce(const std::string& what);
 
@@ -158,7 +214,29 @@ private:
     std::set<std::string> warned_;
     // A small white picture, for images without a sprite and the caret.
     std::shared_ptr<const Image> whiteImage_;
+    struct Turned {
+        std::weak_ptr<const Image> source;
+        std::shared_ptr<const Image> image;
+        int pivotX = 0, pivotY = 0;
+        std::uint64_t lastUsed = 0;
+    };
+    // By source picture, heading step and scale in 1/64 pixel per texel.
+    using TurnKey = std::tuple<const Image*, int, int, int>;
+    std::map<TurnKey, Turned> turned_;
+    std::size_t turnedBytes_ = 0;
+    bool turnFigures_ = true;
     std::vector<UiOp> uiOps_;
+    std::vector<UiPart> uiParts_;
+    std::map<std::uint64_t, UiLayer> uiLayers_;
+    // Where a layer is drawn before it is read back: the target's size, cleared only
+    // where the layer lies.
+    SDL_Texture* uiScratch_ = nullptr;
+    int scratchWidth_ = 0, scratchHeight_ = 0;
+    std::vector<std::uint32_t> layerPixels_;
+    bool cacheUi_ = true;
+    std::uint64_t frame_ = 0;
+    std::uint64_t layersDrawn_ = 0;
+    int targetWidth_ = 0, targetHeight_ = 0;
     std::vector<SDL_Vertex> uiVertices_;
     std::vector<int> uiIndices_;
     std::vector<int> runIndices_;

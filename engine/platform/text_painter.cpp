@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "engine/platform/draw_util.h"
+
 namespace engine::platform {
 
 namespace {
@@ -95,6 +97,7 @@ TextPainter::Rendered TextPainter::render(const std::string& utf8, const TextReq
     Rendered& out = entry.rendered;
     out.width = surface->w;
     out.height = surface->h;
+    out.serial = newContentSerial();
     if (atlas_ && surface->w <= atlas_->largest() && surface->h <= atlas_->largest()) {
         if (SDL_Surface* bytes = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0)) {
             if (SDL_LockSurface(bytes) == 0) {

@@ -44,6 +44,7 @@ public:
         SDL_Texture* texture = nullptr;  // white glyphs on transparent
         SDL_Rect src{0, 0, 0, 0};         // where in it (an atlas page holds others too)
         int width = 0, height = 0;
+        std::uint64_t serial = 0;  // this painting of it (newContentSerial)
     };
     // nullptr texture when the text is empty or no font could load. The texture stays
     // valid until the next endFrame().

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -100,6 +101,7 @@ void Renderer::recordQuad(const CachedTexture& entry, bool blend, const SDL_FPoi
                           SDL_Color c) {
     UiOp op;
     op.texture = entry.texture;
+    op.content = entry.serial;
     op.blend = blend;
     op.firstVertex = static_cast<int>(uiVertices_.size());
     op.vertexCount = 4;
@@ -116,6 +118,7 @@ void Renderer::recordFan(const CachedTexture& entry, const std::vector<SDL_Verte
     if (vertices.size() < 3) return;
     UiOp op;
     op.texture = entry.texture;
+    op.content = entry.serial;
     op.blend = true;
     op.firstVertex = static_cast<int>(uiVertices_.size());
     op.vertexCount = static_cast<int>(vertices.size());
@@ -130,9 +133,11 @@ void Renderer::recordFan(const CachedTexture& entry, const std::vector<SDL_Verte
     uiOps_.push_back(op);
 }
 
-void Renderer::recordCopy(SDL_Texture* texture, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color c) {
+void Renderer::recordCopy(SDL_Texture* texture, std::uint64_t content, const SDL_Rect& src, const SDL_Rect& dst,
+                          SDL_Color c) {
     UiOp op;
     op.texture = texture;
+    op.content = content;
     op.copy = true;
     op.src = src;
     op.dst = dst;
@@ -140,8 +145,8 @@ void Renderer::recordCopy(SDL_Texture* texture, const SDL_Rect& src, const SDL_R
     uiOps_.push_back(op);
 }
 
-void Renderer::playUi() {
-    for (std::size_t i = 0; i < uiOps_.size();) {
+void Renderer::playOps(std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end;) {
         UiOp& op = uiOps_[i];
         if (op.copy) {
             SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
@@ -153,8 +158,7 @@ void Renderer::playUi() {
         // Triangles one after another from the same texture in the same blend mode go
         // as one submission.
         std::size_t j = i + 1;
-        while (j < uiOps_.size() && !uiOps_[j].copy && uiOps_[j].texture == op.texture && uiOps_[j].blend == op.blend)
-            ++j;
+        while (j < end && !uiOps_[j].copy && uiOps_[j].texture == op.texture && uiOps_[j].blend == op.blend) ++j;
         const UiOp& last = uiOps_[j - 1];
         int base = op.firstVertex;
         int vertices = last.firstVertex + last.vertexCount - base;
@@ -171,13 +175,243 @@ void Renderer::playUi() {
                            static_cast<int>(runIndices_.size()));
         i = j;
     }
+}
+
+namespace {
+
+struct Hash {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+};
+
+// Tiles a layer is copied in: small enough that a bar's rounded corners cost few
+// blended pixels, large enough that a bar goes in a handful of copies.
+constexpr int kLayerTile = 32;
+
+}  // namespace
+
+std::uint64_t Renderer::signatureOf(const UiPart& part) const {
+    Hash h;
+    for (int i = part.firstOp; i < part.endOp; ++i) {
+        const UiOp& op = uiOps_[static_cast<std::size_t>(i)];
+        h.add(op.texture);
+        h.add(op.content);
+        h.add(op.blend);
+        h.add(op.copy);
+        if (op.copy) {
+            h.add(op.src);
+            h.add(op.dst);
+            h.add(op.color);
+            continue;
+        }
+        for (int v = op.firstVertex; v < op.firstVertex + op.vertexCount; ++v) {
+            const SDL_Vertex& vx = uiVertices_[static_cast<std::size_t>(v)];
+            h.add(vx.position);
+            h.add(vx.color);
+            h.add(vx.tex_coord);
+        }
+        for (int k = op.firstIndex; k < op.firstIndex + op.indexCount; ++k)
+            h.add(uiIndices_[static_cast<std::size_t>(k)] - op.firstVertex);
+    }
+    h.add(targetWidth_);
+    h.add(targetHeight_);
+    return h.h;
+}
+
+SDL_Rect Renderer::boundsOf(const UiPart& part) const {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    auto take = [&](float x, float y) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    };
+    for (int i = part.firstOp; i < part.endOp; ++i) {
+        const UiOp& op = uiOps_[static_cast<std::size_t>(i)];
+        if (op.copy) {
+            take(static_cast<float>(op.dst.x), static_cast<float>(op.dst.y));
+            take(static_cast<float>(op.dst.x + op.dst.w), static_cast<float>(op.dst.y + op.dst.h));
+            continue;
+        }
+        for (int v = op.firstVertex; v < op.firstVertex + op.vertexCount; ++v) {
+            const SDL_FPoint& p = uiVertices_[static_cast<std::size_t>(v)].position;
+            take(p.x, p.y);
+        }
+    }
+    if (!(x1 > x0) || !(y1 > y0)) return {0, 0, 0, 0};
+    // Whole pixels, a pixel wider on each side for edges a rasterizer rounds outwards.
+    int l = std::max(0, toPixel(std::floor(x0)) - 1), t = std::max(0, toPixel(std::floor(y0)) - 1);
+    int r = std::min(targetWidth_, toPixel(std::ceil(x1)) + 1), b = std::min(targetHeight_, toPixel(std::ceil(y1)) + 1);
+    if (r <= l || b <= t) return {0, 0, 0, 0};
+    return {l, t, r - l, b - t};
+}
+
+bool Renderer::drawLayer(UiLayer& layer, const UiPart& part) {
+    const SDL_Rect bounds = boundsOf(part);
+    layer.runs.clear();
+    layer.bounds = bounds;
+    if (bounds.w <= 0 || bounds.h <= 0) {
+        layer.drawn = true;
+        layer.drawnSignature = layer.signature;
+        return true;
+    }
+    if (!uiScratch_ || scratchWidth_ != targetWidth_ || scratchHeight_ != targetHeight_) {
+        if (uiScratch_) SDL_DestroyTexture(uiScratch_);
+        uiScratch_ = SDL_RenderTargetSupported(sdl_) ? SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888,
+                                                                         SDL_TEXTUREACCESS_TARGET, targetWidth_, targetHeight_)
+                                                     : nullptr;
+        if (!uiScratch_) {
+            cacheUi_ = false;  // this renderer cannot: every part is drawn directly from now on
+            return false;
+        }
+        scratchWidth_ = targetWidth_;
+        scratchHeight_ = targetHeight_;
+    }
+    SDL_Texture* screen = SDL_GetRenderTarget(sdl_);
+    if (SDL_SetRenderTarget(sdl_, uiScratch_) != 0) return false;
+    // Nothing under the part: blending onto clear pixels leaves the part's colour
+    // multiplied by its cover in the colour and the cover itself in the alpha.
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+    SDL_RenderFillRect(sdl_, &bounds);
+    playOps(static_cast<std::size_t>(part.firstOp), static_cast<std::size_t>(part.endOp));
+    layerPixels_.resize(static_cast<std::size_t>(bounds.w) * static_cast<std::size_t>(bounds.h));
+    const bool read = SDL_RenderReadPixels(sdl_, &bounds, SDL_PIXELFORMAT_ARGB8888, layerPixels_.data(), bounds.w * 4) == 0;
+    SDL_SetRenderTarget(sdl_, screen);
+    if (!read) return false;
+
+    // Back to straight alpha, which a plain blended copy puts over the frame as the
+    // widgets themselves would have been; and which tiles need blending at all.
+    const int tilesX = (bounds.w + kLayerTile - 1) / kLayerTile, tilesY = (bounds.h + kLayerTile - 1) / kLayerTile;
+    std::vector<std::uint8_t> tileKind(static_cast<std::size_t>(tilesX) * static_cast<std::size_t>(tilesY), 0);
+    enum : std::uint8_t { kSeenClear = 1, kSeenOpaque = 2, kSeenPart = 4 };
+    for (int y = 0; y < bounds.h; ++y) {
+        std::uint32_t* row = layerPixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bounds.w);
+        std::uint8_t* kinds = tileKind.data() + static_cast<std::size_t>(y / kLayerTile) * static_cast<std::size_t>(tilesX);
+        for (int x = 0; x < bounds.w; ++x) {
+            std::uint32_t p = row[x];
+            std::uint32_t a = p >> 24;
+            std::uint8_t& kind = kinds[x / kLayerTile];
+            if (a == 0) {
+                row[x] = 0;
+                kind |= kSeenClear;
+                continue;
+            }
+            if (a == 255) {
+                kind |= kSeenOpaque;
+                continue;
+            }
+            kind |= kSeenPart;
+            auto straight = [a](std::uint32_t c) { return std::min<std::uint32_t>(255u, (c * 255u + a / 2u) / a); };
+            row[x] = (a << 24) | (straight((p >> 16) & 255u) << 16) | (straight((p >> 8) & 255u) << 8) | straight(p & 255u);
+        }
+    }
+    for (int ty = 0; ty < tilesY; ++ty) {
+        for (int tx = 0; tx < tilesX;) {
+            std::uint8_t kind = tileKind[static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX) + static_cast<std::size_t>(tx)];
+            if (kind == kSeenClear || kind == 0) {
+                ++tx;
+                continue;
+            }
+            const bool blend = kind != kSeenOpaque;
+            int end = tx + 1;
+            while (end < tilesX) {
+                std::uint8_t k = tileKind[static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX) + static_cast<std::size_t>(end)];
+                if (k == kSeenClear || k == 0 || (k != kSeenOpaque) != blend) break;
+                ++end;
+            }
+            SDL_Rect r{tx * kLayerTile, ty * kLayerTile, 0, 0};
+            r.w = std::min(end * kLayerTile, bounds.w) - r.x;
+            r.h = std::min((ty + 1) * kLayerTile, bounds.h) - r.y;
+            layer.runs.push_back({r, blend});
+            tx = end;
+        }
+    }
+    if (!layer.texture || layer.textureWidth < bounds.w || layer.textureHeight < bounds.h) {
+        if (layer.texture) SDL_DestroyTexture(layer.texture);
+        layer.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, bounds.w, bounds.h);
+        if (!layer.texture) {
+            layer.textureWidth = layer.textureHeight = 0;
+            return false;
+        }
+        SDL_SetTextureScaleMode(layer.texture, SDL_ScaleModeNearest);
+        layer.textureWidth = bounds.w;
+        layer.textureHeight = bounds.h;
+    }
+    SDL_Rect area{0, 0, bounds.w, bounds.h};
+    SDL_UpdateTexture(layer.texture, &area, layerPixels_.data(), bounds.w * 4);
+    layer.drawn = true;
+    layer.drawnSignature = layer.signature;
+    ++layersDrawn_;
+    return true;
+}
+
+void Renderer::copyLayer(const UiLayer& layer) {
+    if (!layer.texture) return;
+    SDL_SetTextureColorMod(layer.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(layer.texture, 255);
+    for (const UiLayer::Run& run : layer.runs) {
+        SDL_SetTextureBlendMode(layer.texture, run.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_Rect dst{layer.bounds.x + run.rect.x, layer.bounds.y + run.rect.y, run.rect.w, run.rect.h};
+        SDL_RenderCopy(sdl_, layer.texture, &run.rect, &dst);
+    }
+}
+
+void Renderer::playUi() {
+    for (const UiPart& part : uiParts_) {
+        if (!part.cacheable || !cacheUi_) {
+            playOps(static_cast<std::size_t>(part.firstOp), static_cast<std::size_t>(part.endOp));
+            continue;
+        }
+        UiLayer& layer = uiLayers_[part.key];
+        layer.seenFrame = frame_;
+        const std::uint64_t signature = signatureOf(part);
+        if (signature == layer.signature) {
+            ++layer.sameFrames;
+        } else {
+            layer.signature = signature;
+            layer.sameFrames = 0;
+        }
+        if (layer.drawn && layer.drawnSignature == signature) {
+            copyLayer(layer);
+            continue;
+        }
+        // Drawn directly while it changes from frame to frame (a fade, a count going
+        // up): a layer made for one frame only would cost more than it saves.
+        if (layer.sameFrames >= 1 && cacheUi_ && drawLayer(layer, part)) {
+            copyLayer(layer);
+            continue;
+        }
+        layer.drawn = false;
+        playOps(static_cast<std::size_t>(part.firstOp), static_cast<std::size_t>(part.endOp));
+    }
     uiOps_.clear();
+    uiParts_.clear();
     uiVertices_.clear();
     uiIndices_.clear();
 }
 
+void Renderer::dropUnseenLayers() {
+    for (auto it = uiLayers_.begin(); it != uiLayers_.end();) {
+        if (it->second.seenFrame != frame_) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = uiLayers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void Renderer::recordUi(Engine& engine) {
     uiOps_.clear();
+    uiParts_.clear();
     uiVertices_.clear();
     uiIndices_.clear();
     std::uint64_t frame = engine.time().frameCount;
@@ -194,7 +428,17 @@ void Renderer::recordUi(Engine& engine) {
                 if (auto* f = dynamic_cast<const InputField*>(c.get()); f && f->enabled() && f->focused && f->textComponent)
                     carets[f->textComponent.get()] = f;
 
+        const Object* root = &canvas->object();
         for (Object* o : objects) {
+            // collectHierarchy lists each child's tree whole before the next child.
+            if (o == root || o->parent() == root) {
+                if (!uiParts_.empty()) uiParts_.back().endOp = static_cast<int>(uiOps_.size());
+                UiPart part;
+                part.key = o->serial();
+                part.firstOp = part.endOp = static_cast<int>(uiOps_.size());
+                part.cacheable = !canvas->worldSpace;
+                uiParts_.push_back(part);
+            }
             Rect rect = rectOf(*o, *canvas);
             if (rect.empty()) continue;  // a panel at scale 0, or a widget with no size
             for (auto& c : o->components()) {
@@ -207,6 +451,7 @@ void Renderer::recordUi(Engine& engine) {
                 }
             }
         }
+        if (!uiParts_.empty()) uiParts_.back().endOp = static_cast<int>(uiOps_.size());
     }
 }
 
@@ -323,7 +568,7 @@ void Renderer::recordText(const Text& text, const Rect& rect, const InputField* 
         if (text.shadow) {
             int off = std::clamp(toPixel(2.0f * unit.y), 1, 6);
             SDL_Color sc = toColor({0, 0, 0, 0.6f}, color.a);  // fades with the text
-            recordCopy(main.texture, main.src, {ix + off, iy + off, main.width, main.height}, sc);
+            recordCopy(main.texture, main.serial, main.src, {ix + off, iy + off, main.width, main.height}, sc);
         }
         int outline = text.outlineWidth > 0.0f ? toPixel(text.outlineWidth * unit.y) : 0;
         if (outline > 0 && text.outlineColor.a > 0.0f) {
@@ -335,11 +580,11 @@ void Renderer::recordText(const Text& text, const Rect& rect, const InputField* 
                 // The outlined glyphs are wider by the outline on every side.
                 SDL_Rect dst{ix - outline + (main.width + 2 * outline - ring.width) / 2,
                              iy - outline + (main.height + 2 * outline - ring.height) / 2, ring.width, ring.height};
-                recordCopy(ring.texture, ring.src, dst, oc);
+                recordCopy(ring.texture, ring.serial, ring.src, dst, oc);
             }
         }
         SDL_Color c = toColor(color, 1.0f);
-        recordCopy(main.texture, main.src, {ix, iy, main.width, main.height}, c);
+        recordCopy(main.texture, main.serial, main.src, {ix, iy, main.width, main.height}, c);
     }
 
     // The caret after the typed text (before the placeholder), blinking twice a second.

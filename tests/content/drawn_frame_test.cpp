@@ -1,6 +1,9 @@
 // A battle frame drawn from shared atlas pages (small pictures and labels side by
-// side, the UI in runs of one texture in one submission) shows the same picture as the
-// same frame drawn picture by picture, each from a texture of its own.
+// side, the UI in runs of one texture in one submission), with the HUD copied from
+// layers drawn once, and through the GPU renderer (GL, here on a software rasterizer
+// behind SDL's offscreen driver) shows the same picture as the same frame drawn by the
+// software renderer picture by picture, each from a texture of its own, every widget
+// every time.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -29,15 +32,30 @@ namespace {
 
 constexpr int kW = 960, kH = 540;
 
-// The engine's current frame drawn by a renderer of its own on a software target.
-Image drawnWith(Engine& e, Log& log, ep::RendererOptions options) {
+// The engine's current frame drawn `times` times over by one renderer of its own (a
+// layer of the HUD is made in the second frame it stays the same and copied from in
+// the third), on a software target or through GL.
+enum class Target { Software, Gl };
+
+Image drawnWith(Engine& e, Log& log, ep::RendererOptions options, Target target = Target::Software, int times = 1) {
     Image out;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return out;
-    if (SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface)) {
+    SDL_Surface* surface = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    if (target == Target::Software) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
+        if (surface) sdl = SDL_CreateSoftwareRenderer(surface);
+    } else {
+        // The offscreen driver makes its GL through EGL, with no display at all.
+        if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_VideoInit("offscreen") == 0)
+            window = SDL_CreateWindow("gl", 0, 0, kW, kH, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+        if (window) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        EXPECT_NE(sdl, nullptr) << "no GL renderer: " << SDL_GetError();
+    }
+    if (sdl) {
         {
             ep::Renderer renderer(sdl, log, {}, options);
-            renderer.draw(e, kW, kH);
+            for (int i = 0; i < times; ++i) renderer.draw(e, kW, kH);
             EXPECT_TRUE(renderer.readPixels(out, kW, kH));
             if (options.atlas) {
                 EXPECT_GE(renderer.atlasPages(), 1u);
@@ -45,7 +63,8 @@ Image drawnWith(Engine& e, Log& log, ep::RendererOptions options) {
         }
         SDL_DestroyRenderer(sdl);
     }
-    SDL_FreeSurface(surface);
+    if (window) SDL_DestroyWindow(window);
+    if (surface) SDL_FreeSurface(surface);
     return out;
 }
 
@@ -70,6 +89,8 @@ struct Case {
     ep::RendererOptions options;
     int tolerance;       // per channel
     int pixelsAllowed;   // over the tolerance
+    Target target = Target::Software;
+    int times = 1;
 };
 
 class DrawnFrameTest : public ::testing::TestWithParam<Case> {};
@@ -102,19 +123,21 @@ TEST_P(DrawnFrameTest, MatchesTheFrameDrawnPictureByPicture) {
     ep::RendererOptions reference;
     reference.atlas = false;
     reference.outlines = ep::RendererOptions::Outlines::Off;
+    reference.cacheUi = false;
     Image expected = drawnWith(e, log, reference);
-    Image got = drawnWith(e, log, GetParam().options);
+    Image got = drawnWith(e, log, GetParam().options, GetParam().target, GetParam().times);
     ASSERT_EQ(expected.rgba.size(), static_cast<std::size_t>(kW * kH * 4));
     ASSERT_EQ(got.rgba.size(), expected.rgba.size());
     Difference d = compare(expected, got, GetParam().tolerance);
     EXPECT_LE(d.pixelsOver, GetParam().pixelsAllowed) << "largest channel difference " << d.maxChannel;
 }
 
-ep::RendererOptions optionsOf(bool atlas, int pageSize, ep::RendererOptions::Outlines outlines) {
+ep::RendererOptions optionsOf(bool atlas, int pageSize, ep::RendererOptions::Outlines outlines, bool cacheUi = false) {
     ep::RendererOptions o;
     o.atlas = atlas;
     o.atlasPageSize = pageSize;
     o.outlines = outlines;
+    o.cacheUi = cacheUi;
     return o;
 }
 
@@ -127,7 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
         // coordinates a hair differently).
         Case{"Atlas", optionsOf(true, 2048, Outlines::Off), 2, 0},
         // Small pages: the art spread over several, labels among them.
-        Case{"SmallPages", optionsOf(true, 512, Outlines::Off), 2, 0}),
+        Case{"SmallPages", optionsOf(true, 512, Outlines::Off), 2, 0},
+        // The HUD from layers: drawn anew in the second frame, copied in the third.
+        Case{"HudLayersDrawn", optionsOf(true, 2048, Outlines::Off, true), 2, 0, Target::Software, 2},
+        Case{"HudLayersCopied", optionsOf(true, 2048, Outlines::Off, true), 2, 0, Target::Software, 3},
+        // Through GL as the game draws where a GPU does: the same copies, filtered
+        // and blended by another rasterizer.
+        Case{"Gl", optionsOf(true, 2048, Outlines::Auto, true), 8, 200, Target::Gl, 3}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "engine/engine.h"
 #include "engine/image_io.h"
 #include "engine/platform/platforms.h"
+#include "engine/platform/renderer.h"
+#include "engine/platform/turned_picture.h"
 #include "engine/sprite_renderer.h"
 #include "engine/ui.h"
 
@@ -387,6 +390,106 @@ TEST(ImageIo, EncodesWithAlphaAndRejectsBadInput) {
     EXPECT_FALSE(writePng(*img, "/nonexistent-dir/x.png", false));
 }
 
+// --- figures turned beforehand ----------------------------------------------
+
+// Where the picture's opaque texels land in a turned copy, relative to the pivot.
+struct Spread {
+    double cx = 0, cy = 0;  // centre of the nose's pixels
+    int nose = 0, body = 0;
+};
+Spread spreadOf(const ep::TurnedPicture& t) {
+    Spread s;
+    for (int y = 0; y < t.image.height; ++y)
+        for (int x = 0; x < t.image.width; ++x) {
+            const std::uint8_t* p = t.image.rgba.data() + (static_cast<std::size_t>(y * t.image.width + x)) * 4u;
+            if (p[3] < 250) continue;
+            Rgb c{p[0], p[1], p[2]};
+            if (c == kNose) {
+                s.cx += x + 0.5 - t.pivotX;
+                s.cy += y + 0.5 - t.pivotY;
+                ++s.nose;
+            } else if (c == kBody) {
+                ++s.body;
+            }
+        }
+    if (s.nose) {
+        s.cx /= s.nose;
+        s.cy /= s.nose;
+    }
+    return s;
+}
+
+struct TurnPictureCase {
+    const char* name;
+    float degrees, scaleX, scaleY;
+    int width, height;     // of the copy, +-1 (a pixel of margin on each side)
+    double noseX, noseY;   // centre of the nose from the pivot, screen pixels (y down), +-1
+};
+void PrintTo(const TurnPictureCase& c, std::ostream* os) { *os << c.name; }
+
+class TurnPictureTest : public ::testing::TestWithParam<TurnPictureCase> {};
+
+// The 40 x 20 figure, nose in its last quarter (texels 30..39), pivot at its centre.
+TEST_P(TurnPictureTest, NoseAndSizeFollowTheTurnAndScale) {
+    const TurnPictureCase& c = GetParam();
+    ep::TurnedPicture t = ep::turnPicture(*figureImage(), {0.5f, 0.5f}, c.degrees, c.scaleX, c.scaleY);
+    EXPECT_NEAR(t.image.width, c.width, 1);
+    EXPECT_NEAR(t.image.height, c.height, 1);
+    Spread s = spreadOf(t);
+    ASSERT_GT(s.nose, 0);
+    EXPECT_NEAR(s.cx, c.noseX, 1.0);
+    EXPECT_NEAR(s.cy, c.noseY, 1.0);
+    EXPECT_GT(s.body, s.nose) << "the body is three quarters of the figure";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, TurnPictureTest,
+    ::testing::Values(TurnPictureCase{"Unturned", 0, 1, 1, 42, 22, 15, 0},
+                      TurnPictureCase{"QuarterTurnPointsUp", 90, 1, 1, 22, 42, 0, -15},
+                      TurnPictureCase{"HalfTurnPointsLeft", 180, 1, 1, 42, 22, -15, 0},
+                      TurnPictureCase{"DownIsMinusNinety", -90, 1, 1, 22, 42, 0, 15},
+                      TurnPictureCase{"DoubleSize", 0, 2, 2, 82, 42, 30, 0},
+                      TurnPictureCase{"HalfSize", 0, 0.5f, 0.5f, 22, 12, 7.5, 0},
+                      TurnPictureCase{"MirroredPointsLeft", 0, -1, 1, 42, 22, -15, 0}),
+    caseName<TurnPictureCase>);
+
+TEST(TurnPicture, UnturnedAtItsOwnSizeIsThePictureItself) {
+    auto img = figureImage();
+    ep::TurnedPicture t = ep::turnPicture(*img, {0.5f, 0.5f}, 0.0f, 1.0f, 1.0f);
+    ASSERT_EQ(t.image.width, 42);
+    ASSERT_EQ(t.image.height, 22);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(at(t.image, x + 1, y + 1), at(*img, x, y)) << x << "," << y;
+    EXPECT_EQ(t.image.rgba[3], 0) << "the margin stays clear";
+}
+
+TEST(TurnPicture, EdgesFadeInTheirOwnColour) {
+    // White on clear black: a turned edge is white at part alpha, never grey.
+    auto img = solidImage(20, 20, {255, 255, 255});
+    ep::TurnedPicture t = ep::turnPicture(*img, {0.5f, 0.5f}, 30.0f, 1.0f, 1.0f);
+    int partial = 0;
+    for (std::size_t i = 0; i < t.image.rgba.size(); i += 4) {
+        if (t.image.rgba[i + 3] == 0 || t.image.rgba[i + 3] == 255) continue;
+        ++partial;
+        EXPECT_GE(t.image.rgba[i], 254);
+    }
+    EXPECT_GT(partial, 20);
+}
+
+TEST(TurnPicture, RefusesWhatCannotBeDrawn) {
+    auto img = figureImage();
+    Image malformed;
+    malformed.width = 4;
+    malformed.height = 4;
+    malformed.rgba.resize(8);
+    const float nan = std::nanf("");
+    for (auto t : {ep::turnPicture(malformed, {0.5f, 0.5f}, 0, 1, 1), ep::turnPicture(Image{}, {0.5f, 0.5f}, 0, 1, 1),
+                   ep::turnPicture(*img, {0.5f, 0.5f}, 0, 0, 1), ep::turnPicture(*img, {0.5f, 0.5f}, nan, 1, 1),
+                   ep::turnPicture(*img, {0.5f, 0.5f}, 0, 1, INFINITY), ep::turnPicture(*img, {0.5f, 0.5f}, 0, 1e6f, 1)})
+        EXPECT_TRUE(t.image.rgba.empty());
+}
+
 // --- UI ----------------------------------------------------------------------
 
 // A canvas whose reference resolution is the screen (scale 1), and widgets placed by
@@ -587,6 +690,83 @@ TEST_F(UiTest, CanvasesDrawBySortOrderThenHierarchy) {
 
     front.get<Canvas>()->sortOrder = -1;  // now under the first canvas
     EXPECT_EQ(at(picture(), 10, 10), kRed);
+}
+
+// A renderer of its own drawing the test's engine on a software surface of the
+// screen's size, so two renderers with other options draw the same frame side by side.
+class OwnRenderer {
+public:
+    OwnRenderer(Log& log, ep::RendererOptions options, int w, int h) : w_(w), h_(h) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        if (surface_) sdl_ = SDL_CreateSoftwareRenderer(surface_);
+        if (sdl_) renderer_ = std::make_unique<ep::Renderer>(sdl_, log, ep::FontFiles{}, options);
+    }
+    ~OwnRenderer() {
+        renderer_.reset();
+        if (sdl_) SDL_DestroyRenderer(sdl_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    Image draw(Engine& e) {
+        Image out;
+        if (!renderer_) return out;
+        renderer_->draw(e, w_, h_);
+        EXPECT_TRUE(renderer_->readPixels(out, w_, h_));
+        return out;
+    }
+    ep::Renderer& renderer() { return *renderer_; }
+
+private:
+    int w_, h_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<ep::Renderer> renderer_;
+};
+
+int worstChannel(const Image& a, const Image& b) {
+    int worst = 0;
+    for (std::size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i)
+        worst = std::max(worst, std::abs(static_cast<int>(a.rgba[i]) - static_cast<int>(b.rgba[i])));
+    return a.rgba.size() == b.rgba.size() ? worst : 256;
+}
+
+// The HUD copied from layers shows, frame after frame, what drawing every widget shows:
+// over a world that moves beneath it, as a label changes, a bar fades and hides.
+TEST_F(UiTest, HudLayersShowWhatDrawingEveryWidgetShows) {
+    SpriteRenderer& world = put("world", kBlue, {6, 4}, {0, 0, 0});
+    UiImage& bar = image("bar", nullptr, 0, 0, kW, 40, {200, 200, 200});
+    bar.color.a = 0.5f;
+    image("badge", &bar.object(), 10, 5, 30, 30, kRed);
+    Text& count = label("600", 100, 0, 120, 40);
+    ep::RendererOptions direct;
+    direct.cacheUi = false;
+    OwnRenderer layered(log, {}, kW, kH), plain(log, direct, kW, kH);
+    ASSERT_TRUE(layered.draw(engine).width == kW) << "no software renderer";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool copied;  // no part drawn into its layer anew
+    };
+    const Step steps[] = {
+        {"stays", {}, false},  // the second frame alike: the layers are drawn
+        {"copied", {}, true},
+        {"label changes", [&] { count.text = "610"; }, true},  // drawn directly, the bar still copied
+        {"label stays", {}, false},
+        {"copied again", {}, true},
+        {"world moves beneath", [&] { world.object().transform().setPosition({3, 2, 0}); }, true},
+        {"bar fades", [&] { bar.color.a = 0.25f; }, true},
+        {"bar stays faded", {}, false},
+        {"bar hidden", [&] { bar.object().transform().setLocalScale({0, 0, 1}); }, true},
+        {"bar stays hidden", {}, true},  // nothing of it to draw
+    };
+    for (const Step& step : steps) {
+        if (step.change) step.change();
+        const std::uint64_t before = layered.renderer().layersDrawn();
+        Image got = layered.draw(engine), want = plain.draw(engine);
+        EXPECT_LE(worstChannel(got, want), 2) << step.what;
+        if (step.copied) EXPECT_EQ(layered.renderer().layersDrawn(), before) << step.what;
+        else EXPECT_GT(layered.renderer().layersDrawn(), before) << step.what;
+    }
 }
 
 TEST_F(UiTest, TextDrawsInsideItsRect) {
@@ -952,6 +1132,60 @@ TEST_F(WindowTest, KeepScreenOn) {
     EXPECT_FALSE(SDL_IsScreenSaverEnabled());
     platform->keepScreenOn(false);
     EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+}
+
+TEST_F(WindowTest, SaysHowItDraws) {
+    // No GPU device behind the dummy driver: the window draws in software, and says why.
+    EXPECT_EQ(log.countContaining("drawing in software"), 1);
+}
+
+struct DrawingCase {
+    const char* name;
+    ep::Drawing drawing;
+    const char* said;
+};
+void PrintTo(const DrawingCase& c, std::ostream* os) { *os << c.name; }
+
+class DrawingChoiceTest : public ::testing::TestWithParam<DrawingCase> {};
+
+TEST_P(DrawingChoiceTest, ForcedChoiceIsLoggedAndDraws) {
+    Log log;
+    log.setEcho(false);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ep::WindowOptions options;
+    options.drawing = GetParam().drawing;
+    auto p = ep::makeWindowPlatform(options, log);
+    ASSERT_TRUE(p);
+    Engine e(quiet(), std::move(p));
+    e.platform().setPictureWanted(true);
+    e.frame();
+    Image img;
+    EXPECT_TRUE(e.platform().capture(img));
+    EXPECT_EQ(log.countContaining(GetParam().said), 1);
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, DrawingChoiceTest,
+                         ::testing::Values(DrawingCase{"Software", ep::Drawing::Software, "--renderer software"},
+                                           // The dummy driver has no GL: the window still opens and draws.
+                                           DrawingCase{"GpuWithoutOne", ep::Drawing::Gpu, "no GPU renderer"}),
+                         caseName<DrawingCase>);
+
+TEST(SoftwareRasterizer, KnownByItsRendererString) {
+    struct {
+        const char* name;
+        bool software;
+    } cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                 {"softpipe", true},
+                 {"Software Rasterizer (swrast)", true},
+                 {"LLVMPIPE", true},
+                 {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+                 {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                 {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+                 {"", false}};
+    for (auto& c : cases) EXPECT_EQ(ep::isSoftwareRasterizer(c.name), c.software) << c.name;
 }
 
 TEST(WindowFailure, NoDisplayGivesNullAndOneError) {

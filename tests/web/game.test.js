@@ -48,11 +48,15 @@ test('the page loads and draws the menu', async () => {
 });
 
 // A page cannot close itself: no SAIR, and the toolbar without it stays centred and on
-// the screen, on a phone held sideways and on a desktop.
+// the screen, on a phone held sideways and on a desktop. The canvas is drawn at two
+// pixels per point at most (a dense phone's three would cost 2.25 times the pixels),
+// and at no more than a full-HD screen's pixels, then scaled up by the browser.
 test('the menu of a page has no SAIR and stays tidy on a phone and a desktop', async () => {
   const screens = [
-    { name: 'menu-phone', viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 },
-    { name: 'menu-desktop', viewport: { width: 1920, height: 1080 }, deviceScaleFactor: 1 },
+    { name: 'menu-phone', viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, canvas: { width: 1688, height: 780 } },
+    { name: 'menu-phone-2', viewport: { width: 844, height: 390 }, deviceScaleFactor: 2, canvas: { width: 1688, height: 780 } },
+    { name: 'menu-desktop', viewport: { width: 1920, height: 1080 }, deviceScaleFactor: 1, canvas: { width: 1920, height: 1080 } },
+    { name: 'menu-dense-desktop', viewport: { width: 1920, height: 1080 }, deviceScaleFactor: 2, canvas: { width: 1920, height: 1080 } },
   ];
   for (const screen of screens) {
     await withPlayer(screen.name, '', async (player) => {
@@ -68,6 +72,9 @@ test('the menu of a page has no SAIR and stays tidy on a phone and a desktop', a
         assert.ok(t.x > 0 && t.x < screen.viewport.width && t.y > 0 && t.y < screen.viewport.height,
                   screen.name + ': a tool off the screen at ' + JSON.stringify(t));
       }
+      const canvas = await player.page.evaluate(() => ({ width: Module.canvas.width, height: Module.canvas.height }));
+      assert.ok(Math.abs(canvas.width - screen.canvas.width) <= 2 && Math.abs(canvas.height - screen.canvas.height) <= 2,
+                screen.name + ': the canvas draws ' + JSON.stringify(canvas));
       await player.frames(5);
     }, { viewport: screen.viewport, deviceScaleFactor: screen.deviceScaleFactor });
   }

@@ -5,9 +5,15 @@
 // event in the other form (a mouse event for a finger, and a finger event for the mouse
 // when asked to); those copies are dropped here so one tap counts once.
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <map>
+#include <string>
+#include <system_error>
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -205,7 +211,89 @@ private:
     bool presented_ = false;
 };
 
+// A device node that a GPU driver draws through. Without one Mesa's GL can only be a
+// software rasterizer, and a GL context made just to learn that costs a tenth of a
+// second of the launch.
+bool gpuDevicePresent() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    for (const char* node : {"/dev/nvidiactl", "/dev/nvidia0", "/dev/dxg"})
+        if (fs::exists(node, ec)) return true;
+    return false;
+#else
+    return true;  // no cheap way to tell here: the GL itself is asked
+#endif
+}
+
+// The GL renderer string of the context the SDL renderer just made current; empty
+// when the renderer draws without GL.
+std::string glRendererName(SDL_Renderer* sdl) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdl, &info) != 0 || !info.name || std::string(info.name).rfind("opengl", 0) != 0) return {};
+    if (!SDL_GL_GetCurrentContext()) return {};
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = get ? get(GL_RENDERER) : nullptr;
+    return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+
+SDL_Renderer* softwareRenderer(SDL_Window* window) {
+    // The window's own pixels (shared memory with the X server), not a GL texture that
+    // a software rasterizer would shade again at every present.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// The renderer the window draws with, the choice and its reason logged. No vsync: the
+// app paces its own frames at 60 per second.
+SDL_Renderer* openRenderer(SDL_Window* window, Drawing drawing, Log& log) {
+#ifdef __EMSCRIPTEN__
+    // The browser decides what draws WebGL; its software path is still the cheapest.
+    if (drawing == Drawing::Auto) drawing = Drawing::Gpu;
+#endif
+    if (drawing == Drawing::Auto && !gpuDevicePresent()) {
+        log.info("drawing in software: no GPU device on this machine (--renderer gpu draws through GL anyway)");
+        return softwareRenderer(window);
+    }
+    if (drawing == Drawing::Software) {
+        log.info("drawing in software (--renderer software)");
+        return softwareRenderer(window);
+    }
+    SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!sdl) {
+        log.info(std::string("no GPU renderer (") + SDL_GetError() + "): drawing in software");
+        return softwareRenderer(window);
+    }
+    const std::string gl = glRendererName(sdl);
+    if (drawing == Drawing::Auto && isSoftwareRasterizer(gl)) {
+        log.info("drawing in software: the only GL here is a software rasterizer (" + gl +
+                 "; --renderer gpu draws through it anyway)");
+        SDL_DestroyRenderer(sdl);
+        if (SDL_Renderer* software = softwareRenderer(window)) return software;
+        log.warning(std::string("no software renderer (") + SDL_GetError() + "): drawing through " + gl);
+        return SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    }
+    SDL_RendererInfo info;
+    const char* name = SDL_GetRendererInfo(sdl, &info) == 0 && info.name ? info.name : "?";
+    log.info(std::string("drawing through the GPU renderer (") + name + (gl.empty() ? "" : ": " + gl) + ")");
+    return sdl;
+}
+
 }  // namespace
+
+bool isSoftwareRasterizer(std::string_view glRenderer) {
+    std::string lower(glRenderer);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (lower.find(name) != std::string::npos) return true;
+    return false;
+}
 
 std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options, Log& log) {
     startup::mark("video starting");
@@ -230,12 +318,7 @@ std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options, Log& 
         return nullptr;
     }
     startup::mark("window made");
-    // No vsync: the app paces its own frames at 60 per second.
-    SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!sdl) {
-        log.info(std::string("no GPU renderer (") + SDL_GetError() + "): drawing in software");
-        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
+    SDL_Renderer* sdl = openRenderer(window, options.drawing, log);
     if (!sdl) {
         log.error(std::string("no renderer for the window: ") + SDL_GetError());
         SDL_DestroyWindow(window);
