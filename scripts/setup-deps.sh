@@ -4,6 +4,8 @@
 # when something has to be installed, so a ready machine starts at once.
 set -euo pipefail
 
+# libegl1 and Mesa's EGL and DRI drivers: GL with no display at all, through SDL's
+# offscreen driver, where the tests draw a frame through the GPU renderer.
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
@@ -11,6 +13,7 @@ packages=(
   libcpp-httplib-dev libstb-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core xvfb xauth xdotool imagemagick
+  libegl1 libegl-mesa0 libgl1-mesa-dri
 )
 
 missing=()
