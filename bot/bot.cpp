@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "battle/game_manager.h"
 #include "content/weapons.h"
@@ -207,19 +209,25 @@ bool Bot::tryBuy() {
 
     Camera* camera = mainCamera(engine_);
     if (!camera) return false;
-    int best = -1;
-    float bestScore = 0.0f;
+    // The best free spot, as a scan that looks up every spot would find it, but the UI
+    // is asked only about spots in order of their score until one is free: asking it
+    // is dear once many enemies carry life bars, and most spots are free.
+    std::vector<std::pair<float, int>> ranked;
     for (std::size_t i = 0; i < spots_.size(); ++i) {
-        Spot& s = spots_[i];
+        const Spot& s = spots_[i];
         if (s.taken || s.refused) continue;
-        Vec3 pointer = Vec3{s.world.x, s.world.y, 0} - shop->offset;
-        Vec3 screen = camera->worldToScreen(pointer);
-        Vec3 dropScreen = camera->worldToScreen({s.world.x, s.world.y, 0});
-        if (!screenPointFree(screen.xy()) || !screenPointFree(dropScreen.xy())) continue;
         float score = coverage(s.world, range);
-        if (score > bestScore) {
-            bestScore = score;
-            best = static_cast<int>(i);
+        if (score > 0.0f) ranked.emplace_back(-score, static_cast<int>(i));
+    }
+    std::sort(ranked.begin(), ranked.end());  // best first; among equals the first spot
+    int best = -1;
+    for (const auto& [negScore, i] : ranked) {
+        const Spot& s = spots_[static_cast<std::size_t>(i)];
+        Vec3 screen = camera->worldToScreen(Vec3{s.world.x, s.world.y, 0} - shop->offset);
+        Vec3 dropScreen = camera->worldToScreen({s.world.x, s.world.y, 0});
+        if (screenPointFree(screen.xy()) && screenPointFree(dropScreen.xy())) {
+            best = i;
+            break;
         }
     }
     if (best < 0) return false;

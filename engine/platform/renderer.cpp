@@ -14,6 +14,12 @@
 
 namespace engine::platform {
 
+namespace {
+// Sprites larger than this on screen (the map, a full-screen panel) are drawn as they
+// are: one copy of each costs as much as a frame of its draws saves.
+constexpr float kLargestPrepared = 512.0f;
+}  // namespace
+
 struct Renderer::Draw {
     CachedTexture* texture;
     SDL_Color color;
@@ -312,9 +318,15 @@ void Renderer::collectSprites(Engine& engine, const View& view, std::vector<Draw
             continue;  // off screen (or not a number at all)
 
         d.color = toColor(r.color, 1.0f);
-        if (r.figure && turnFigures_) {
+        // Figures, and sprites drawn at another size than their picture's, as copies
+        // made beforehand at the size and heading they are drawn: a scaled or turned
+        // copy costs a rasterizer at every pixel of every frame, a plain one far less.
+        const bool unturnedSprite = !r.figure && unturned(axes);
+        const bool prepared = turnFigures_ && (r.figure || (unturnedSprite && maxX - minX <= kLargestPrepared &&
+                                                            maxY - minY <= kLargestPrepared));
+        if (prepared) {
             const Image& img = *sprite.image;
-            const float heading = std::atan2(axes.x.y, axes.x.x) * kRadToDeg;
+            const float heading = r.figure ? std::atan2(axes.x.y, axes.x.x) * kRadToDeg : 0.0f;
             const Turned* t = img.width > 0 && img.height > 0
                                   ? turnedFor(sprite.image, sprite.pivot, heading, w * view.ppu / static_cast<float>(img.width),
                                               h * view.ppu / static_cast<float>(img.height))

@@ -17,22 +17,25 @@ struct Premultiplied {
     float r = 0, g = 0, b = 0, a = 0;
 };
 
-// The picture at a point in texel units (0..w over its width, top row at 0), bilinear,
-// transparent outside it.
+// The picture at a point in texel units (0..w over its width, top row at 0),
+// bilinear with its edge texels repeated up to its border, as a GPU samples a quad's
+// texture clamped to its edge; transparent outside the picture, which the quad would
+// not cover. A magnified picture so keeps the sharp border it has drawn as a quad.
 Premultiplied sample(const Image& img, float x, float y) {
-    const float fx = x - 0.5f, fy = y - 0.5f;
+    Premultiplied out;
+    const float W = static_cast<float>(img.width), H = static_cast<float>(img.height);
+    if (!(x >= 0.0f && x < W && y >= 0.0f && y < H)) return out;
+    const float fx = std::clamp(x - 0.5f, 0.0f, W - 1.0f), fy = std::clamp(y - 0.5f, 0.0f, H - 1.0f);
     const float x0f = std::floor(fx), y0f = std::floor(fy);
     const float tx = fx - x0f, ty = fy - y0f;
     const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
-    Premultiplied out;
     for (int j = 0; j < 2; ++j) {
-        const int yy = y0 + j;
-        if (yy < 0 || yy >= img.height) continue;
+        const int yy = std::min(y0 + j, img.height - 1);
         const float wy = j == 0 ? 1.0f - ty : ty;
         for (int i = 0; i < 2; ++i) {
-            const int xx = x0 + i;
-            if (xx < 0 || xx >= img.width) continue;
+            const int xx = std::min(x0 + i, img.width - 1);
             const float w = (i == 0 ? 1.0f - tx : tx) * wy;
+            if (w == 0.0f) continue;
             const std::uint8_t* p =
                 img.rgba.data() + (static_cast<std::size_t>(yy) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(xx)) * 4u;
             const float a = static_cast<float>(p[3]) * w;
@@ -114,6 +117,39 @@ TurnedPicture turnPicture(const Image& src, Vec2 pivot, float degrees, float sca
             px[2] = byteOf(acc.b / acc.a);
             px[3] = byteOf(acc.a * perSample);
         }
+    }
+    // Only the pixels that show: a blended copy pays for every pixel it covers, clear
+    // ones too, and a turned picture's corners are mostly clear.
+    int minCol = out.image.width, maxCol = -1, minRow = out.image.height, maxRow = -1;
+    for (int j = 0; j < out.image.height; ++j)
+        for (int i = 0; i < out.image.width; ++i)
+            if (out.image.rgba[(static_cast<std::size_t>(j) * static_cast<std::size_t>(out.image.width) + static_cast<std::size_t>(i)) * 4u + 3u]) {
+                minCol = std::min(minCol, i);
+                maxCol = std::max(maxCol, i);
+                minRow = std::min(minRow, j);
+                maxRow = std::max(maxRow, j);
+            }
+    if (maxCol < 0) {
+        // Nothing shows: one clear pixel at the pivot, so the caller still has a picture.
+        out.image.width = out.image.height = 1;
+        out.image.rgba.assign(4, 0);
+        out.pivotX = out.pivotY = 0;
+        return out;
+    }
+    if (minCol > 0 || minRow > 0 || maxCol + 1 < out.image.width || maxRow + 1 < out.image.height) {
+        Image cropped;
+        cropped.width = maxCol - minCol + 1;
+        cropped.height = maxRow - minRow + 1;
+        cropped.rgba.resize(static_cast<std::size_t>(cropped.width) * static_cast<std::size_t>(cropped.height) * 4u);
+        for (int j = 0; j < cropped.height; ++j) {
+            const std::uint8_t* from = out.image.rgba.data() +
+                                       (static_cast<std::size_t>(j + minRow) * static_cast<std::size_t>(out.image.width) + static_cast<std::size_t>(minCol)) * 4u;
+            std::copy(from, from + static_cast<std::size_t>(cropped.width) * 4u,
+                      cropped.rgba.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(cropped.width) * 4u);
+        }
+        out.image = std::move(cropped);
+        out.pivotX -= minCol;
+        out.pivotY -= minRow;
     }
     return out;
 }

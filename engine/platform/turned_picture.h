@@ -6,7 +6,8 @@
 //
 // Each output pixel averages a few bilinear samples of the picture with their colours
 // weighted by their alpha, so edges blend into transparency instead of darkening, and
-// a picture made much smaller than its texels does not shimmer.
+// a picture made much smaller than its texels does not shimmer. The result is cut to
+// the pixels that show (a blended copy pays for clear ones too).
 
 #include "engine/sprite.h"
 
@@ -14,7 +15,7 @@ namespace engine::platform {
 
 struct TurnedPicture {
     Image image;            // straight alpha, like every Image
-    int pivotX = 0, pivotY = 0;  // the pixel corner the picture's pivot lands on
+    int pivotX = 0, pivotY = 0;  // the pixel corner the picture's pivot lands on (may lie outside it)
 };
 
 // `source` turned counter-clockwise (as seen on screen) by `degrees` about its pivot

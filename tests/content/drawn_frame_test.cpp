@@ -152,11 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Small pages: the art spread over several, labels among them.
         Case{"SmallPages", optionsOf(true, 512, Outlines::Off), 2, 0},
         // The HUD from layers: drawn anew in the second frame, copied in the third.
-        Case{"HudLayersDrawn", optionsOf(true, 2048, Outlines::Off, true), 2, 0, Target::Software, 2},
-        Case{"HudLayersCopied", optionsOf(true, 2048, Outlines::Off, true), 2, 0, Target::Software, 3},
-        // Through GL as the game draws where a GPU does: the same copies, filtered
-        // and blended by another rasterizer.
-        Case{"Gl", optionsOf(true, 2048, Outlines::Auto, true), 8, 200, Target::Gl, 3}),
+        // A level more of rounding, where a layer's blends are taken back to straight
+        // alpha and blended again.
+        Case{"HudLayersDrawn", optionsOf(true, 2048, Outlines::Off, true), 3, 0, Target::Software, 2},
+        Case{"HudLayersCopied", optionsOf(true, 2048, Outlines::Off, true), 3, 0, Target::Software, 3},
+        // Through GL as the game draws where a GPU does: the same copies, blended by
+        // another rasterizer, whose triangles (the life bars, the HUD's rects) meet
+        // a pixel column sooner or later here and there: a pixel in 500 may differ.
+        Case{"Gl", optionsOf(true, 2048, Outlines::Auto, true), 8, 1000, Target::Gl, 3}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -422,7 +422,7 @@ Spread spreadOf(const ep::TurnedPicture& t) {
 struct TurnPictureCase {
     const char* name;
     float degrees, scaleX, scaleY;
-    int width, height;     // of the copy, +-1 (a pixel of margin on each side)
+    int width, height;     // of the copy, +-1
     double noseX, noseY;   // centre of the nose from the pivot, screen pixels (y down), +-1
 };
 void PrintTo(const TurnPictureCase& c, std::ostream* os) { *os << c.name; }
@@ -444,30 +444,49 @@ TEST_P(TurnPictureTest, NoseAndSizeFollowTheTurnAndScale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Render, TurnPictureTest,
-    ::testing::Values(TurnPictureCase{"Unturned", 0, 1, 1, 42, 22, 15, 0},
-                      TurnPictureCase{"QuarterTurnPointsUp", 90, 1, 1, 22, 42, 0, -15},
-                      TurnPictureCase{"HalfTurnPointsLeft", 180, 1, 1, 42, 22, -15, 0},
-                      TurnPictureCase{"DownIsMinusNinety", -90, 1, 1, 22, 42, 0, 15},
-                      TurnPictureCase{"DoubleSize", 0, 2, 2, 82, 42, 30, 0},
-                      TurnPictureCase{"HalfSize", 0, 0.5f, 0.5f, 22, 12, 7.5, 0},
-                      TurnPictureCase{"MirroredPointsLeft", 0, -1, 1, 42, 22, -15, 0}),
+    ::testing::Values(TurnPictureCase{"Unturned", 0, 1, 1, 40, 20, 15, 0},
+                      TurnPictureCase{"QuarterTurnPointsUp", 90, 1, 1, 20, 40, 0, -15},
+                      TurnPictureCase{"HalfTurnPointsLeft", 180, 1, 1, 40, 20, -15, 0},
+                      TurnPictureCase{"DownIsMinusNinety", -90, 1, 1, 20, 40, 0, 15},
+                      TurnPictureCase{"DoubleSize", 0, 2, 2, 80, 40, 30, 0},
+                      TurnPictureCase{"HalfSize", 0, 0.5f, 0.5f, 20, 10, 7.5, 0},
+                      TurnPictureCase{"DiagonalKeepsItsArea", 45, 1, 1, 43, 43, 10.6, -10.6},
+                      TurnPictureCase{"MirroredPointsLeft", 0, -1, 1, 40, 20, -15, 0}),
     caseName<TurnPictureCase>);
 
 TEST(TurnPicture, UnturnedAtItsOwnSizeIsThePictureItself) {
     auto img = figureImage();
     ep::TurnedPicture t = ep::turnPicture(*img, {0.5f, 0.5f}, 0.0f, 1.0f, 1.0f);
-    ASSERT_EQ(t.image.width, 42);
-    ASSERT_EQ(t.image.height, 22);
-    for (int y = 0; y < 20; ++y)
+    ASSERT_EQ(t.image.width, 40);
+    ASSERT_EQ(t.image.height, 20);
+    EXPECT_EQ(t.pivotX, 20);
+    EXPECT_EQ(t.pivotY, 10);
+    EXPECT_EQ(t.image.rgba, img->rgba);
+}
+
+TEST(TurnPicture, CutToWhatShows) {
+    // A 40 x 40 picture clear but for a 10 x 10 square in its top-left quarter.
+    auto img = solidImage(40, 40, kRed);
+    for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)
-            ASSERT_EQ(at(t.image, x + 1, y + 1), at(*img, x, y)) << x << "," << y;
-    EXPECT_EQ(t.image.rgba[3], 0) << "the margin stays clear";
+            if (x < 5 || x >= 15 || y < 5 || y >= 15) img->rgba[static_cast<std::size_t>((y * 40 + x) * 4 + 3)] = 0;
+    ep::TurnedPicture t = ep::turnPicture(*img, {0.5f, 0.5f}, 0.0f, 1.0f, 1.0f);
+    EXPECT_EQ(t.image.width, 10);
+    EXPECT_EQ(t.image.height, 10);
+    EXPECT_EQ(t.pivotX, 15) << "the pivot keeps its place: 20 texels in, 5 cut away";
+    EXPECT_EQ(t.pivotY, 15);
+    auto clear = std::make_shared<Image>(*img);
+    for (std::size_t i = 3; i < clear->rgba.size(); i += 4) clear->rgba[i] = 0;
+    ep::TurnedPicture none = ep::turnPicture(*clear, {0.5f, 0.5f}, 30.0f, 1.0f, 1.0f);
+    EXPECT_EQ(none.image.width, 1) << "nothing shows: one clear pixel";
+    EXPECT_EQ(none.image.rgba[3], 0);
 }
 
 TEST(TurnPicture, EdgesFadeInTheirOwnColour) {
-    // White on clear black: a turned edge is white at part alpha, never grey.
-    auto img = solidImage(20, 20, {255, 255, 255});
-    ep::TurnedPicture t = ep::turnPicture(*img, {0.5f, 0.5f}, 30.0f, 1.0f, 1.0f);
+    // White on clear black, made smaller (several samples a pixel): a turned edge is
+    // white at part alpha, never grey.
+    auto img = solidImage(40, 40, {255, 255, 255});
+    ep::TurnedPicture t = ep::turnPicture(*img, {0.5f, 0.5f}, 30.0f, 0.5f, 0.5f);
     int partial = 0;
     for (std::size_t i = 0; i < t.image.rgba.size(); i += 4) {
         if (t.image.rgba[i + 3] == 0 || t.image.rgba[i + 3] == 255) continue;
