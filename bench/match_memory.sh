@@ -6,7 +6,10 @@
 # Prints one line per tenth of the run (seconds, VmRSS in MB) and the peak (VmHWM,
 # which the kernel keeps, so a spike between two samples still counts). The start-up
 # cache goes to a fresh folder (a first launch, the dearer start); with
-# MATCH_CACHE_DIR=DIR it is DIR's, kept from run to run (a later launch).
+# MATCH_CACHE_DIR=DIR it is DIR's, kept from run to run (a later launch). With
+# MATCH_WINDOW=1 the match plays in a window under Xvfb, paced at 60 frames a second
+# as a player sees it (108000 frames: half an hour), drawn by the renderer the game
+# chooses (MATCH_RENDERER=gpu or software forces one).
 set -euo pipefail
 
 scene=${1:-Scene01}
@@ -18,16 +21,33 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cache=${MATCH_CACHE_DIR:-$work}
 mkdir -p "$cache"
-"$program" --headless --scene "$scene" --bot --seed 1 --frames "$frames" \
+run=("$program" --headless)
+if [ "${MATCH_WINDOW:-0}" = 1 ]; then
+  run=(xvfb-run -a -s "-screen 0 1280x720x24" "$program" --renderer "${MATCH_RENDERER:-auto}")
+fi
+"${run[@]}" --scene "$scene" --bot --seed 1 --frames "$frames" \
   --data-dir "$work" --cache-dir "$cache" --report "$work/report.json" >"$work/log" 2>&1 &
 pid=$!
+if [ "${MATCH_WINDOW:-0}" = 1 ]; then
+  # The game itself, not the xvfb-run around it.
+  for _ in $(seq 100); do
+    game=$(pgrep -P "$pid" -f -- "--bot --seed 1" || true)
+    [ -z "$game" ] && for child in $(pgrep -P "$pid" || true); do game=$(pgrep -P "$child" -f -- "--bot --seed 1" || true); [ -n "$game" ] && break; done
+    [ -n "$game" ] && break
+    sleep 0.1
+  done
+  [ -n "$game" ] || { echo "match_memory: the game did not start" >&2; exit 1; }
+  watched=$game
+else
+  watched=$pid
+fi
 
 samples="$work/samples"
 : >"$samples"
 peak=0
 start=$(date +%s%N)
-while kill -0 "$pid" 2>/dev/null; do
-  if status=$(cat "/proc/$pid/status" 2>/dev/null); then
+while kill -0 "$watched" 2>/dev/null; do
+  if status=$(cat "/proc/$watched/status" 2>/dev/null); then
     rss=$(awk '/^VmRSS:/{print $2}' <<<"$status")
     hwm=$(awk '/^VmHWM:/{print $2}' <<<"$status")
     if [ -n "$rss" ]; then

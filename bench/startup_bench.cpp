@@ -11,7 +11,9 @@
 // program ran; --cold empties the whole folder before each first launch instead, as on
 // a machine where nothing ever drew. With --floor the same timing is taken of a bare
 // window: SDL's video, a window, its renderer and one cleared, presented frame, which
-// is what no game can start under on this machine.
+// is what no game can start under on this machine; once with the GL renderer and once
+// with the software one drawing to the window's pixels, which the game takes where
+// the only GL is a software rasterizer.
 //
 //   zamborel-startup-bench [--runs N] [--game PATH] [--headless] [--floor] [--cold] [-- game args]
 
@@ -44,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kFloorChild = "--floor-child";
 
 // The bare window: what every windowed launch pays before it can show anything.
-int floorChild() {
+int floorChild(bool software) {
     auto begin = Clock::now();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "no video: %s\n", SDL_GetError());
@@ -52,7 +54,9 @@ int floorChild() {
     }
     SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
                                           SDL_WINDOW_RESIZABLE);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* renderer =
+        window ? SDL_CreateRenderer(window, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED) : nullptr;
     if (!renderer) {
         std::fprintf(stderr, "no renderer: %s\n", SDL_GetError());
         return 1;
@@ -185,7 +189,7 @@ double loadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], kFloorChild) == 0) return floorChild();
+    if (argc == 3 && std::strcmp(argv[1], kFloorChild) == 0) return floorChild(std::strcmp(argv[2], "software") == 0);
 
     int runs = 15;
     bool headless = false, floor = false, cold = false;
@@ -245,7 +249,8 @@ int main(int argc, char** argv) {
         return out;
     };
     if (floor) {
-        print("bare window, renderer and one frame", series({self.string(), kFloorChild}, true));
+        print("bare window, GL renderer and one frame", series({self.string(), kFloorChild, "gpu"}, true));
+        print("bare window, software renderer and one frame", series({self.string(), kFloorChild, "software"}, true));
     } else {
         print(cold ? "first launch (the whole cache folder empty)" : "first launch (no game cache)",
               series(argvGame, true));

@@ -49,11 +49,13 @@ bool visibleTexels(const Image& img, SDL_Rect& out) {
     return true;
 }
 
-Uint32 pictureFormat(SDL_Renderer* renderer) {
+bool softwareRenderer(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
-    if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
-        return SDL_PIXELFORMAT_BGRA32;
-    return SDL_PIXELFORMAT_RGBA32;
+    return !renderer || SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+Uint32 pictureFormat(SDL_Renderer* renderer) {
+    return renderer && softwareRenderer(renderer) ? SDL_PIXELFORMAT_BGRA32 : SDL_PIXELFORMAT_RGBA32;
 }
 
 void toPictureFormat(std::uint8_t* pixels, std::size_t bytes, Uint32 format) {

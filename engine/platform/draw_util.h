@@ -29,6 +29,9 @@ SDL_Rect snapRect(float x0, float y0, float x1, float y1);
 // no texel has any alpha (or the picture is malformed).
 bool visibleTexels(const Image& image, SDL_Rect& out);
 
+// True for SDL's software renderer (and for none at all).
+bool softwareRenderer(SDL_Renderer* renderer);
+
 // The texture format pictures are uploaded in for this renderer: the byte order of a
 // window's own pixels (B, G, R, A) on the software renderer, whose blended copies
 // between two formats of the same order take a fast path and between two others a

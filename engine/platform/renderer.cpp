@@ -41,10 +41,11 @@ struct Renderer::View {
 Renderer::Renderer(SDL_Renderer* renderer, Log& log, FontFiles fonts, RendererOptions options)
     : sdl_(renderer),
       log_(log),
-      atlas_(options.atlas && renderer ? std::make_unique<Atlas>(renderer, options.atlasPageSize) : nullptr),
+      atlas_(options.atlas && renderer && (options.atlasInSoftware || !softwareRenderer(renderer))
+                 ? std::make_unique<Atlas>(renderer, options.atlasPageSize)
+                 : nullptr),
       text_(renderer, log, std::move(fonts), atlas_.get()) {
-    SDL_RendererInfo info;
-    const bool software = !renderer || SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE);
+    const bool software = softwareRenderer(renderer);
     outlines_ = options.outlines == RendererOptions::Outlines::On ||
                 (options.outlines == RendererOptions::Outlines::Auto && !software);
     cacheUi_ = options.cacheUi;

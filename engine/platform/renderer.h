@@ -49,6 +49,10 @@ struct RendererOptions {
     // Small pictures and labels in shared atlas pages; false gives each its own
     // texture (the reference the atlas is checked against).
     bool atlas = true;
+    // On the software renderer too. There a change of texture costs next to nothing,
+    // and a page of its own costs its whole size in memory (16 MB at 2048), so by
+    // default each picture keeps a texture of its own size there.
+    bool atlasInSoftware = false;
     int atlasPageSize = 2048;
     // Sprites drawn as the rect around their visible texels instead of their whole
     // rect, in runs of one texture. Auto: not on the software renderer, whose blits
@@ -89,7 +93,7 @@ public:
     // less than a pixel at the tip of the largest figure.
     static constexpr int kFigureHeadings = 128;
     // Bytes of turned copies kept; beyond it the ones drawn longest ago go.
-    static constexpr std::size_t kTurnedBudget = 24u << 20;
+    static constexpr std::size_t kTurnedBudget = 12u << 20;
     std::size_t turnedCopies() const { return turned_.size(); }
     // Times a part of the UI was drawn into its layer (for tests and the bench).
     std::uint64_t layersDrawn() const { return layersDrawn_; }

@@ -47,8 +47,14 @@ Image drawnWith(Engine& e, Log& log, ep::RendererOptions options, Target target 
         if (surface) sdl = SDL_CreateSoftwareRenderer(surface);
     } else {
         // The offscreen driver makes its GL through EGL, with no display at all.
-        if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_VideoInit("offscreen") == 0)
+        if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_VideoInit("offscreen") == 0) {
+            // Loaded once more than the windows ask, so the GL driver stays loaded to
+            // the end: unloaded with the last window, what it keeps would be lost to
+            // the leak checker and reported as ours.
+            static const bool kept = SDL_GL_LoadLibrary(nullptr) == 0;
+            (void)kept;
             window = SDL_CreateWindow("gl", 0, 0, kW, kH, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+        }
         if (window) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
         EXPECT_NE(sdl, nullptr) << "no GL renderer: " << SDL_GetError();
     }
@@ -135,6 +141,7 @@ TEST_P(DrawnFrameTest, MatchesTheFrameDrawnPictureByPicture) {
 ep::RendererOptions optionsOf(bool atlas, int pageSize, ep::RendererOptions::Outlines outlines, bool cacheUi = false) {
     ep::RendererOptions o;
     o.atlas = atlas;
+    o.atlasInSoftware = atlas;  // the pages' own code checked where pixels are exact
     o.atlasPageSize = pageSize;
     o.outlines = outlines;
     o.cacheUi = cacheUi;
