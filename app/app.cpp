@@ -129,7 +129,7 @@ int App::start() {
     if (contentOptions_.shareStoreLink.empty()) contentOptions_.shareStoreLink = pageAddress();
 #endif
     try {
-        content::loadGameData(contentOptions_);
+        contentOptions_.data = content::loadGameData(contentOptions_.dataDir);
     } catch (const engine::DataError& e) {
         std::cerr << "zamborel: " << e.what() << "\n";
         return 2;
@@ -146,7 +146,7 @@ int App::start() {
     engine::startup::mark("config and game data read");
     // The pictures and sounds are made (or read from the cache) on workers while the
     // window, the renderer and the sound device open here.
-    content::prepareAssets(cacheDir);
+    art_ = std::make_unique<content::ArtMaking>(cacheDir);
 
     std::unique_ptr<engine::Platform> platform;
     if (options_.headless) {
@@ -201,6 +201,7 @@ int App::start() {
     }
 
     engine::startup::mark("services up");
+    contentOptions_.art = art_->get(engine_->log());
     content::installContent(*engine_, contentOptions_);
     engine::startup::mark("content installed");
     if (!options_.headless) {
@@ -316,7 +317,7 @@ int App::finish() {
         }
     }
     if (shotFailed_) code = code ? code : 1;
-    content::settleAssetCache(engine_->log());
+    art_->settle(engine_->log());
     return code;
 }
 

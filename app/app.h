@@ -14,6 +14,7 @@
 
 #include "app/config.h"
 #include "app/options.h"
+#include "content/assets.h"
 #include "content/content.h"
 #include "engine/engine.h"
 
@@ -79,6 +80,8 @@ private:
     AppOptions options_;
     Config config_;
     content::ContentOptions contentOptions_;
+    // The pictures and sounds, made on workers from the start (content/assets.h).
+    std::unique_ptr<content::ArtMaking> art_;
     // The platform's log: made before the engine, which owns the platform, and kept
     // until after it. Lines reach the engine's log once there is one.
     engine::Log platformLog_;

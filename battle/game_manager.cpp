@@ -10,8 +10,6 @@ namespace battle {
 
 using engine::Ref;
 
-Ref<GameManager> GameManager::instance;
-
 ZB_DESCRIBE(GameManager, engine::Component) {
     t.field("money", &GameManager::money)
         .field("round", &GameManager::round)

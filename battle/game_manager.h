@@ -22,7 +22,7 @@ namespace battle {
 class GameManager final : public engine::Component {
     ZB_COMPONENT(GameManager)
 public:
-    static engine::Ref<GameManager> instance;
+    static constexpr engine::Instance<GameManager> instance{};
 
     int money = 600;
     int round = 1;

@@ -3,6 +3,7 @@
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
+#include "content/assets.h"
 #include "content/content.h"
 #include "content/scenes.h"
 #include "content/weapons.h"
@@ -24,11 +25,19 @@ engine::EngineOptions quiet() {
     return o;
 }
 
+// The art is made once for the whole run and handed to every battle's engine.
+content::ContentOptions sharedContent() {
+    static const std::shared_ptr<const content::Art> art = content::makeArt();
+    content::ContentOptions o;
+    o.art = art;
+    return o;
+}
+
 }  // namespace
 
 Battle::Battle(const Field& field, BattleOptions options)
     : field_(field), options_(std::move(options)), engine_(quiet(), std::move(options_.platform)) {
-    content::installContent(engine_, {});
+    content::installContent(engine_, sharedContent());
     engine_.loadSceneNow(field.map.scene);
     engine::Scene& s = engine_.scene();
 
@@ -46,9 +55,9 @@ Battle::Battle(const Field& field, BattleOptions options)
     gm->lives = 1 << 30;
     s.findFirst<battle::Rounds>()->StartRound();
 
-    const auto& shop = content::weapons();
+    const auto& shop = content::weapons(engine_);
     for (std::size_t t = 0; t < field.towers.size(); ++t) {
-        const content::WeaponData& w = options_.lateRound ? shop[t % shop.size()] : content::weapon("pistola");
+        const content::WeaponData& w = options_.lateRound ? shop[t % shop.size()] : content::weapon(engine_, "pistola");
         auto tmpl = engine_.resources().load<engine::Template>(w.name);
         engine::Object& tower = s.instantiate(*tmpl, {field.towers[t].x, field.towers[t].y, 0});
         // As a drop from the shop leaves it: shooting, its range circle hidden, paid for.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "content/game_data.h"
 #include "content/scenes.h"
 
 namespace bench {
@@ -116,7 +117,7 @@ EnemyStart pointAlong(const Field& field, int route, float distance) {
 
 Field makeField(int enemies, int towers, const std::string& mapName) {
     Field f;
-    f.map = content::loadMap(content::dataDir() + "/maps/" + mapName + ".json");
+    f.map = content::loadMap(content::defaultDataDir() + "/maps/" + mapName + ".json");
     const int tiles = std::max(1, (enemies + kEnemiesPerTile - 1) / kEnemiesPerTile);
     const float pitchX = f.map.worldWidth + kTileGap, pitchY = f.map.worldHeight + kTileGap;
     f.routesPerTile = static_cast<int>(f.map.routes.size());

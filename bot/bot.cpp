@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "battle/game_manager.h"
-#include "content/weapons.h"
+#include "content/game_data.h"
 #include "enemies/draw_path.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
@@ -200,7 +200,7 @@ bool Bot::tryBuy() {
     if (!shop || gm->money < shop->towerPrice) return false;
 
     float range = 2.0f;
-    for (auto& cv : content::weapon(weapon).values)
+    for (auto& cv : content::weapon(engine_, weapon).values)
         if (cv.type == "Shoot")
             for (auto& [field, value] : cv.fields)
                 if (field == "fireRange") {

@@ -201,22 +201,44 @@ art::Made madeFrom(const Prepared& p) {
     return made;
 }
 
-struct Making {
+std::shared_ptr<Prepared> prepare(const std::filesystem::path& file) {
+    engine::startup::mark("pictures and sounds starting");
+    auto p = std::make_shared<Prepared>();
+    p->cacheFile = file;
+    art::Made made = art::loadOrMake(file, art::artKey(), p->cache, p->why);
+    engine::startup::mark(p->cache == art::CacheState::Loaded ? "pictures and sounds read from the cache"
+                                                              : "pictures painted, sounds made");
+    for (const art::Picture& pic : made.pictures) p->pictureOrder.push_back(pic.name);
+    for (const PcmClip& clip : made.sounds) {
+        p->soundOrder.push_back(clip.name);
+        p->soundLoops.push_back(clip.loop);
+    }
+    p->library = buildLibrary(std::move(made));
+    return p;
+}
+
+}  // namespace
+
+// The library as engines see it: shared, never changed once made.
+class Art {
+public:
+    explicit Art(std::shared_ptr<const Prepared> made) : made_(std::move(made)) {}
+    const Library& library() const { return made_->library; }
+
+private:
+    std::shared_ptr<const Prepared> made_;
+};
+
+std::shared_ptr<const Art> makeArt() { return std::make_shared<const Art>(prepare({})); }
+
+struct ArtMaking::Work {
     std::mutex lock;
-    bool started = false;
     std::shared_future<std::shared_ptr<Prepared>> prepared;
-    bool collected = false;
+    std::shared_ptr<const Art> art;  // once collected
     std::future<std::string> writing;
 };
 
-Making& making() {
-    static Making m;
-    return m;
-}
-
-void startMaking(Making& m, const std::string& cacheFolder) {
-    if (m.started) return;
-    m.started = true;
+ArtMaking::ArtMaking(const std::string& cacheFolder) : work_(std::make_unique<Work>()) {
     std::filesystem::path file;
 #if !defined(__EMSCRIPTEN__)
     // Not in a browser: its files are in memory for the page's life only, and the
@@ -227,69 +249,44 @@ void startMaking(Making& m, const std::string& cacheFolder) {
     (void)cacheFolder;
 #endif
     // On a worker: start-up opens its window meanwhile. Plain data only, no engine.
-    m.prepared = art::aside([file] {
-                     engine::startup::mark("pictures and sounds starting");
-                     auto p = std::make_shared<Prepared>();
-                     p->cacheFile = file;
-                     art::Made made = art::loadOrMake(file, art::artKey(), p->cache, p->why);
-                     engine::startup::mark(p->cache == art::CacheState::Loaded ? "pictures and sounds read from the cache"
-                                                                               : "pictures painted, sounds made");
-                     for (const art::Picture& pic : made.pictures) p->pictureOrder.push_back(pic.name);
-                     for (const PcmClip& clip : made.sounds) {
-                         p->soundOrder.push_back(clip.name);
-                         p->soundLoops.push_back(clip.loop);
-                     }
-                     p->library = buildLibrary(std::move(made));
-                     return p;
-                 }).share();
+    work_->prepared = art::aside([file] { return prepare(file); }).share();
 }
 
-// The library, waiting for the worker the first time. The first caller also hears what
-// became of the cache and starts writing it when it needs it.
-const Library& library(engine::Log* log) {
-    Making& m = making();
-    std::shared_ptr<Prepared> p;
-    {
-        std::lock_guard<std::mutex> guard(m.lock);
-        startMaking(m, {});
-        p = m.prepared.get();
-        if (m.collected) return p->library;
-        m.collected = true;
-        if (log && p->cache == art::CacheState::Stale)
-            log->info("the art changed since its cache was written (" + p->why + "): painted anew");
-        if (log && p->cache == art::CacheState::Damaged)
-            log->warning("the art cache " + p->cacheFile.string() + " is unusable (" + p->why + "): painted anew");
-        if (!p->cacheFile.empty() && p->cache != art::CacheState::Loaded) {
-            // Written aside, after the start: the next launch reads it.
-            // The library is never changed again, so the writer may read it meanwhile.
-            m.writing = art::aside([p] { return art::writeCache(p->cacheFile, madeFrom(*p), art::artKey()); });
-        }
+ArtMaking::~ArtMaking() {
+    // The cache being written reads the library: it ends before the library can go.
+    if (work_->writing.valid()) work_->writing.wait();
+}
+
+std::shared_ptr<const Art> ArtMaking::get(engine::Log& log) {
+    std::lock_guard<std::mutex> guard(work_->lock);
+    if (work_->art) return work_->art;
+    std::shared_ptr<Prepared> p = work_->prepared.get();
+    work_->art = std::make_shared<const Art>(p);
+    if (p->cache == art::CacheState::Stale)
+        log.info("the art changed since its cache was written (" + p->why + "): painted anew");
+    if (p->cache == art::CacheState::Damaged)
+        log.warning("the art cache " + p->cacheFile.string() + " is unusable (" + p->why + "): painted anew");
+    if (!p->cacheFile.empty() && p->cache != art::CacheState::Loaded) {
+        // Written aside, after the start: the next launch reads it.
+        // The library is never changed again, so the writer may read it meanwhile.
+        work_->writing = art::aside([p] { return art::writeCache(p->cacheFile, madeFrom(*p), art::artKey()); });
     }
-    return p->library;
+    return work_->art;
 }
 
-}  // namespace
-
-void prepareAssets(const std::string& cacheFolder) {
-    Making& m = making();
-    std::lock_guard<std::mutex> guard(m.lock);
-    startMaking(m, cacheFolder);
-}
-
-void settleAssetCache(engine::Log& log) {
-    Making& m = making();
+void ArtMaking::settle(engine::Log& log) {
     std::future<std::string> writing;
     {
-        std::lock_guard<std::mutex> guard(m.lock);
-        writing = std::move(m.writing);
+        std::lock_guard<std::mutex> guard(work_->lock);
+        writing = std::move(work_->writing);
     }
     if (!writing.valid()) return;
     std::string error = writing.get();
     if (!error.empty()) log.warning("the art cache is not kept for the next launch: " + error);
 }
 
-void installAssets(engine::Engine& engine) {
-    const Library& lib = library(&engine.log());
+void installAssets(engine::Engine& engine, const Art& art) {
+    const Library& lib = art.library();
     auto& res = engine.resources();
     for (auto& [name, s] : lib.sprites) res.add<const Sprite>(name, s);
     for (auto& [name, c] : lib.clips) res.add<const engine::AudioClip>(name, c);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <mutex>
 
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
@@ -38,13 +37,12 @@ namespace {
 
 constexpr float kMapPixelsPerUnit = 96.0f;
 
-// The painted map of each battle, made once per process (read from the cache folder
+// The painted map of each battle, made once per engine (read from the cache folder
 // when an earlier launch painted the same look) and kept across reloads.
+constexpr PerEngine<std::map<std::string, std::shared_ptr<const Sprite>>> paintedMaps{};
+
 std::shared_ptr<const Sprite> mapSprite(const MapData& map, Engine& engine) {
-    static std::mutex lock;
-    static std::map<std::string, std::shared_ptr<const Sprite>> cache;
-    std::lock_guard<std::mutex> guard(lock);
-    auto& slot = cache[map.file];
+    auto& slot = paintedMaps.in(engine)[map.file];
     if (slot) return slot;
     art::MapLook look;
     look.worldWidth = map.worldWidth;
@@ -140,7 +138,7 @@ void buildBattle(Engine& e, const MapData& map) {
     if (!menu::AudioManager::instance) buildAudioManager(e);
     // Likewise the kept-alive menu manager, which unlocks the second map from here.
     if (!menu::MenuManager::instance)
-        e.scene().create("MenuManager").add<menu::MenuManager>().shareStoreLink = links().storeLink;
+        e.scene().create("MenuManager").add<menu::MenuManager>().shareStoreLink = links(e).storeLink;
 
     Object& cam = e.scene().create("Main Camera");
     Camera& camera = cam.add<Camera>();
@@ -180,7 +178,7 @@ void buildBattle(Engine& e, const MapData& map) {
     gm.money = map.startMoney;
     gm.lives = map.startLives;
     gm.sceneName = map.scene;
-    gm.shareStoreLink = links().storeLink;
+    gm.shareStoreLink = links(e).storeLink;
     auto& rounds = gmObject.add<battle::Rounds>();
     gmObject.add<MatchRecord>();
     for (auto& w : map.waves) rounds.roundValues.push_back({w.maxEnemyCount, w.maxGenerationRate});

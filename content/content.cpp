@@ -24,25 +24,18 @@ namespace {
 
 const char* const kBattles[] = {"Scene01", "Scene02"};
 
-std::string& dataDirSlot() {
-    static std::string dir;
-    return dir;
-}
-
 bool holdsGameData(const fs::path& dir) {
     std::error_code ec;
     return fs::is_regular_file(dir / "weapons.json", ec) && fs::is_directory(dir / "maps", ec);
 }
 
-// Read once per data folder and kept: scenes are built from these copies.
-std::vector<MapData>& loadedMaps() {
-    static std::vector<MapData> maps;
-    return maps;
-}
-std::string& loadedFrom() {
-    static std::string dir;
-    return dir;
-}
+// What an engine's content was installed with.
+struct Installed {
+    std::shared_ptr<const GameData> data;
+    std::shared_ptr<const Art> art;
+    Links links;
+};
+constexpr engine::PerEngine<Installed> installed{};
 
 }  // namespace
 
@@ -56,26 +49,43 @@ std::string locateGameData(const std::string& programFolder) {
                     "; --game-data DIR names the folder");
 }
 
-const std::string& dataDir() {
-    std::string& dir = dataDirSlot();
+std::string defaultDataDir() {
 #ifdef ZB_DATA_DIR
-    if (dir.empty()) dir = ZB_DATA_DIR;
+    return ZB_DATA_DIR;
 #else
-    if (dir.empty()) dir = locateGameData(engine::programFolder());
+    return locateGameData(engine::programFolder());
 #endif
-    return dir;
 }
-void setDataDir(std::string dir) { dataDirSlot() = std::move(dir); }
 
-namespace {
-Links& linksSlot() {
-    static Links l;
-    return l;
+const WeaponData& GameData::weapon(std::string_view name) const {
+    for (const WeaponData& w : weapons)
+        if (w.name == name) return w;
+    throw DataError("no weapon named \"" + std::string(name) + "\"");
 }
-}  // namespace
 
-const Links& links() { return linksSlot(); }
-void setLinks(Links l) { linksSlot() = std::move(l); }
+std::shared_ptr<const GameData> loadGameData(const std::string& dir) {
+    auto data = std::make_shared<GameData>();
+    // Absolute, so that a link made from it (the how-to-play page) works from anywhere.
+    data->dir = fs::absolute(dir.empty() ? defaultDataDir() : dir).lexically_normal().string();
+    const std::string weaponsFile = data->weaponsFile();
+    data->weapons = parseWeapons(engine::readDataFile(weaponsFile), weaponsFile);
+    for (const char* name : kBattles) {
+        MapData map = loadMap(data->dir + "/maps/" + name + ".json");
+        if (map.scene != name)
+            throw DataError(map.file + ": scene: must be \"" + std::string(name) + "\" (the file's name), not \"" +
+                            map.scene + "\"");
+        data->maps.push_back(std::move(map));
+    }
+    return data;
+}
+
+const GameData& gameData(engine::Engine& engine) {
+    Installed& in = installed.in(engine);
+    if (!in.data) in.data = loadGameData();
+    return *in.data;
+}
+
+const Links& links(engine::Engine& engine) { return installed.in(engine).links; }
 
 std::string fileUrl(const std::string& path) {
     static const char hex[] = "0123456789ABCDEF";
@@ -93,34 +103,18 @@ std::string fileUrl(const std::string& path) {
     return out;
 }
 
-void loadGameData(const ContentOptions& options) {
-    // Absolute, so that a link made from it (the how-to-play page) works from anywhere.
-    if (!options.dataDir.empty()) setDataDir(fs::absolute(options.dataDir).lexically_normal().string());
-    const std::string& dir = dataDir();
-    weapons();
-    if (loadedFrom() == dir && !loadedMaps().empty()) return;
-    std::vector<MapData> maps;
-    for (const char* name : kBattles) {
-        MapData map = loadMap(dir + "/maps/" + name + ".json");
-        if (map.scene != name)
-            throw DataError(map.file + ": scene: must be \"" + std::string(name) + "\" (the file's name), not \"" +
-                            map.scene + "\"");
-        maps.push_back(std::move(map));
-    }
-    loadedMaps() = std::move(maps);
-    loadedFrom() = dir;
-}
-
 void installContent(engine::Engine& engine, const ContentOptions& options) {
     // Data first, so a broken file stops the start with its message before anything is built.
-    loadGameData(options);
-    installAssets(engine);
+    Installed& in = installed.in(engine);
+    in.data = options.data ? options.data : loadGameData(options.dataDir);
+    in.art = options.art ? options.art : makeArt();
+    in.links = {options.menuLinkUrl.empty() ? fileUrl(in.data->dir + "/como-jogar.html") : options.menuLinkUrl,
+                options.shareStoreLink};
+    installAssets(engine, *in.art);
     installTemplates(engine);
-    setLinks({options.menuLinkUrl.empty() ? fileUrl(dataDir() + "/como-jogar.html") : options.menuLinkUrl,
-              options.shareStoreLink});
     MenuOptions menu;
     engine.registerScene("LeaderboardDemo", [](engine::Engine& e) { buildLeaderboardDemo(e); });
-    for (const MapData& map : loadedMaps()) {
+    for (const MapData& map : in.data->maps) {
         (map.scene == "Scene01" ? menu.map1Title : menu.map2Title) = map.title;
         engine.registerScene(map.scene, [map](engine::Engine& e) { buildBattle(e, map); });
     }

@@ -2,33 +2,32 @@
 // The game's content: the scene table (Menu, Scene01, Scene02), the templates, and
 // the pictures and sounds made at start-up.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "content/game_data.h"
 #include "engine/engine.h"
 #include "ranking/lb_types.h"
 
 namespace content {
 
+class Art;
+
 struct ContentOptions {
-    std::string dataDir;  // game data (maps, weapons); empty: found next to the program
+    std::string dataDir;  // game data (maps, weapons) when none is handed; empty: found next to the program
     std::string menuLinkUrl;    // the how-to-play link; empty: the page in the data folder
     std::string shareStoreLink;  // the store listing a share points to
+    // Handed sets, shared with other engines; none: this engine reads the data from
+    // `dataDir` and paints the art for itself.
+    std::shared_ptr<const GameData> data;
+    std::shared_ptr<const Art> art;
 };
 
-// Where the game's data is when no folder is named: beside the program in a build tree
-// (`data/`), or under the install prefix (`../share/zamborel/`). The first that holds
-// weapons.json; throws DataError naming both places when neither does.
-std::string locateGameData(const std::string& programFolder);
-
-// Reads and checks every data file (the weapons and each battle map). Touches no engine,
-// so the program runs it before any window opens; throws DataError naming the file, the
-// field and the value. Later calls reuse what was read.
-void loadGameData(const ContentOptions& options);
-
-// Registers every scene and resource with the engine. Call once, before the first load;
-// loads the data first when loadGameData has not run.
+// Registers every scene and resource with the engine, and keeps the data and the art
+// it was given (or read and painted) as the engine's own. Call once, before the first
+// load. Throws DataError when it must read the data and a file is broken.
 void installContent(engine::Engine& engine, const ContentOptions& options);
 
 // Extra members for the program's --report, from the loaded scene (money, round...).

@@ -7,6 +7,7 @@
 #include "battle/rounds.h"
 #include "content/assets.h"
 #include "content/feedback.h"
+#include "content/game_data.h"
 #include "content/hud_layout.h"
 #include "content/scenes.h"
 #include "content/templates.h"
@@ -203,7 +204,7 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
     const auto& names = weaponNames();
     std::shared_ptr<const Sprite> pictures[9];
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const WeaponData& w = weapon(names[i]);
+        const WeaponData& w = weapon(e, names[i]);
         Button& slot = ui::button(bar, "Slot " + w.name, unplaced(), "ui_slot");
         slot.bind(gm, catalogueOperation(w.name));
         Object& frame = slot.object();
@@ -212,7 +213,7 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
         pic.preserveAspect = true;
         if (i < 9) pictures[i] = pic.sprite;
         auto& drag = pic.object().add<towers::DragTowersToPlayGround>();
-        drag.tower = towerTemplate(w.name);
+        drag.tower = towerTemplate(w);
         drag.towerPrice = w.price;
         drag.offset = {w.geometry.shopOffset.x, w.geometry.shopOffset.y, 0};
         drag.canon_rangeSprite = {sprite(e, "range_ok"), sprite(e, "range_bad")};
@@ -289,7 +290,7 @@ void buildPanels(Object& root, battle::GameManager& gm) {
     textButton(menuPanel, "BackToMenu", inPanel(20, 128, menuSize.x - 40, 48), "ui_button_red", std::string(tr(Tx::BattleMenuBack)), 18)
         .bind(gm, "BackToMenu");
     textButton(menuPanel, "Site", inPanel(20, 182, menuSize.x - 40, 48), "ui_button", std::string(tr(Tx::BattleMenuHowToPlay)), 16)
-        .bind(gm, "OpenLink", links().howToPlay);
+        .bind(gm, "OpenLink", links(root.engine()).howToPlay);
     menuPanel.setActive(false);
     gm.menuPanelX = menuPanel;
 

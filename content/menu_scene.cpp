@@ -383,7 +383,7 @@ void buildMenu(Engine& e, const MenuOptions& options) {
     // The manager sits on a root of its own: the first one is kept across loads, and
     // it must not take the menu's widgets along.
     auto& manager = e.scene().create("MenuManager").add<menu::MenuManager>();
-    manager.shareStoreLink = links().storeLink;
+    manager.shareStoreLink = links(e).storeLink;
 
     Object& root = ui::canvas(e, "Canvas", 0);
     // The same units as the advert banner's canvas, so the room left for it fits it.
@@ -456,7 +456,7 @@ void buildMenu(Engine& e, const MenuOptions& options) {
     tools.emplace_back(share.object());
 
     Button& help = tool(content, "HelpButton", "icon_help", std::string(tr(Tx::MenuHowToPlay)));
-    help.bind(manager, "OpenLink", links().howToPlay);
+    help.bind(manager, "OpenLink", links(e).howToPlay);
     tools.emplace_back(help.object());
 
     Button& reset = tool(content, "ResetButton", "icon_reset", std::string(tr(Tx::MenuReset)));

@@ -30,18 +30,14 @@ std::vector<engine::Ref<enemies::DrawPath>> buildRoutes(engine::Engine& e, const
 // The named sounds every scene can play, with their volumes and loop flags.
 void buildAudioManager(engine::Engine& e);
 
-// Where the game's data files live (maps, weapons).
-const std::string& dataDir();
-void setDataDir(std::string dir);
-
 // Where the link controls lead: the how-to-play page (shipped in the data folder
-// unless the config names another) and the store listing a share carries.
+// unless the config names another) and the store listing a share carries. The
+// engine's own, set when its content was installed.
 struct Links {
     std::string howToPlay;
     std::string storeLink;
 };
-const Links& links();
-void setLinks(Links links);
+const Links& links(engine::Engine& e);
 // A file:// URL for a local path, with the characters a URL cannot hold escaped.
 std::string fileUrl(const std::string& path);
 

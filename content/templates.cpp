@@ -8,6 +8,7 @@
 #include "content/assets.h"
 #include "content/effects.h"
 #include "content/feedback.h"
+#include "content/game_data.h"
 #include "content/scenes.h"
 #include "content/weapons.h"
 #include "enemies/enemy.h"
@@ -93,7 +94,7 @@ Template projectileTemplate(const WeaponData& w) {
                 if (w.bomba || w.molotov) root.add<towers::ExplosiveBullet>();
                 if (w.fumaca) root.add<towers::IceBullet>();
                 applyValues(root, sections(w, {"Bullet", "RigidBody", "ExplosiveBullet", "IceBullet"}),
-                            dataDir() + "/weapons.json");
+                            gameData(root.engine()).weaponsFile());
             }};
 }
 
@@ -171,10 +172,9 @@ Template enemyTemplate() {
             }};
 }
 
-Template towerTemplate(const std::string& weaponName) {
-    const WeaponData& w = weapon(weaponName);
+Template towerTemplate(const WeaponData& w) {
     Template bullet = projectileTemplate(w);
-    return {weaponName, [w, bullet](Object& root) {
+    return {w.name, [w, bullet](Object& root) {
                 Engine& e = root.engine();
                 root.setTag("Canon");
                 sprite(root, "tower_base_" + w.name, kLayerTowerBase);
@@ -221,7 +221,7 @@ Template towerTemplate(const std::string& weaponName) {
                 shoot.fumaca = w.fumaca;
                 auto& upgrade = root.add<towers::UpgradeTower>();
                 upgrade.imgArmaSelect = content::sprite(e, "icon_" + w.name);
-                applyValues(root, sections(w, {"Shoot", "UpgradeTower"}), dataDir() + "/weapons.json");
+                applyValues(root, sections(w, {"Shoot", "UpgradeTower"}), gameData(e).weaponsFile());
             }};
 }
 
@@ -231,10 +231,12 @@ void installTemplates(Engine& engine) {
         engine.resources().add<Template>(std::move(name), std::make_shared<Template>(std::move(t)));
     };
     add(enemyTemplate());
-    for (const WeaponData& w : weapons()) {
-        add(towerTemplate(w.name));
+    for (const WeaponData& w : weapons(engine)) {
+        add(towerTemplate(w));
         add(projectileTemplate(w));
     }
 }
+
+Template towerTemplate(Engine& engine, const std::string& weaponName) { return towerTemplate(weapon(engine, weaponName)); }
 
 }  // namespace content

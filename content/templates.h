@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/map_data.h"
+#include "content/weapons.h"
 #include "engine/scene.h"
 
 namespace battle {
@@ -19,8 +20,10 @@ namespace content {
 // life bar; a kinematic body and a collider the towers find.
 engine::Template enemyTemplate();
 
-// A placeable tower of the named shop weapon, with its projectile.
-engine::Template towerTemplate(const std::string& weaponName);
+// A placeable tower of a shop weapon, with its projectile; by name, of the engine's
+// game data (DataError when the shop has no such weapon).
+engine::Template towerTemplate(const WeaponData& weapon);
+engine::Template towerTemplate(engine::Engine& engine, const std::string& weaponName);
 
 // Every template above by its name among the engine's resources ("Enemy", each shop
 // weapon, each weapon's projectile as "bullet <weapon>"), so data and scripts can

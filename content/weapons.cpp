@@ -1,10 +1,8 @@
 #include "content/weapons.h"
 
 #include <algorithm>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "content/scenes.h"
 #include "engine/component.h"
 #include "engine/physics.h"
 #include "engine/texts.h"
@@ -210,26 +208,6 @@ std::vector<WeaponData> parseWeapons(const std::string& text, const std::string&
     }
     top.done();
     return out;
-}
-
-const std::vector<WeaponData>& weapons() {
-    // Read once per data folder: the list is checked at start-up and only read after.
-    static std::mutex mutex;
-    static std::vector<WeaponData> list;
-    static std::string readFrom;
-    std::lock_guard<std::mutex> lock(mutex);
-    const std::string path = dataDir() + "/weapons.json";
-    if (readFrom != path) {
-        list = parseWeapons(engine::readDataFile(path), path);
-        readFrom = path;
-    }
-    return list;
-}
-
-const WeaponData& weapon(const std::string& name) {
-    for (auto& w : weapons())
-        if (w.name == name) return w;
-    throw DataError("no weapon named \"" + name + "\"");
 }
 
 void applyValues(engine::Object& root, const std::vector<ComponentValues>& values, const std::string& fileName) {

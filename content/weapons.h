@@ -54,8 +54,6 @@ const std::vector<std::string>& projectilePictures();
 // geometry whose sizes are positive and whose fire point lies on the tower.
 // Throws DataError("FILE: weapons[K] (name).Section.field: what, not VALUE").
 std::vector<WeaponData> parseWeapons(const std::string& jsonText, const std::string& fileName);
-const std::vector<WeaponData>& weapons();  // data/weapons.json, loaded once
-const WeaponData& weapon(const std::string& name);
 
 // Sets the values on the first component of each named type in the object's
 // hierarchy; a missing component or field is a DataError naming `fileName`.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/context.h"
 #include "engine/reflect.h"
 #include "engine/ref.h"
 #include "engine/routine.h"

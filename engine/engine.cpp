@@ -2,6 +2,7 @@
 #include "engine/startup.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -10,6 +11,36 @@
 #include "engine/ui.h"
 
 namespace engine {
+
+namespace {
+// Per thread, so engines on different threads never see each other: the innermost
+// engine at work, and every engine alive here, oldest first.
+thread_local Engine* t_running = nullptr;
+thread_local std::vector<Engine*> t_alive;
+}  // namespace
+
+Engine* Engine::running() {
+    if (t_running) return t_running;
+    return t_alive.empty() ? nullptr : t_alive.back();
+}
+
+Engine::Running::Running(Engine& engine) : previous_(t_running) { t_running = &engine; }
+
+Engine::Running::~Running() { t_running = previous_; }
+
+Context& contextOf(Engine& engine) { return engine.context(); }
+Engine* runningEngine() { return Engine::running(); }
+Engine& engineOf(const Component& component) { return component.engine(); }
+
+Context::~Context() { clear(); }
+
+void Context::clear() {
+    while (!slots_.empty()) {
+        Slot s = slots_.back();
+        slots_.pop_back();
+        s.destroy(s.value);
+    }
+}
 
 Engine::Engine(EngineOptions options, std::unique_ptr<Platform> platform)
     : options_(std::move(options)), platform_(platform ? std::move(platform) : std::make_unique<Platform>()) {
@@ -22,16 +53,24 @@ Engine::Engine(EngineOptions options, std::unique_ptr<Platform> platform)
     scene_ = std::make_unique<Scene>(*this);
     screenWidth_ = platform_->screenWidth();
     screenHeight_ = platform_->screenHeight();
+    t_alive.push_back(this);
 }
 
 Engine::~Engine() {
-    // Objects go first: their onDestroy may still reach physics, UI and audio.
-    scene_->unloadAll(true);
-    scene_.reset();
-    ui_.reset();
-    physics_.reset();
-    database_.reset();
-    http_.reset();
+    {
+        Running running(*this);
+        // Objects go first: their onDestroy may still reach physics, UI, audio and the
+        // instances; then what the game kept in the context.
+        scene_->unloadAll(true);
+        scene_.reset();
+        context_.clear();
+        ui_.reset();
+        physics_.reset();
+        database_.reset();
+        http_.reset();
+    }
+    assert(std::find(t_alive.begin(), t_alive.end(), this) != t_alive.end() && "an engine ends on its own thread");
+    std::erase(t_alive, this);
 }
 
 HttpClient& Engine::http() {
@@ -80,6 +119,7 @@ void Engine::loadScene(std::string_view name) {
 }
 
 void Engine::loadSceneNow(std::string_view name) {
+    Running running(*this);
     if (!hasScene(name)) {
         log_.error("no scene named '" + std::string(name) + "'");
         return;
@@ -108,6 +148,7 @@ void Engine::noticeScreenSize() {
 }
 
 void Engine::frame(int maxSteps) {
+    Running running(*this);
     const int steps = std::clamp(stepsPerFrame(), 1, std::max(1, maxSteps));
     time_.drawnFrames += 1;
     time_.unscaledDeltaTime = kFrameSeconds;
@@ -121,6 +162,7 @@ void Engine::frame(int maxSteps) {
 }
 
 bool Engine::settleRequests(double seconds) {
+    Running running(*this);
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     while (http_ && http_->pending() > 0) {

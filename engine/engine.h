@@ -41,6 +41,7 @@
 #include <string_view>
 
 #include "engine/ads.h"
+#include "engine/context.h"
 #include "engine/counters.h"
 #include "engine/database.h"
 #include "engine/http.h"
@@ -86,6 +87,28 @@ public:
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
+
+    // The engine whose work is under way on this thread: the innermost frame, scene
+    // load, request settling or destruction running now, else the newest engine made
+    // on this thread that is still alive; nullptr when there is none. An engine is
+    // made, run and destroyed on one thread. The static `instance` names and static
+    // events of the game answer for this engine (engine/context.h).
+    static Engine* running();
+    // Makes `engine` the running one on this thread until the scope ends (frames and
+    // scene loads do it themselves; so may a host that calls into the game directly).
+    class Running {
+    public:
+        explicit Running(Engine& engine);
+        ~Running();
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+    private:
+        Engine* previous_;
+    };
+
+    // This engine's own values of what the game declares once (engine/context.h).
+    Context& context() { return context_; }
 
     Scene& scene() { return *scene_; }
     Time& time() { return time_; }
@@ -169,6 +192,8 @@ private:
     void step(bool first, bool last);
 
     EngineOptions options_;
+    // Destroyed last: objects going away may still reach the instances and events.
+    Context context_;
     Log log_;
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<Settings> settings_;

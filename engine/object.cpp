@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -14,8 +15,12 @@ namespace engine {
 // ---- Tag ----------------------------------------------------------------------
 
 namespace {
+// Process-wide, like the names themselves: a tag is the same number in every engine,
+// whichever thread interned it first. A name, once in, never moves (a deque), so
+// name() can hand out a reference.
 struct TagTable {
-    std::vector<std::string> names{"Untagged"};
+    std::mutex lock;
+    std::deque<std::string> names{"Untagged"};
     std::map<std::string, std::uint32_t, std::less<>> ids{{"Untagged", 0}};
 };
 TagTable& tagTable() {
@@ -26,6 +31,7 @@ TagTable& tagTable() {
 
 Tag Tag::of(std::string_view name) {
     TagTable& t = tagTable();
+    std::lock_guard<std::mutex> guard(t.lock);
     auto it = t.ids.find(name);
     if (it != t.ids.end()) return Tag(it->second);
     auto id = static_cast<std::uint32_t>(t.names.size());
@@ -34,7 +40,11 @@ Tag Tag::of(std::string_view name) {
     return Tag(id);
 }
 
-const std::string& Tag::name() const { return tagTable().names[id_]; }
+const std::string& Tag::name() const {
+    TagTable& t = tagTable();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.names[id_];
+}
 
 // ---- Transform ----------------------------------------------------------------
 

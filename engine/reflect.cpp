@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "engine/component.h"
 #include "engine/object.h"
@@ -81,24 +82,37 @@ bool TypeInfo::isA(std::string_view typeName) const {
 }
 
 namespace {
-std::map<std::string, const TypeInfo*, std::less<>>& typeTable() {
-    static std::map<std::string, const TypeInfo*, std::less<>> table;
+// Process-wide, like the types: each is described once, whichever engine or thread
+// first asks, and never changes after.
+struct TypeTable {
+    std::mutex lock;
+    std::map<std::string, const TypeInfo*, std::less<>> byName;
+};
+TypeTable& typeTable() {
+    static TypeTable table;
     return table;
 }
 }  // namespace
 
-void registerType(const TypeInfo& info) { typeTable()[info.name] = &info; }
+void registerType(const TypeInfo& info) {
+    TypeTable& t = typeTable();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.byName[info.name] = &info;
+}
 
 std::vector<const TypeInfo*> describedTypes() {
+    TypeTable& t = typeTable();
+    std::lock_guard<std::mutex> guard(t.lock);
     std::vector<const TypeInfo*> out;
-    for (auto& [name, info] : typeTable()) out.push_back(info);
+    for (auto& [name, info] : t.byName) out.push_back(info);
     return out;
 }
 
 const TypeInfo* findType(std::string_view name) {
-    auto& t = typeTable();
-    auto it = t.find(name);
-    return it == t.end() ? nullptr : it->second;
+    TypeTable& t = typeTable();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.byName.find(name);
+    return it == t.byName.end() ? nullptr : it->second;
 }
 
 std::string setField(Component& c, std::string_view name, const Value& v) {

@@ -118,6 +118,8 @@ void Scene::beginBuild() { ++buildDepth_; }
 void Scene::endBuild() {
     assert(buildDepth_ > 0);
     if (--buildDepth_ > 0) return;
+    // A copy made from outside a frame (a test, a tool) is still made in this engine.
+    Engine::Running running(engine_);
     // onCreate may create further objects; they are built in their own batch.
     std::vector<Component*> batch;
     batch.swap(pendingCreate_);

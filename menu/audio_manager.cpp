@@ -4,8 +4,6 @@
 
 namespace menu {
 
-engine::Ref<AudioManager> AudioManager::instance;
-
 ZB_DESCRIBE(AudioManager, engine::Component) {
     t.computed("audios",
                [](const AudioManager& m) {

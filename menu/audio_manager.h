@@ -28,7 +28,7 @@ struct Audio {
 class AudioManager final : public engine::Component {
     ZB_COMPONENT(AudioManager)
 public:
-    static engine::Ref<AudioManager> instance;
+    static constexpr engine::Instance<AudioManager> instance{};
 
     std::vector<Audio> audios;
     bool soundKey = true;

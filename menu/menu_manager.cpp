@@ -9,8 +9,6 @@ namespace menu {
 
 using engine::Ref;
 
-Ref<MenuManager> MenuManager::instance;
-
 ZB_DESCRIBE(MenuManager, engine::Component) {
     t.field("scene01MaxScore", &MenuManager::scene01MaxScore)
         .field("scene02MaxScore", &MenuManager::scene02MaxScore)

@@ -30,7 +30,7 @@ namespace menu {
 class MenuManager final : public engine::Component {
     ZB_COMPONENT(MenuManager)
 public:
-    static engine::Ref<MenuManager> instance;
+    static constexpr engine::Instance<MenuManager> instance{};
 
     int scene01MaxScore = 0;  // kept for the scene data; nothing reads them
     int scene02MaxScore = 0;

@@ -13,7 +13,8 @@ namespace menu {
 namespace {
 // Stands first in every ranking assembled here; never stored.
 constexpr const char* kSeedEntry = R"({"name": "AAA", "score": 1})";
-std::uint64_t g_rankingReads = 0;
+// The reads of one engine's managers, numbered in the order they came back.
+constexpr engine::PerEngine<std::uint64_t> rankingReads{};
 }  // namespace
 
 void MenuManager::SelectMap(const std::string& mapaAtual) {
@@ -51,7 +52,7 @@ void MenuManager::ConectRanking(const engine::database::Reference&, const engine
     std::stable_sort(result->ranking.begin(), result->ranking.end(),
                      [](const ranking::LB_Entry& a, const ranking::LB_Entry& b) { return a.score > b.score; });
     res = std::move(*result);
-    rankingRead_ = ++g_rankingReads;
+    rankingRead_ = ++rankingReads.in(engine());
     // Below ten entries there is no tenth score: every score may enter a short ranking.
     const int threshold = res.ranking.size() >= 10 ? res.ranking[9].score : 0;
     engine().settings().setInt("lastHighScore", threshold);

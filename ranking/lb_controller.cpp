@@ -5,10 +5,6 @@
 
 namespace ranking {
 
-engine::Ref<LB_Controller> LB_Controller::instance;
-StaticEvent<const std::vector<LB_Entry>*> LB_Controller::OnUpdatedScores;
-StaticEvent<LB_ChangeUsernameResult, const std::vector<LB_Entry>*> LB_Controller::OnUsernameChangedFinished;
-
 ZB_DESCRIBE(LB_Controller, engine::Component) {
     t.op("ReloadLeaderboard", &LB_Controller::ReloadLeaderboard);
 }

@@ -18,11 +18,11 @@ namespace ranking {
 class LB_Controller final : public engine::Component {
     ZB_COMPONENT(LB_Controller)
 public:
-    static engine::Ref<LB_Controller> instance;
+    static constexpr engine::Instance<LB_Controller> instance{};
     // A fetch of all scores has finished: its list, or none (nullptr) when it failed.
-    static StaticEvent<const std::vector<LB_Entry>*> OnUpdatedScores;
+    static constexpr StaticEvent<const std::vector<LB_Entry>*> OnUpdatedScores{};
     // A rename has finished: its result and the list the controller now holds.
-    static StaticEvent<LB_ChangeUsernameResult, const std::vector<LB_Entry>*> OnUsernameChangedFinished;
+    static constexpr StaticEvent<LB_ChangeUsernameResult, const std::vector<LB_Entry>*> OnUsernameChangedFinished{};
 
     // Scene data. The key and the board come from the configuration, never from code.
     void configure(engine::Template storeScore, engine::Template rename, std::string apiKey, int boardId);

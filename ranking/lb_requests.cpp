@@ -8,9 +8,6 @@ namespace ranking {
 
 using engine::Routine;
 
-StaticEvent<const std::vector<LB_Entry>*> LB_GetAllScores::OnFinishedDelegate;
-StaticEvent<LB_ChangeUsernameResult, const std::vector<LB_Entry>*> LB_ChangeUsername::OnFinishedDelegate;
-
 // The key is never listed: nothing outside the request should read it back.
 ZB_DESCRIBE(LB_Request, engine::Component) {}
 ZB_DESCRIBE(LB_StoreScore, LB_Request) {}

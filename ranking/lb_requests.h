@@ -78,7 +78,7 @@ class LB_GetAllScores final : public LB_Request {
 public:
     // Raised when a fetch has finished: with the answer's list on success, with none
     // (nullptr) when the service refused it.
-    static StaticEvent<const std::vector<LB_Entry>*> OnFinishedDelegate;
+    static constexpr StaticEvent<const std::vector<LB_Entry>*> OnFinishedDelegate{};
 
     void GetAllScores(int boardid, const std::string& KEY);
 
@@ -95,7 +95,7 @@ class LB_ChangeUsername final : public LB_Request {
 public:
     // Raised when a rename has finished: OK with the answer's list, or the service's
     // code with none.
-    static StaticEvent<LB_ChangeUsernameResult, const std::vector<LB_Entry>*> OnFinishedDelegate;
+    static constexpr StaticEvent<LB_ChangeUsernameResult, const std::vector<LB_Entry>*> OnFinishedDelegate{};
 
     void ChangeUsername(const std::string& oldName, const std::string& newName, const std::string& KEY, int boardid);
     static engine::Template makeTemplate();

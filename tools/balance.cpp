@@ -11,26 +11,28 @@
 // The bot table: the seeded bot (pointer events only) plays each map until its lives
 // first reach 0 or below, and reports the round of its first lost life and that round.
 //
-// Each measurement runs in its own child process (the game keeps one match state per
-// process), a few at a time.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Each measurement plays in an engine of its own, a few at a time on threads of one
+// process: every engine keeps its own match, and all of them share one copy of the
+// data and of the art, made once.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
 #include "bot/bot.h"
+#include "content/assets.h"
 #include "content/content.h"
 #include "content/map_data.h"
 #include "content/match_record.h"
@@ -58,53 +60,26 @@ struct Options {
     std::string gameData;  // another data folder (a retuned weapons.json to try)
 };
 
-// ---- running children ---------------------------------------------------------------
+// ---- running the measurements ---------------------------------------------------------
 
-// Runs every task in a child process, at most `jobs` at once; each child writes one
-// line of numbers to its pipe. Returns the lines in task order (empty when a child died).
+// Runs every task, at most `jobs` at once, each on a thread of its own; each gives one
+// line of numbers. Returns the lines in task order (empty for a task that threw).
 std::vector<std::string> runAll(const std::vector<std::function<std::string()>>& tasks, int jobs) {
     std::vector<std::string> out(tasks.size());
-    struct Child {
-        pid_t pid;
-        int fd;
-        std::size_t task;
-    };
-    std::vector<Child> running;
-    std::size_t next = 0;
-    auto reapOne = [&] {
-        Child c = running.front();
-        running.erase(running.begin());
-        std::string text;
-        char buf[256];
-        ssize_t n;
-        while ((n = read(c.fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-        close(c.fd);
-        int status = 0;
-        waitpid(c.pid, &status, 0);
-        out[c.task] = (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? text : std::string();
-    };
-    while (next < tasks.size() || !running.empty()) {
-        while (next < tasks.size() && static_cast<int>(running.size()) < jobs) {
-            int fds[2];
-            if (pipe(fds) != 0) {
-                std::perror("pipe");
-                std::exit(1);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t t; (t = next.fetch_add(1)) < tasks.size();) {
+            try {
+                out[t] = tasks[t]();
+            } catch (const std::exception& e) {
+                std::cerr << "zamborel-balance: " << e.what() << "\n";
             }
-            std::fflush(nullptr);
-            pid_t pid = fork();
-            if (pid == 0) {
-                close(fds[0]);
-                std::string line = tasks[next]();
-                ssize_t written = write(fds[1], line.data(), line.size());
-                close(fds[1]);
-                _exit(written == static_cast<ssize_t>(line.size()) ? 0 : 1);
-            }
-            close(fds[1]);
-            running.push_back({pid, fds[0], next});
-            ++next;
         }
-        reapOne();
-    }
+    };
+    std::vector<std::thread> workers;
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, jobs)), tasks.size());
+    for (std::size_t i = 0; i < count; ++i) workers.emplace_back(work);
+    for (std::thread& w : workers) w.join();
     return out;
 }
 
@@ -128,10 +103,11 @@ struct LaneResult {
 
 // One tower of `weapon` beside the lane; the wave of `enemyClass` in `round` as the
 // first map's table makes it.
-LaneResult runLane(const std::string& weapon, int enemyClass, int round, std::uint64_t seed) {
+LaneResult runLane(const content::ContentOptions& shared, const std::string& weapon, int enemyClass, int round,
+                   std::uint64_t seed) {
     Engine e(quietEngine(seed));
-    content::installContent(e, {});
-    const content::MapData map = content::loadMap(content::dataDir() + "/maps/Scene01.json");
+    content::installContent(e, shared);
+    const content::MapData& map = content::gameData(e).maps.front();
     const auto& row = map.waves[static_cast<std::size_t>(enemyClass - 1)];
     const int count = battle::Rounds::WaveSize(row.maxEnemyCount, round);
     const int life = battle::EnemyGenerator::LifeFor(round, enemyClass);
@@ -155,7 +131,7 @@ LaneResult runLane(const std::string& weapon, int enemyClass, int round, std::ui
     auto* path = e.scene().findFirst<enemies::DrawPath>();
     auto* gm = e.scene().findFirst<battle::GameManager>();
 
-    Object& tower = e.scene().instantiate(content::towerTemplate(weapon), {0, kTowerOffLane, 0});
+    Object& tower = e.scene().instantiate(content::towerTemplate(e, weapon), {0, kTowerOffLane, 0});
     // A tower long in play: its first, larger magazine is long spent, so it holds what
     // every reload gives.
     tower.get<towers::Shoot>()->startShooting = true;
@@ -213,14 +189,14 @@ struct WeaponRow {
     double perThousand[7] = {};
 };
 
-std::vector<WeaponRow> weaponTable(const Options& o) {
+std::vector<WeaponRow> weaponTable(const Options& o, const content::ContentOptions& shared) {
     const auto& names = content::weaponNames();
     std::vector<std::function<std::string()>> tasks;
     for (const std::string& w : names)
         for (int c = 1; c <= 7; ++c)
             for (int run = 0; run < o.laneRuns; ++run)
-                tasks.push_back([w, c, run] {
-                    LaneResult r = runLane(w, c, c + 7, 1000u + static_cast<std::uint64_t>(run) * 7919u);
+                tasks.push_back([&shared, w, c, run] {
+                    LaneResult r = runLane(shared, w, c, c + 7, 1000u + static_cast<std::uint64_t>(run) * 7919u);
                     char line[128];
                     std::snprintf(line, sizeof line, "%.3f %.3f %.3f", r.damage, r.frozenSeconds, r.seconds);
                     return std::string(line);
@@ -231,8 +207,8 @@ std::vector<WeaponRow> weaponTable(const Options& o) {
     for (const std::string& w : names) {
         WeaponRow row;
         row.name = w;
-        row.price = content::weapon(w).price;
-        row.support = content::weapon(w).fumaca;
+        row.price = shared.data->weapon(w).price;
+        row.support = shared.data->weapon(w).fumaca;
         for (int c = 0; c < 7; ++c) {
             double sum = 0;
             for (int run = 0; run < o.laneRuns; ++run, ++k) {
@@ -262,9 +238,9 @@ struct BotResult {
     int towers = 0;
 };
 
-std::string runBot(const std::string& map, int seed, int maxFrames) {
+std::string runBot(const content::ContentOptions& shared, const std::string& map, int seed, int maxFrames) {
     Engine e(quietEngine(static_cast<std::uint64_t>(seed)));
-    content::installContent(e, {});
+    content::installContent(e, shared);
     bot::Bot player(e);
     player.attach();
     e.loadSceneNow(map);
@@ -283,13 +259,13 @@ std::string runBot(const std::string& map, int seed, int maxFrames) {
     return line;
 }
 
-std::vector<BotResult> botTable(const Options& o) {
+std::vector<BotResult> botTable(const Options& o, const content::ContentOptions& shared) {
     std::vector<std::function<std::string()>> tasks;
     std::vector<BotResult> results;
     for (const char* map : {"Scene01", "Scene02"})
         for (int s = o.firstSeed; s <= o.lastSeed; ++s) {
             results.push_back({map, s});
-            tasks.push_back([map, s, frames = o.maxFrames] { return runBot(map, s, frames); });
+            tasks.push_back([&shared, map, s, frames = o.maxFrames] { return runBot(shared, map, s, frames); });
         }
     std::vector<std::string> lines = runAll(tasks, o.jobs);
     for (std::size_t i = 0; i < results.size(); ++i)
@@ -429,11 +405,12 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        if (!o.gameData.empty()) content::setDataDir(o.gameData);
-        content::weapons();  // a broken data file stops here, with its message
+        content::ContentOptions shared;
+        shared.data = content::loadGameData(o.gameData);  // a broken data file stops here, with its message
+        shared.art = content::makeArt();
         bool ok = true;
-        if (o.lane) ok = printWeapons(weaponTable(o)) && ok;
-        if (o.bot) ok = printBot(botTable(o)) && ok;
+        if (o.lane) ok = printWeapons(weaponTable(o, shared)) && ok;
+        if (o.bot) ok = printBot(botTable(o, shared)) && ok;
         return o.check && !ok ? 1 : 0;
     } catch (const content::DataError& e) {
         std::cerr << "zamborel-balance: " << e.what() << "\n";

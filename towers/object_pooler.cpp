@@ -4,8 +4,6 @@
 
 namespace towers {
 
-engine::Ref<ObjectPooler> ObjectPooler::instance;
-
 ZB_DESCRIBE(ObjectPooler, engine::Component) { t.field("poolItem", &ObjectPooler::poolItem); }
 
 void ObjectPooler::onStart() { instance = this; }

@@ -14,7 +14,7 @@ namespace towers {
 class ObjectPooler final : public engine::Component {
     ZB_COMPONENT(ObjectPooler)
 public:
-    static engine::Ref<ObjectPooler> instance;  // the pooler that last became active
+    static constexpr engine::Instance<ObjectPooler> instance{};  // the pooler that last became active
 
     engine::Template poolItem;
 

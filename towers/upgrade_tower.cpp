@@ -146,21 +146,17 @@ void UpgradeTower::HideRangeCircle() {
 namespace {
 
 // What this frame's tap lies on, worked out by the first tower that asks and shared
-// by the others (a tap used to be tested once per tower: a point query and a hit test
-// of every canvas each). Nothing the towers do in between changes the answer: a
-// selection moves no collider, and hiding the panel can only take away from what lies
-// under the tap, never turn an empty hit test into one that finds something.
+// by the others of its engine (a tap used to be tested once per tower: a point query
+// and a hit test of every canvas each). Nothing the towers do in between changes the
+// answer: a selection moves no collider, and hiding the panel can only take away from
+// what lies under the tap, never turn an empty hit test into one that finds something.
 struct TapTest {
-    engine::Ref<engine::Component> by;  // a live tower of the engine it was made in
-    std::uint64_t frame = 0;
+    std::uint64_t frame = 0;  // 0: none yet (the first frame counts as 1)
     engine::Ref<engine::Collider> hit;  // destruction waits for the frame's end
     int overUi = -1;                    // -1: not asked yet this frame
 };
 
-TapTest& tapTest() {
-    static TapTest test;
-    return test;
-}
+constexpr engine::PerEngine<TapTest> tapTest{};
 
 }  // namespace
 
@@ -168,11 +164,10 @@ void UpgradeTower::onFrame() {
     engine::Input& input = engine().input();
     if (input.pointerWentDown()) {
         const engine::Vec2 screen = input.pointerPosition();
-        TapTest& tap = tapTest();
+        TapTest& tap = tapTest.in(engine());
         const std::uint64_t frame = engine().time().frameCount;
-        if (!tap.by || &tap.by->engine() != &engine() || tap.frame != frame) {
+        if (tap.frame != frame) {
             tap = {};
-            tap.by = this;
             tap.frame = frame;
             if (engine::Camera* camera = engine::mainCamera(engine())) {
                 engine::Vec3 p = camera->screenToWorld({screen.x, screen.y, 0.0f});

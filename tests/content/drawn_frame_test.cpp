@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/support/quiet_engine.h"
+#include "tests/support/shared_content.h"
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
@@ -105,7 +106,7 @@ TEST_P(DrawnFrameTest, MatchesTheFrameDrawnPictureByPicture) {
     Log log;
     log.setEcho(false);
     Engine e(quiet(), ep::makeHeadlessPlatform(kW, kH, log));
-    content::installContent(e, {});
+    content::installContent(e, zbtest::sharedContent());
     e.loadSceneNow("Scene01");
     Scene& s = e.scene();
     battle::GameManager::instance->lives = 1 << 20;
@@ -113,7 +114,7 @@ TEST_P(DrawnFrameTest, MatchesTheFrameDrawnPictureByPicture) {
     auto* generator = s.findFirst<battle::EnemyGenerator>();
     ASSERT_NE(generator, nullptr);
     auto& nodes = generator->path[0]->pathNodes;
-    const auto& shop = content::weapons();
+    const auto& shop = content::weapons(e);
     for (std::size_t t = 0; t < shop.size() && t + 1 < nodes.size(); ++t) {
         Vec3 p = nodes[t]->transform().position();
         auto tmpl = e.resources().load<Template>(shop[t].name);

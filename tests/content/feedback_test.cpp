@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tests/support/quiet_engine.h"
+#include "tests/support/shared_content.h"
 #include "battle/game_manager.h"
 #include "content/content.h"
 #include "content/templates.h"
@@ -27,7 +28,7 @@ protected:
     battle::GameManager* gm = nullptr;
 
     void SetUp() override {
-        content::installContent(e, {});
+        content::installContent(e, zbtest::sharedContent());
         e.loadSceneNow("Scene01");
         e.frame();
         gm = e.scene().findFirst<battle::GameManager>();

@@ -18,6 +18,7 @@
 #include "engine/platform/platforms.h"
 #include "engine/ui.h"
 #include "tests/support/quiet_engine.h"
+#include "tests/support/shared_content.h"
 
 using namespace engine;
 using content::HudPlan;
@@ -229,7 +230,7 @@ public:
     BattleHud(Screen s, const char* scene = "Scene01")
         : log_(), engine_(quiet(), platform::makeHeadlessPlatform(s.w, s.h, log_)) {
         log_.setEcho(false);
-        content::installContent(engine_, {});
+        content::installContent(engine_, zbtest::sharedContent());
         engine_.loadSceneNow(scene);
         engine_.frame();
     }

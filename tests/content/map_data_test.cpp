@@ -67,7 +67,7 @@ TEST(MapDataTest, OptionalFieldsTakeTheirDefaults) {
 
 TEST(MapDataTest, TheGamesOwnMapsLoad) {
     for (const char* name : {"Scene01", "Scene02"}) {
-        auto m = content::loadMap(content::dataDir() + "/maps/" + name + ".json");
+        auto m = content::loadMap(content::defaultDataDir() + "/maps/" + name + ".json");
         EXPECT_EQ(m.scene, name);
     }
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/support/quiet_engine.h"
+#include "tests/support/shared_content.h"
 #include "battle/game_manager.h"
 #include "content/content.h"
 #include "content/scenes.h"
@@ -37,7 +38,7 @@ Button& buttonIn(Engine& e, const std::string& path) {
 
 TEST(MenuScene, EveryWidgetOfTheManagerIsWiredAndTheMapsShowTheirNames) {
     Engine e(quiet());
-    content::installContent(e, {});
+    content::installContent(e, zbtest::sharedContent());
     e.loadSceneNow("Menu");
     e.frame();
     MenuManager& m = shownManager(e);
@@ -73,17 +74,17 @@ TEST(MenuScene, EveryWidgetOfTheManagerIsWiredAndTheMapsShowTheirNames) {
 TEST(MenuScene, TheLinkOpensTheShippedHowToPlayPageUnlessTheConfigNamesAnother) {
     {
         Engine e(quiet());
-        content::installContent(e, {});
+        content::installContent(e, zbtest::sharedContent());
         e.loadSceneNow("Menu");
         buttonIn(e, "HelpButton").click();
         ASSERT_EQ(e.platform().openedUrls().size(), 1u);
         const std::string url = e.platform().openedUrls()[0];
-        EXPECT_EQ(url, content::fileUrl(content::dataDir() + "/como-jogar.html"));
-        EXPECT_TRUE(std::filesystem::exists(content::dataDir() + "/como-jogar.html"));
+        EXPECT_EQ(url, content::fileUrl(content::defaultDataDir() + "/como-jogar.html"));
+        EXPECT_TRUE(std::filesystem::exists(content::defaultDataDir() + "/como-jogar.html"));
     }
     {
         Engine e(quiet());
-        content::ContentOptions options;
+        content::ContentOptions options = zbtest::sharedContent();
         options.menuLinkUrl = "https://example.org/ajuda";
         content::installContent(e, options);
         e.loadSceneNow("Menu");
@@ -101,7 +102,7 @@ TEST(MenuScene, FileUrlsEscapeWhatAUrlCannotHold) {
 
 TEST(MenuScene, ResetAsksFirstAndCannotBeConfirmedByAStrayOrDoubleTap) {
     Engine e(quiet());
-    content::installContent(e, {});
+    content::installContent(e, zbtest::sharedContent());
     e.loadSceneNow("Menu");
     e.frame();
     e.settings().setInt("Scene01HighScore", 500);
@@ -133,7 +134,7 @@ TEST(MenuScene, ResetAsksFirstAndCannotBeConfirmedByAStrayOrDoubleTap) {
 
 TEST(MenuScene, ABattleStartedOnItsOwnMakesTheKeptManagerWhichUnlocksTheSecondMap) {
     Engine e(quiet());
-    content::installContent(e, {});
+    content::installContent(e, zbtest::sharedContent());
     e.loadSceneNow("Scene01");
     e.frame();
     MenuManager* kept = MenuManager::instance.get();
@@ -231,7 +232,7 @@ void checkMenuLayout(const ScreenCase& c, bool canQuit) {
     platform->setCanQuit(canQuit);
     Engine e(quiet(), std::move(platform));
     e.platform().setScreenSize(c.width, c.height);
-    content::installContent(e, {});
+    content::installContent(e, zbtest::sharedContent());
     e.loadSceneNow("Menu");
     e.frame();
     Object& canvas = widget(e, "Canvas");

@@ -16,6 +16,7 @@
 #include "server/service.h"
 #include "tests/support/loopback.h"
 #include "tests/support/quiet_engine.h"
+#include "tests/support/shared_content.h"
 
 using namespace engine;
 using nlohmann::json;
@@ -29,7 +30,7 @@ struct Game {
         e->setHttp(makeCurlHttpClient());
         e->services().rankingDatabaseUrl = url;
         e->services().rankingDatabaseSecret = secret;
-        content::installContent(*e, {});
+        content::installContent(*e, zbtest::sharedContent());
     }
     ~Game() {
         // The requests go before the service they talk to.

@@ -42,6 +42,7 @@
 #include "ranking/lb_requests.h"
 #include "ranking/ui_demo_leaderboard.h"
 #include "tests/support/quiet_engine.h"
+#include "tests/support/shared_content.h"
 #include "towers/auto_rotate.h"
 #include "towers/bullet.h"
 #include "towers/drag_towers_to_play_ground.h"
@@ -378,7 +379,7 @@ TEST(RegistryTest, EveryDescribedTypeHasReachableFieldsAndOperations) {
 
 TEST(RegistryTest, WhatTheWeaponDataSetsByNameExistsAndTakesItsValue) {
     everyType();
-    for (const content::WeaponData& w : content::weapons()) {
+    for (const content::WeaponData& w : zbtest::sharedContent().data->weapons) {
         for (const content::ComponentValues& cv : w.values) {
             const TypeInfo* t = findType(cv.type);
             ASSERT_NE(t, nullptr) << w.name << ": no component type " << cv.type;
@@ -417,14 +418,14 @@ void expectRoundTrips(Engine& e, const std::string& where) {
 
 TEST(RegistryTest, EveryFieldOfTheBuiltScenesWritesBackItsOwnValueByName) {
     Engine e(quiet());
-    content::installContent(e, {});
+    content::installContent(e, zbtest::sharedContent());
     for (const char* scene : {"Menu", "Scene01", "Scene02"}) {
         e.loadSceneNow(scene);
         e.frame();
         if (std::string(scene) == "Scene01") {
             // A copy of every template stands beside the battle's own objects.
             std::vector<std::string> templates{"Enemy"};
-            for (const content::WeaponData& w : content::weapons()) {
+            for (const content::WeaponData& w : content::weapons(e)) {
                 templates.push_back(w.name);
                 templates.push_back("bullet " + w.name);
             }
@@ -448,7 +449,7 @@ std::string read(const Component& c, const std::string& field) {
 
 TEST(RegistryTest, ResourceFieldsAreSetByNameAndABadNameChangesNothing) {
     Engine e(quiet());
-    content::installContent(e, {});
+    content::installContent(e, zbtest::sharedContent());
     Object& o = e.scene().create("shop");
     auto& drag = o.add<towers::DragTowersToPlayGround>();
     auto& image = o.add<UiImage>();

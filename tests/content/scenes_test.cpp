@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tests/support/quiet_engine.h"
+#include "tests/support/shared_content.h"
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
@@ -38,7 +39,7 @@ Vec2 route(battle::EnemyGenerator* g, int leg, int next) {
 
 TEST(ScenesTest, BothBattlesHoldEveryNamedObjectAndWorkingParts) {
     Engine e(quiet());
-    content::installContent(e, {});
+    content::installContent(e, zbtest::sharedContent());
     for (const char* sceneName : {"Scene01", "Scene02"}) {
         SCOPED_TRACE(sceneName);
         e.loadSceneNow(sceneName);
@@ -53,7 +54,7 @@ TEST(ScenesTest, BothBattlesHoldEveryNamedObjectAndWorkingParts) {
             ASSERT_NE(button, nullptr) << w;
             auto* shop = button->get<towers::DragTowersToPlayGround>();
             ASSERT_NE(shop, nullptr) << w;
-            EXPECT_EQ(shop->towerPrice, content::weapon(w).price);
+            EXPECT_EQ(shop->towerPrice, content::weapon(e, w).price);
             EXPECT_EQ(shop->canon_rangeSprite.size(), 2u);
         }
         auto* gm = s.findFirst<battle::GameManager>();
@@ -73,7 +74,7 @@ TEST(ScenesTest, BothBattlesHoldEveryNamedObjectAndWorkingParts) {
 
 TEST(ScenesTest, EnemyTemplateHasItsChildrenInOrderAndTheParts) {
     Engine e(quiet());
-    content::installContent(e, {});
+    content::installContent(e, zbtest::sharedContent());
     e.loadSceneNow("Scene01");
     Object& enemy = e.scene().instantiate(content::enemyTemplate(), {});
     EXPECT_EQ(enemy.tag(), Tag::of("Enemy"));
@@ -97,11 +98,11 @@ TEST(ScenesTest, EnemyTemplateHasItsChildrenInOrderAndTheParts) {
 
 TEST(ScenesTest, EveryTowerTemplateMeetsWhatPlacementAndFiringNeed) {
     Engine e(quiet());
-    content::installContent(e, {});
+    content::installContent(e, zbtest::sharedContent());
     e.loadSceneNow("Scene01");
     for (const std::string& w : content::weaponNames()) {
         SCOPED_TRACE(w);
-        Object& tower = e.scene().instantiate(content::towerTemplate(w), {});
+        Object& tower = e.scene().instantiate(content::towerTemplate(e, w), {});
         EXPECT_EQ(tower.tag(), Tag::of("Canon"));
         auto renderers = tower.getAllInChildren<SpriteRenderer>();
         ASSERT_GE(renderers.size(), 2u);

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tests/support/quiet_engine.h"
+#include "tests/support/shared_content.h"
 #include "battle/game_manager.h"
 #include "content/art.h"
 #include "content/content.h"
@@ -34,7 +35,7 @@ using namespace engine;
 namespace {
 
 std::string shippedWeapons() {
-    std::ifstream in(content::dataDir() + "/weapons.json", std::ios::binary);
+    std::ifstream in(content::defaultDataDir() + "/weapons.json", std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -106,7 +107,7 @@ const CatalogueClaim kCatalogue[] = {
 };
 
 float shootField(const std::string& weapon, const std::string& field) {
-    for (auto& cv : content::weapon(weapon).values)
+    for (auto& cv : zbtest::sharedContent().data->weapon(weapon).values)
         if (cv.type == "Shoot")
             for (auto& [name, value] : cv.fields)
                 if (name == field) {
@@ -142,7 +143,7 @@ protected:
     Ref<enemies::DrawPath> farRoute;
 
     void SetUp() override {
-        content::installContent(e, {});
+        content::installContent(e, zbtest::sharedContent());
         e.loadSceneNow("Scene01");
         gm = e.scene().findFirst<battle::GameManager>();
         // A route far off the field: the target stands still (speed 0) and never arrives.
@@ -173,7 +174,7 @@ TEST_F(RealTowers, EveryShotOfEveryWeaponHitsATargetAtEveryFifteenDegrees) {
         SCOPED_TRACE(name);
         for (int degrees = 0; degrees < 360; degrees += 15) {
             SCOPED_TRACE(degrees);
-            Object& tower = e.scene().instantiate(content::towerTemplate(name), {centre.x, centre.y, 0});
+            Object& tower = e.scene().instantiate(content::towerTemplate(e, name), {centre.x, centre.y, 0});
             auto* shoot = tower.get<towers::Shoot>();
             shoot->startShooting = true;
             const float a = static_cast<float>(degrees) * kDegToRad;
@@ -207,7 +208,7 @@ using content::DataError;
 using nlohmann::json;
 
 json gameWeapons() {
-    std::ifstream in(content::dataDir() + "/weapons.json");
+    std::ifstream in(content::defaultDataDir() + "/weapons.json");
     return json::parse(in);
 }
 
