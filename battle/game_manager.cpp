@@ -10,12 +10,8 @@ namespace battle {
 
 using engine::Ref;
 
-ZB_DESCRIBE(GameManager, engine::Component) {
-    t.field("money", &GameManager::money)
-        .field("round", &GameManager::round)
-        .field("enemyCcount", &GameManager::enemyCcount)
-        .field("lives", &GameManager::lives)
-        .field("moneyText", &GameManager::moneyText)
+ZB_DESCRIBE(GameManager, match::MatchState) {
+    t.field("moneyText", &GameManager::moneyText)
         .field("roundText", &GameManager::roundText)
         .field("livesText", &GameManager::livesText)
         .field("towerDescription", &GameManager::towerDescription)
@@ -24,9 +20,7 @@ ZB_DESCRIBE(GameManager, engine::Component) {
         .field("towerRateDesc", &GameManager::towerRateDesc)
         .field("towerDanoDesc", &GameManager::towerDanoDesc)
         .field("towerPenteDesc", &GameManager::towerPenteDesc)
-        .field("towerDescriptionPanel", &GameManager::towerDescriptionPanel)
         .field("imagemArma", &GameManager::imagemArma)
-        .field("imgemArmaUp", &GameManager::imgemArmaUp)
         .field("imgPistola", &GameManager::imgPistola)
         .field("imgMolotov", &GameManager::imgMolotov)
         .field("imgUzi", &GameManager::imgUzi)
@@ -37,11 +31,8 @@ ZB_DESCRIBE(GameManager, engine::Component) {
         .field("imgPonto50", &GameManager::imgPonto50)
         .field("imgBazuca", &GameManager::imgBazuca)
         .field("menuPanelX", &GameManager::menuPanelX)
-        .field("bgMenu", &GameManager::bgMenu)
         .field("arrasta", &GameManager::arrasta)
-        .field("score", &GameManager::score)
         .field("scoreText", &GameManager::scoreText)
-        .field("sceneName", &GameManager::sceneName)
         .field("DefinedRounds", &GameManager::DefinedRounds)
         .field("soundXtext", &GameManager::soundXtext)
         .field("soundXtextM", &GameManager::soundXtextM)
@@ -86,6 +77,7 @@ int GameManager::displayedTotal(int score, int round) {
 }
 
 void GameManager::onCreate() {
+    MatchState::onCreate();
     instance = scene().findFirst<GameManager>();
     upgradeTowerPanel = scene().find("UpgradeTowerPanel");
     engine().platform().keepScreenOn(true);

@@ -1,9 +1,11 @@
 #pragma once
-// The shared state of one battle: money, round, enemy class, lives and score, the HUD
-// that shows them every frame (paused or not), the battle's panels and weapon
-// pictures, and the small operations the battle's buttons call. Every other battle
-// component reaches it through `instance`. It decides nothing about the match: rounds,
-// spawning and game over live in Rounds and EnemyGenerator, which read and write it.
+// The shared state of one battle: the match state (money, round, enemy class, lives
+// and score, match/match_state.h) with the HUD that shows it every frame (paused or
+// not), the battle's panels and weapon pictures, and the small operations the
+// battle's buttons call. Every other battle component reaches it through `instance`;
+// enemies and towers see only its match state. It decides nothing about the match:
+// rounds, spawning and game over live in Rounds and EnemyGenerator, which read and
+// write it.
 
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include "engine/component.h"
 #include "engine/routine.h"
 #include "engine/sprite.h"
+#include "match/match_state.h"
 
 namespace engine {
 class Text;
@@ -19,15 +22,10 @@ class InputField;
 
 namespace battle {
 
-class GameManager final : public engine::Component {
+class GameManager final : public match::MatchState {
     ZB_COMPONENT(GameManager)
 public:
     static constexpr engine::Instance<GameManager> instance{};
-
-    int money = 600;
-    int round = 1;
-    int enemyCcount = 1;
-    int lives = 10;
 
     engine::Ref<engine::Text> moneyText;
     engine::Ref<engine::Text> roundText;
@@ -38,17 +36,12 @@ public:
     engine::Ref<engine::Text> towerRateDesc;
     engine::Ref<engine::Text> towerDanoDesc;
     engine::Ref<engine::Text> towerPenteDesc;
-    engine::Ref<engine::Object> towerDescriptionPanel;
     engine::Ref<engine::Object> imagemArma;
-    engine::Ref<engine::Object> imgemArmaUp;
     std::shared_ptr<const engine::Sprite> imgPistola, imgMolotov, imgUzi, imgFumaca, imgAk47, imgGranada, imgG3,
         imgPonto50, imgBazuca;
     engine::Ref<engine::Object> menuPanelX;
-    engine::Ref<engine::Object> bgMenu;
     engine::Ref<engine::Object> arrasta;
-    int score = 0;
     engine::Ref<engine::Text> scoreText;
-    std::string sceneName;
     int DefinedRounds = 0;
     engine::Ref<engine::Object> soundXtext;
     engine::Ref<engine::Object> soundXtextM;

@@ -6,6 +6,7 @@
 #include "battle/game_manager.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "towers/drag_towers_to_play_ground.h"
 
 namespace battle {
 
@@ -21,13 +22,10 @@ struct CatalogueRow {
     std::shared_ptr<const engine::Sprite> GameManager::*picture;
 };
 
-// The shop button's price, read by field name: the battle library cannot see the
-// towers' types (towers build on it), so it goes through the reflection registry.
+// The price on the shop button, the one placing the weapon charges.
 int shopPrice(GameManager& gm, const char* shopObject) {
     engine::Object* shop = gm.scene().find(shopObject);
-    engine::Component* drag = shop ? shop->componentByTypeName("DragTowersToPlayGround") : nullptr;
-    std::optional<engine::Value> price = drag ? engine::getField(*drag, "towerPrice") : std::nullopt;
-    if (price && std::holds_alternative<int>(*price)) return std::get<int>(*price);
+    if (auto* drag = shop ? shop->get<towers::DragTowersToPlayGround>() : nullptr) return drag->towerPrice;
     gm.engine().log().warning(std::string("catalogue: no shop price for \"") + shopObject + "\"");
     return 0;
 }

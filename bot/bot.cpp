@@ -12,6 +12,7 @@
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "towers/drag_towers_to_play_ground.h"
+#include "towers/shoot.h"
 #include "towers/upgrade_tower.h"
 
 namespace bot {
@@ -201,9 +202,9 @@ bool Bot::tryBuy() {
 
     float range = 2.0f;
     for (auto& cv : content::weapon(engine_, weapon).values)
-        if (cv.type == "Shoot")
+        if (cv.type == &towers::Shoot::staticType())
             for (auto& [field, value] : cv.fields)
-                if (field == "fireRange") {
+                if (field->name == "fireRange") {
                     if (auto f = convertValue(value, ValueKind::Float)) range = std::get<float>(*f);
                 }
 

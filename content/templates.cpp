@@ -68,10 +68,10 @@ Object& effect(Object& parent, const std::string& name, const std::string& contr
     return o;
 }
 
-std::vector<ComponentValues> sections(const WeaponData& w, std::initializer_list<const char*> types) {
+std::vector<ComponentValues> sections(const WeaponData& w, std::initializer_list<const TypeInfo*> types) {
     std::vector<ComponentValues> out;
     for (auto& cv : w.values)
-        for (const char* t : types)
+        for (const TypeInfo* t : types)
             if (cv.type == t) out.push_back(cv);
     return out;
 }
@@ -93,7 +93,8 @@ Template projectileTemplate(const WeaponData& w) {
                 root.add<towers::Bullet>();
                 if (w.bomba || w.molotov) root.add<towers::ExplosiveBullet>();
                 if (w.fumaca) root.add<towers::IceBullet>();
-                applyValues(root, sections(w, {"Bullet", "RigidBody", "ExplosiveBullet", "IceBullet"}),
+                applyValues(root, sections(w, {&towers::Bullet::staticType(), &RigidBody::staticType(),
+                                          &towers::ExplosiveBullet::staticType(), &towers::IceBullet::staticType()}),
                             gameData(root.engine()).weaponsFile());
             }};
 }
@@ -221,7 +222,8 @@ Template towerTemplate(const WeaponData& w) {
                 shoot.fumaca = w.fumaca;
                 auto& upgrade = root.add<towers::UpgradeTower>();
                 upgrade.imgArmaSelect = content::sprite(e, "icon_" + w.name);
-                applyValues(root, sections(w, {"Shoot", "UpgradeTower"}), gameData(e).weaponsFile());
+                applyValues(root, sections(w, {&towers::Shoot::staticType(), &towers::UpgradeTower::staticType()}),
+                            gameData(e).weaponsFile());
             }};
 }
 

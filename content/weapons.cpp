@@ -104,7 +104,7 @@ std::string tunableList(std::string_view section) {
 ComponentValues readSection(const Section& section, const DataValue& values) {
     const engine::TypeInfo& type = section.type();
     ComponentValues cv;
-    cv.type = section.name;
+    cv.type = &type;
     for (auto& [name, v] : values.members()) {
         const engine::FieldInfo* field = type.field(name);
         const Tunable* t = tunable(section.name, name);
@@ -121,7 +121,7 @@ ComponentValues readSection(const Section& section, const DataValue& values) {
                 break;
             default: v.fail(std::string("cannot be set from data (a field of kind ") + engine::kindName(field->kind) + ")");
         }
-        cv.fields.emplace_back(name, std::move(value));
+        cv.fields.emplace_back(field, std::move(value));
     }
     return cv;
 }
@@ -213,14 +213,19 @@ std::vector<WeaponData> parseWeapons(const std::string& text, const std::string&
 void applyValues(engine::Object& root, const std::vector<ComponentValues>& values, const std::string& fileName) {
     std::vector<engine::Object*> all;
     root.collectHierarchy(all, true);
-    for (auto& cv : values) {
-        engine::Component* target = nullptr;
+    auto firstOf = [&](const engine::TypeInfo& wanted) -> engine::Component* {
         for (engine::Object* o : all)
-            if ((target = o->componentByTypeName(cv.type))) break;
-        if (!target) throw DataError(fileName + ": " + root.name() + " has no " + cv.type);
+            for (const auto& slot : o->components())
+                for (const engine::TypeInfo* t = slot.type ? slot.type : &slot->type(); t; t = t->base)
+                    if (t == &wanted) return slot.get();
+        return nullptr;
+    };
+    for (auto& cv : values) {
+        engine::Component* target = firstOf(*cv.type);
+        if (!target) throw DataError(fileName + ": " + root.name() + " has no " + cv.type->name);
         for (auto& [field, value] : cv.fields) {
-            std::string error = engine::setField(*target, field, value);
-            if (!error.empty()) throw DataError(fileName + ": " + error);
+            std::string error = field->set(*target, value);
+            if (!error.empty()) throw DataError(fileName + ": " + cv.type->name + "." + field->name + ": " + error);
         }
     }
 }

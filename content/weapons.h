@@ -13,10 +13,13 @@
 
 namespace content {
 
-// Field values for the components of one type, by field name.
+// Field values for the components of one type. The file names them ("Shoot",
+// "fireRate"); reading it resolves each name to its description once, so a copy is
+// set up from them without looking anything up by name.
 struct ComponentValues {
-    std::string type;  // "Shoot", "Bullet", ...
-    std::vector<std::pair<std::string, engine::Value>> fields;
+    const engine::TypeInfo* type = nullptr;
+    // Each value already of its field's kind.
+    std::vector<std::pair<const engine::FieldInfo*, engine::Value>> fields;
 };
 
 // Where a weapon's parts sit, in world units: the shot leaves from `firePoint` (from
@@ -55,8 +58,8 @@ const std::vector<std::string>& projectilePictures();
 // Throws DataError("FILE: weapons[K] (name).Section.field: what, not VALUE").
 std::vector<WeaponData> parseWeapons(const std::string& jsonText, const std::string& fileName);
 
-// Sets the values on the first component of each named type in the object's
-// hierarchy; a missing component or field is a DataError naming `fileName`.
+// Sets the values on the first component of each type in the object's hierarchy; a
+// missing component or a refused value is a DataError naming `fileName`.
 void applyValues(engine::Object& root, const std::vector<ComponentValues>& values, const std::string& fileName);
 
 }  // namespace content

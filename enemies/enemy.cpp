@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "battle/game_manager.h"
 #include "enemies/follow_path.h"
 #include "enemies/progress_bar.h"
 #include "engine/engine.h"
 #include "engine/sprite_renderer.h"
+#include "match/match_state.h"
 #include "menu/audio_manager.h"
 
 namespace enemies {
@@ -210,7 +210,7 @@ void Enemy::DeathStep() {
         killCounted = true;
         engine().counters().add("enemiesKilled");
     }
-    battle::GameManager* gm = battle::GameManager::instance.get();
+    match::MatchState* gm = match::MatchState::instance.get();
     if (gm) {
         gm->money = engine::wrapAdd(gm->money, 1);
         gm->score = engine::wrapAdd(gm->score, 1);

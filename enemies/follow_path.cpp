@@ -1,10 +1,10 @@
 #include "enemies/follow_path.h"
 
-#include "battle/game_manager.h"
 #include "enemies/draw_path.h"
 #include "enemies/enemy.h"
 #include "engine/animator.h"
 #include "engine/engine.h"
+#include "match/match_state.h"
 
 namespace enemies {
 
@@ -91,7 +91,7 @@ void FollowPath::onFrame() {
     }
 
     if (route && nodeID == route->NodeCount() - 1) {
-        if (battle::GameManager* gm = battle::GameManager::instance.get())
+        if (match::MatchState* gm = match::MatchState::instance.get())
             gm->lives = engine::wrapSub(gm->lives, LivesCost(c));
         engine().counters().add("enemiesEscaped");
         scene().destroy(object());

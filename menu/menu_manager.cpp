@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "match/match_state.h"
 #include "menu/audio_manager.h"
 #include "menu/share_screenshot.h"
 
@@ -94,11 +95,9 @@ void MenuManager::checkUnlock() {
                 sceneWitness_ = o.get();
                 break;
             }
-        if (engine::Component* gm = scene().findFirstByTypeName("GameManager")) {
+        if (match::MatchState* gm = scene().findFirst<match::MatchState>()) {
             battle_ = gm;
-            auto name = engine::getField(*gm, "sceneName");
-            battleIsScene01_ = name && std::holds_alternative<std::string>(*name) &&
-                               std::get<std::string>(*name) == "Scene01";
+            battleIsScene01_ = gm->sceneName == "Scene01";
         }
     }
     if (!battle_ || !battleIsScene01_) return;

@@ -16,6 +16,10 @@
 #include "engine/routine.h"
 #include "ranking/lb_types.h"
 
+namespace match {
+class MatchState;
+}
+
 namespace engine {
 namespace database {
 class Reference;
@@ -81,10 +85,10 @@ private:
     void refreshWidgets();
     void checkUnlock();
 
-    // The battle's GameManager, found once per loaded scene (menu/ sees it only through
-    // the component registry); `sceneWitness_` is an object of the scene it was looked
-    // for in, so a new load is noticed when that object is gone.
-    engine::Ref<engine::Component> battle_;
+    // The battle's match state (its GameManager), found once per loaded scene;
+    // `sceneWitness_` is an object of the scene it was looked for in, so a new load is
+    // noticed when that object is gone.
+    engine::Ref<match::MatchState> battle_;
     engine::Ref<engine::Object> sceneWitness_;
     bool battleIsScene01_ = false;
     std::uint64_t rankingRead_ = 0;

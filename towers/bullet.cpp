@@ -1,9 +1,9 @@
 #include "towers/bullet.h"
 
-#include "battle/game_manager.h"
 #include "enemies/enemy.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
+#include "match/match_state.h"
 #include "towers/ice_bullet.h"
 #include "towers/tags.h"
 
@@ -34,7 +34,7 @@ void Bullet::onTriggerEnter(engine::Collider& other) {
     firstCollision = true;
     if (auto* enemy = other.object().get<enemies::Enemy>())
         enemy->enemyLifeCount = engine::wrapSub(enemy->enemyLifeCount, fireDano);
-    if (auto& gm = battle::GameManager::instance) gm->score = engine::wrapAdd(gm->score, 1);
+    if (auto& gm = match::MatchState::instance) gm->score = engine::wrapAdd(gm->score, 1);
     scene().destroy(object());
 }
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/game_manager.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/sprite_renderer.h"
+#include "match/match_state.h"
 #include "towers/shoot.h"
 #include "towers/upgrade_tower.h"
 
@@ -22,7 +22,7 @@ ZB_DESCRIBE(DragTowersToPlayGround, engine::Component) {
 
 namespace {
 int money() {
-    auto& gm = battle::GameManager::instance;
+    auto& gm = match::MatchState::instance;
     return gm ? gm->money : 0;
 }
 }  // namespace
@@ -122,7 +122,7 @@ void DragTowersToPlayGround::onEndDrag(const engine::PointerEventData&) {
     if (!towerTodrag) return;
     if (auto* shoot = towerTodrag->get<Shoot>()) shoot->startShooting = true;
     if (auto* upgrade = towerTodrag->get<UpgradeTower>()) upgrade->HidePanel();
-    if (auto& gm = battle::GameManager::instance) gm->money = engine::wrapSub(gm->money, towerPrice);
+    if (auto& gm = match::MatchState::instance) gm->money = engine::wrapSub(gm->money, towerPrice);
     engine().counters().add("towersPlaced");
     // `sp` is from the last drag move (the renderers of this drag's copy).
     if (engine::Object* circle = RangeCircle()) circle->setActive(false);

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <limits>
 
-#include "battle/game_manager.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/ui.h"
+#include "match/match_state.h"
 #include "towers/shoot.h"
 #include "towers/tags.h"
 
@@ -44,10 +44,10 @@ const Color kRed{1, 0, 0, 1};
 const Color kYellow{1, 235.0f / 255.0f, 4.0f / 255.0f, 1};
 const Color kGreen{0, 1, 0, 1};
 
-battle::GameManager* match() { return battle::GameManager::instance.get(); }
-int money() { return match() ? match()->money : 0; }
+match::MatchState* state() { return match::MatchState::instance.get(); }
+int money() { return state() ? state()->money : 0; }
 void spend(int amount) {
-    if (auto* gm = match()) gm->money = engine::wrapSub(gm->money, amount);
+    if (auto* gm = state()) gm->money = engine::wrapSub(gm->money, amount);
 }
 
 void show(engine::Object* o, bool visible) {
@@ -202,7 +202,7 @@ void UpgradeTower::onFrame() {
 }
 
 void UpgradeTower::Select(engine::Object& tapped) {
-    if (auto* gm = match())
+    if (auto* gm = state())
         if (gm->imgemArmaUp)
             if (auto* image = gm->imgemArmaUp->get<engine::UiImage>()) image->sprite = imgArmaSelect;
     canonRange = tapped.findChild("canon_range");
@@ -260,7 +260,7 @@ void UpgradeTower::SetUpgradeButtonColorAndTexts() {
 
 void UpgradeTower::ShowPanel() {
     SetUpgradeButtonColorAndTexts();
-    battle::GameManager* gm = match();
+    match::MatchState* gm = state();
     if (gm) show(gm->towerDescriptionPanel.get(), false);
     engine::Group* group = upgradePanel ? upgradePanel->get<engine::Group>() : nullptr;
     if (upgradePanel) upgradePanel->transform().setLocalScale({1, 1, 1});
@@ -283,7 +283,7 @@ void UpgradeTower::HidePanel() {
             group->interactable = false;
         }
     }
-    if (battle::GameManager* gm = match()) {
+    if (match::MatchState* gm = state()) {
         show(gm->towerDescriptionPanel.get(), false);
         show(gm->bgMenu.get(), false);
     }
@@ -348,7 +348,7 @@ void UpgradeTower::UpgradeFirePente() {
 
 void UpgradeTower::SellTower() {
     if (!isTowerSelected) return;
-    if (auto* gm = match()) gm->money = engine::wrapAdd(gm->money, sellPrice);
+    if (auto* gm = state()) gm->money = engine::wrapAdd(gm->money, sellPrice);
     HidePanel();
     engine().counters().add("towersSold");
     scene().destroy(object());

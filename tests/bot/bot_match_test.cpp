@@ -7,6 +7,7 @@
 #include "bot/bot.h"
 #include "content/content.h"
 #include "tests/support/quiet_engine.h"
+#include "tests/support/shared_content.h"
 
 using namespace engine;
 
@@ -18,7 +19,7 @@ TEST(BotMatch, AfterAGameOverAndARestartEveryRoundStillClosesOnlyAfterItsWave) {
     EngineOptions options = quiet();
     options.seed = 1;
     Engine e(options);
-    content::installContent(e, {});
+    content::installContent(e, zbtest::sharedContent());
     bot::Bot player(e);
     player.attach();
     e.loadSceneNow("Scene01");

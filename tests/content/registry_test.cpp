@@ -27,6 +27,7 @@
 #include "enemies/enemy.h"
 #include "enemies/follow_path.h"
 #include "enemies/progress_bar.h"
+#include "match/match_state.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
@@ -132,6 +133,7 @@ const std::vector<Described>& everyType() {
         ZB_TYPE(battle::Rounds),
         ZB_TYPE(battle::EnemyGenerator),
         ZB_TYPE(battle::GameManager),
+        ZB_TYPE(match::MatchState),
         ZB_TYPE(ranking::DemoScriptUpload),
         ZB_TYPE(ranking::LB_Controller),
         ZB_TYPE(ranking::LB_Request),
@@ -269,7 +271,8 @@ std::map<std::string, std::vector<std::string>> declaredComponents() {
     namespace fs = std::filesystem;
     std::map<std::string, std::vector<std::string>> out;
     const fs::path root = ZB_SOURCE_DIR;
-    for (const char* folder : {"engine", "battle", "enemies", "towers", "menu", "content", "ranking", "bot", "app"}) {
+    for (const char* folder :
+         {"engine", "match", "battle", "enemies", "towers", "menu", "content", "ranking", "bot", "app"}) {
         if (!fs::exists(root / folder)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
             if (entry.path().extension() != ".h") continue;
@@ -381,12 +384,14 @@ TEST(RegistryTest, WhatTheWeaponDataSetsByNameExistsAndTakesItsValue) {
     everyType();
     for (const content::WeaponData& w : zbtest::sharedContent().data->weapons) {
         for (const content::ComponentValues& cv : w.values) {
-            const TypeInfo* t = findType(cv.type);
-            ASSERT_NE(t, nullptr) << w.name << ": no component type " << cv.type;
-            for (const auto& [name, value] : cv.fields) {
-                SCOPED_TRACE(w.name + "." + cv.type + "." + name);
-                const FieldInfo* f = t->field(name);
-                ASSERT_NE(f, nullptr);
+            ASSERT_NE(cv.type, nullptr) << w.name;
+            const TypeInfo* t = findType(cv.type->name);
+            ASSERT_EQ(t, cv.type) << w.name << ": no component type " << cv.type->name;
+            for (const auto& [field, value] : cv.fields) {
+                ASSERT_NE(field, nullptr);
+                SCOPED_TRACE(w.name + "." + cv.type->name + "." + field->name);
+                const FieldInfo* f = t->field(field->name);
+                ASSERT_EQ(f, field);
                 EXPECT_TRUE(f->writable);
                 EXPECT_TRUE(convertValue(value, f->kind).has_value())
                     << formatValue(value) << " for a " << kindName(f->kind);

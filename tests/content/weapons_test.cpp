@@ -108,9 +108,9 @@ const CatalogueClaim kCatalogue[] = {
 
 float shootField(const std::string& weapon, const std::string& field) {
     for (auto& cv : zbtest::sharedContent().data->weapon(weapon).values)
-        if (cv.type == "Shoot")
-            for (auto& [name, value] : cv.fields)
-                if (name == field) {
+        if (cv.type->name == "Shoot")
+            for (auto& [described, value] : cv.fields)
+                if (described->name == field) {
                     auto f = convertValue(value, ValueKind::Float);
                     return f ? std::get<float>(*f) : 0.0f;
                 }
@@ -226,10 +226,10 @@ TEST(WeaponsTest, TheGamesOwnListLoadsWithItsValuesTyped) {
     bool sawDano = false;
     for (auto& cv : g3.values)
         for (auto& [field, value] : cv.fields)
-            if (cv.type == "Shoot" && field == "fireDano") {
+            if (cv.type->name == "Shoot" && field->name == "fireDano") {
                 sawDano = true;
                 EXPECT_TRUE(std::holds_alternative<int>(value));
-            } else if (cv.type == "Shoot" && field == "fireRate") {
+            } else if (cv.type->name == "Shoot" && field->name == "fireRate") {
                 EXPECT_TRUE(std::holds_alternative<float>(value));
             }
     EXPECT_TRUE(sawDano);

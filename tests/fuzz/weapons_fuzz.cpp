@@ -22,13 +22,12 @@ bool appliesCleanly(const std::vector<content::WeaponData>& list) {
         for (auto& p : content::projectilePictures()) painted = painted || p == w.projectile;
         if (!painted) return false;
         for (auto& cv : w.values) {
-            if (cv.type == "ExplosiveBullet" && !w.bomba && !w.molotov) return false;
-            if (cv.type == "IceBullet" && !w.fumaca) return false;
-            const engine::TypeInfo* type = engine::findType(cv.type);
+            const engine::TypeInfo* type = cv.type;
             if (!type) return false;
-            for (auto& [name, value] : cv.fields) {
-                const engine::FieldInfo* field = type->field(name);
-                if (!field || !field->writable || !field->set) return false;
+            if (type->name == "ExplosiveBullet" && !w.bomba && !w.molotov) return false;
+            if (type->name == "IceBullet" && !w.fumaca) return false;
+            for (auto& [field, value] : cv.fields) {
+                if (!field || type->field(field->name) != field || !field->writable || !field->set) return false;
                 if (!engine::convertValue(value, field->kind)) return false;
                 if (const float* f = std::get_if<float>(&value); f && !std::isfinite(*f)) return false;
             }
