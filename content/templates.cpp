@@ -224,6 +224,8 @@ Template towerTemplate(const WeaponData& w) {
                 upgrade.imgArmaSelect = content::sprite(e, "icon_" + w.name);
                 applyValues(root, sections(w, {&towers::Shoot::staticType(), &towers::UpgradeTower::staticType()}),
                             gameData(e).weaponsFile());
+                // The tower's panel shows the weapon's one name, from the table of texts.
+                upgrade.towerName = w.title;
             }};
 }
 

@@ -1,6 +1,5 @@
 #include "content/weapons.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/component.h"
@@ -186,10 +185,6 @@ WeaponData readWeapon(const DataValue& w) {
     }
     named.done();
     d.title = weaponTitle(d.name);
-    // The tower's panel shows the weapon's one name, from the table of texts.
-    auto upgrade = std::find_if(d.values.begin(), d.values.end(), [](auto& cv) { return cv.type == "UpgradeTower"; });
-    if (upgrade == d.values.end()) upgrade = d.values.insert(d.values.end(), ComponentValues{"UpgradeTower", {}});
-    upgrade->fields.emplace_back("towerName", d.title);
     return d;
 }
 
