@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two ways in: `make play` and `make test`. Both install what is missing first.
 #   make play [ARGS="--scene Scene01"]   set up, build a release build, start the game
 #   make test                            set up, build with sanitizers and the page, run every

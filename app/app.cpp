@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "app/app.h"
 
 #include "app/services.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,9 +25,11 @@
 #include "engine/share_panel.h"
 #include "engine/ui.h"
 #include "engine/image_io.h"
+#include "engine/platform/fonts.h"
 #include "engine/platform/platforms.h"
 #include "engine/script.h"
 #include "engine/startup.h"
+#include "engine/version.h"
 
 namespace app {
 
@@ -148,9 +152,18 @@ int App::start() {
     // window, the renderer and the sound device open here.
     art_ = std::make_unique<content::ArtMaking>(cacheDir);
 
+    // A menu without its texts is no game: no usable face stops the start here.
+    engine::platform::FontSearch fonts = engine::platform::findFonts();
+    if (!fonts.error.empty()) {
+        std::cerr << "zamborel: " << fonts.error << "\n";
+        return 2;
+    }
+    engine::startup::mark("fonts found");
+
     std::unique_ptr<engine::Platform> platform;
     if (options_.headless) {
-        platform = engine::platform::makeHeadlessPlatform(options_.windowWidth, options_.windowHeight, platformLog_);
+        platform = engine::platform::makeHeadlessPlatform(options_.windowWidth, options_.windowHeight, platformLog_,
+                                                          fonts.files);
     } else {
         engine::platform::WindowOptions w;
         w.width = options_.windowWidth;
@@ -158,6 +171,7 @@ int App::start() {
         w.drawing = options_.renderer == "gpu"        ? engine::platform::Drawing::Gpu
                     : options_.renderer == "software" ? engine::platform::Drawing::Software
                                                       : engine::platform::Drawing::Auto;
+        w.fonts = fonts.files;
 #ifdef __EMSCRIPTEN__
         platform = engine::platform::makeBrowserPlatform(w, platformLog_);
 #else
@@ -256,8 +270,29 @@ int App::start() {
     return 0;
 }
 
+namespace {
+// The signal that asked a headless run to stop, 0 while none has. Only set by the
+// handler; the frame loop reads it between frames, so the run ends as a finished one
+// does (report, screenshot, caches) instead of dying mid-frame.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void askToStop(int signal) { g_stopSignal = signal; }
+
+void catchStopSignals() {
+#ifndef __EMSCRIPTEN__
+    struct sigaction action {};
+    action.sa_handler = askToStop;
+    sigemptyset(&action.sa_mask);
+    // A second signal while the report is written ends the program the usual way.
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+#endif
+}
+}  // namespace
+
 bool App::over() const {
-    return engine_->platform().quitRequested() ||
+    return g_stopSignal != 0 || engine_->platform().quitRequested() ||
            (options_.frames > 0 && engine_->time().frameCount >= static_cast<std::uint64_t>(options_.frames));
 }
 
@@ -303,6 +338,12 @@ bool App::tick(double nowSeconds) {
 
 int App::finish() {
     int code = exitCode_;
+    // Said as a shell says it (128 + the signal), so a caller can tell a run that was
+    // cut short from one that reached its end; the report is written all the same.
+    if (g_stopSignal != 0) {
+        engine_->log().info("stopped by signal " + std::to_string(static_cast<int>(g_stopSignal)));
+        code = 128 + static_cast<int>(g_stopSignal);
+    }
     // A score sent or a ranking asked for in the last frames is not dropped at exit.
     if (!engine_->settleRequests(3.0)) engine_->log().warning("exit: some network requests got no answer in time and were dropped");
     if (!options_.reportFile.empty() && !writeReport()) code = code ? code : 1;
@@ -323,6 +364,8 @@ int App::finish() {
 
 int App::run() {
     engine::startup::mark("main");
+    // A window hears SIGINT and SIGTERM through SDL, as a close; a headless run here.
+    if (options_.headless) catchStopSignals();
     if (int code = start()) return code;
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
@@ -365,6 +408,7 @@ bool App::writeReport() {
     j["frames"] = engine_->time().frameCount;
     j["drawnFrames"] = engine_->time().drawnFrames;
     j["seed"] = seed_;
+    j["version"] = engine::buildVersion();
     for (auto& [key, value] : content::reportValues(*engine_)) j[key] = toJson(value);
     auto places = nlohmann::ordered_json::array();
     for (const ranking::LB_Entry& entry : content::reportRanking(*engine_))

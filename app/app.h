@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One run of the game as the program starts it: picks the back end, makes the engine
 // with the player's settings, installs the content, loads the start scene, then runs

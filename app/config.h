@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The settings of the outside services, from a JSON config file (--config, else the
 // user's config folder), with secrets from the environment on top. Every key the file

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The only translation unit that includes CLI11: it is slow to compile.
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+
+#include "engine/version.h"
 
 namespace app {
 
@@ -58,7 +61,9 @@ void declareOptions(CLI::App& cli, AppOptions& o) {
         ->type_name("N");
     cli.add_option("--data-dir", o.dataDir, "Folder of the player's data (settings.json)");
     cli.add_option("--game-data", o.gameDataDir, "Folder of the game's data (maps/, weapons.json) in place of the installed one");
-    cli.add_option("--cache-dir", o.cacheDir, "Folder for the shared screenshot (default: the user's cache folder)");
+    cli.add_option("--cache-dir", o.cacheDir,
+                   "Folder of the start-up cache (the painted art and maps) and of the shared screenshot "
+                   "(default: the user's cache folder)");
     cli.add_option("--report", o.reportFile, "Write a JSON report of the run to FILE at exit");
     cli.add_option("--script", o.scriptFile, "Run a scenario script (implies --headless)")
         ->check(CLI::ExistingFile)
@@ -79,13 +84,49 @@ void declareOptions(CLI::App& cli, AppOptions& o) {
         ->capture_default_str();
 }
 
+const char* const kHelpFooter = R"(Files:
+  DATA/settings.json           the player's settings and progress
+  DATA/ranking.sqlite3         the local ranking (when no hosted one is configured)
+  DATA/ranking-service.json    the local ranking's keys, readable by the owner only
+  CACHE/art.cache, CACHE/map-*.cache
+                               the painted art and maps, kept for the next launch
+                               (safe to delete: painted anew)
+  CACHE/shared img.png         the picture PARTILHAR shares
+  CONFIG                       read, never written
+  DATA is --data-dir, else $XDG_DATA_HOME/zamborel, else ~/.local/share/zamborel;
+  CACHE is --cache-dir, else $XDG_CACHE_HOME/zamborel, else ~/.cache/zamborel;
+  CONFIG is --config, else $XDG_CONFIG_HOME/zamborel/config.json, else
+  ~/.config/zamborel/config.json (a broken file there is a warning, not a stop).
+
+Environment:
+  ZAMBOREL_RANKING_SECRET       the hosted ranking database's secret
+  ZAMBOREL_LEADERBOARD_API_KEY  the hosted leaderboard's API key
+  HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME
+                                where the folders above are
+  https_proxy, http_proxy, no_proxy
+                                the proxy for a hosted ranking (never for this machine)
+  ZAMBOREL_TRACE_STARTUP=1      times of the start-up's steps on stderr
+  SDL_VIDEODRIVER, SDL_AUDIODRIVER
+                                SDL's choice of display and sound device
+
+Exit codes:
+  0    done (the window closed, --frames reached, a script passed)
+  1    a failed check in a script, an output that could not be written, no window
+  2    a bad command line, config or data file, or no font to write the game's texts
+  130, 143
+       a headless run stopped by SIGINT or SIGTERM (its report is written first))";
+
 ParseOutcome parseCommandLine(int argc, const char* const* argv, AppOptions& options) {
     CLI::App cli("ZAMBOREL, a tower-defence game", "zamborel");
     declareOptions(cli, options);
+    cli.set_version_flag("--version", std::string("zamborel ") + engine::buildVersion(), "Show the version and exit");
+    cli.footer(kHelpFooter);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         return {false, 0, cli.help()};
+    } catch (const CLI::CallForVersion& e) {
+        return {false, 0, std::string(e.what()) + "\n"};
     } catch (const CLI::ParseError& e) {
         std::string what = e.what();
         std::replace(what.begin(), what.end(), '\n', ' ');

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's command line: what a run was asked to do, before anything opens.
 // declareOptions is the one place options are declared; a new flag goes there and

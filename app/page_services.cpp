@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the ranking lives for the game in a browser page. A page cannot run a service
 // of its own, so a service without a URL in the page's configuration is the one at the
 // page's own address: zamborel-server --web serves the page, the ranking database and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/service_config.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The configuration's ranking and leaderboard entries as the clients take them, the same
 // for the desktop program and the page: addresses without trailing slashes, the board a

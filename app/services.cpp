@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services.h"
 
 #include <fcntl.h>
@@ -9,26 +10,17 @@
 #include <cerrno>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <string_view>
 
 #include "app/app.h"
 #include "app/service_config.h"
 #include "engine/data_reader.h"
+#include "engine/secret.h"
 #include "server/service.h"
 
 namespace app {
 
 namespace fs = std::filesystem;
-
-std::string randomSecret() {
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device device;  // the system's random source, not a seeded engine
-    std::uniform_int_distribution<int> pick(0, 61);
-    std::string s(40, 'A');
-    for (char& c : s) c = kChars[pick(device)];
-    return s;
-}
 
 namespace {
 
@@ -130,8 +122,8 @@ LocalSecrets loadOrMakeSecrets(const std::string& file, std::string& error, std:
     std::error_code ec;
     if (fs::exists(fs::symlink_status(file, ec))) return readSecrets(file, error, warning);
     LocalSecrets s;
-    s.secret = randomSecret();
-    s.apiKey = randomSecret();
+    s.secret = engine::randomSecret();
+    s.apiKey = engine::randomSecret();
     nlohmann::json j = {{"secret", s.secret}, {"apiKey", s.apiKey}};
     const std::string temp = writePrivateTemp(file, j.dump(2) + "\n");
     switch (temp.empty() ? Placed::Failed : placeOnce(temp, file)) {
@@ -192,7 +184,7 @@ std::string LocalServices::setUp(const Config& config, const std::string& dataDi
     o.boardId = out.leaderboardBoardId;
     LocalSecrets secrets;
     if (dataDir.empty()) {
-        secrets = {randomSecret(), randomSecret()};
+        secrets = {engine::randomSecret(), engine::randomSecret()};
     } else {
         std::error_code ec;
         fs::create_directories(dataDir, ec);

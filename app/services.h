@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the game's ranking and hosted leaderboard live. A URL in the configuration
 // names a hosted service; without one, the game runs the ranking service inside its own
@@ -27,8 +28,6 @@ struct LocalSecrets {
 // Reads them from `file`, or makes and writes them when it does not exist. A file
 // others could read is narrowed to its owner. Empty `error` on success.
 LocalSecrets loadOrMakeSecrets(const std::string& file, std::string& error, std::string& warning);
-// 40 letters and digits from the system's random source.
-std::string randomSecret();
 
 #ifdef __EMSCRIPTEN__
 // The page's address, without its query or fragment: the game's own link in a browser.

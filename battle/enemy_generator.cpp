@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "battle/enemy_generator.h"
 
 #include "battle/game_manager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The spawner of a battle scene, on the object tagged "EnemyGenerator". While a round
 // runs it releases the round's enemies one at a time at random pauses, at its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "battle/game_manager.h"
 
 #include "engine/engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The shared state of one battle: the match state (money, round, enemy class, lives
 // and score, match/match_state.h) with the HUD that shows it every frame (paused or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GameManager's part of the online ranking: the new-score panel's send control and name
 // field, and the push of one score record.
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "battle/rounds.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The round controller of a battle scene, on the object that also holds GameManager.
 // It owns the round number and the current enemy class, turns the wave table into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The weapon catalogue panel: one fixed row of display texts per shop weapon; only the
 // price comes from the shop, so the panel always shows what placing the weapon costs.
 #include <memory>

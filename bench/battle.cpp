@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/battle.h"
 
 #include "battle/enemy_generator.h"

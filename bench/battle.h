@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A real battle on the benchmark field: the game's Scene01 built by its own scene
 // builder (camera, painted map, roads and scenery, routes, GameManager with Rounds and

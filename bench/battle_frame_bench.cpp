@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BM_BattleFrame/N/M: one frame of a real battle (see battle.h) with N enemies walking
 // the routes of the map's copies and M pistol towers firing, on a headless engine (the
 // quiet base Platform: nothing is drawn, sounds are only recorded). Timed: the frame,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the frame benchmarks share: the N/M pairs they run, and the per-frame figures
 // they report as counters.

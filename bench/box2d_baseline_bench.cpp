@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BM_Box2DBaseline/N/M: the physics work of BM_BattleFrame written straight on Box2D,
 // with the game's rules kept only where they decide how much physics there is: the
 // same copies of the map with the same static road boxes, bend discs, scenery and

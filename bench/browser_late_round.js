@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 'use strict';
 // The late-round frames of bench/late_round.zbs timed in the browser build, in
 // headless chromium, beside the same script run by the desktop program:

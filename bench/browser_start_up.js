@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 'use strict';
 // How long the page takes from the start of its load to the first drawn menu frame
 // (window.zbFirstFrameMs), over fresh loads in headless chromium, each in a new context

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BM_DrawnFrame/N/M: one drawn frame of a late-round battle on the real map (every
 // enemy class and every weapon in turn, N enemies, M towers), at 1280x720 through the
 // game's own renderer on the window back end, the GPU renderer the game draws with

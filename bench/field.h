@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The battle field every frame benchmark runs on: a real map (data/maps/Scene01.json)
 // laid out as many times as the enemy count needs, side by side, each copy with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the frame benchmarks and closes with the table they exist for: per-frame time of
 // the battle and of the bare Box2D baseline for each N/M, and their ratio. Counters
 // are shown as columns unless asked otherwise.

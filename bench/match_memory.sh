@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Resident memory over a long bot match: the peak, and the curve sampled from
 # /proc/PID/status while the match runs headless as fast as it goes.
 #   bench/match_memory.sh [SCENE] [FRAMES] [PROGRAM]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Launches the game again and again as a player would and times each launch from the
 // moment it is started to its first frame: in a window, the frame presented on screen;
 // headless, the first frame stepped. Each run is a whole process (loader, libraries,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numbers the Box2D baseline needs, taken from the game's own templates (filled
 // from data/weapons.json) in a scratch engine, so the two sides cannot drift apart.
 

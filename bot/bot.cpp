@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bot/bot.h"
 
 #include <algorithm>

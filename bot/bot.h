@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A player for headless matches (`zamborel --bot`). It plays as a person would: it
 // looks at the screen state (what a player can see: money, the shop, where the

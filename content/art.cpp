@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/art.h"
 
 #include "content/art_parts.h"

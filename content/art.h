@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every picture of the game, painted by code at start-up: figures, effects, towers,
 // projectiles, HUD and menu art, and the map backgrounds. Plain pixels only, so the

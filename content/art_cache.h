@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The start-up cache: every picture and sound the game makes at start-up, written once
 // to the player's cache folder and read back on the next launch instead of painted

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Enemy soldiers and vehicles, seen from above with the front to +x.
 #include "content/art_parts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Effects: blasts, explosions, fire and smoke. Fire is painted additively so it glows
 // over whatever the renderer lays it on; smoke is plain soft alpha.
 #include "content/art_parts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Map backgrounds: ground, roads from a distance field to the road polylines (round
 // joins come for free), obstacles and vignette. Also the title-screen scene, which is a
 // map with a few of the game's own figures placed on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The painters behind paintAll(), one per family of pictures, and the palette they
 // share so every family keeps the same look. Internal to content/.

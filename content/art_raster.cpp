@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/art_raster.h"
 
 namespace content::art::raster {

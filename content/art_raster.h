@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The small software rasteriser behind every picture. Shapes are signed distance
 // functions in pixels; a pixel's coverage comes from its distance to the edge, which

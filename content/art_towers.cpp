@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's side: the sandbag emplacement, the shooters for each weapon with their
 // fire and reload motions, and the projectiles they send.
 #include "content/art_parts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // HUD and menu pieces: panels, buttons and bars (9-slice), the small HUD icons, the
 // weapon pictures of the shop, and the badge of the title screen.
 #include "content/art_parts.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes OUT, a header naming one digest of every FILES (separated by |): the art's
 # version as the start-up cache knows it. Run by the build whenever one of them changes.
 string(REPLACE "|" ";" FILES "${FILES}")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pictures, sounds and animations of the game. Made once and never changed after,
 // so one set may be handed to any number of engines, on any threads: a program makes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A battle scene from its map data: the camera, the painted map, road and scenery
 // colliders, the routes, the spawner, the match state, and the HUD with its panels.
 #include <algorithm>

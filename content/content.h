@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The game's content: the scene table (Menu, Scene01, Scene02), the templates, and
 // the pictures and sounds made at start-up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys a desktop player reaches for. In a battle: Escape opens and closes the
 // in-battle menu (closing whatever panel is open first), Space presses start or pause,
 // F toggles fast-forward. In the menu: Escape closes the open panel. Keys do nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Keyboard habits of the desktop (desktop_keys.cpp says which keys do what).
 

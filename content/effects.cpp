@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/effects.h"
 
 #include "engine/animator.h"

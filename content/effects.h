@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Effect objects that live as children of units: shown by the game, they play their
 // animation from the start each time and hide themselves when it is over, so the

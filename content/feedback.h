@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the battle tells a player at a glance, beyond the counters: the pay of a kill
 // floating up where the enemy fell, a red flash and a "−N" when lives are lost, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/game_over_panels.h"
 
 #include "battle/game_manager.h"

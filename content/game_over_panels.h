@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The end-of-match panels of a battle scene, on a canvas of their own above the HUD:
 // the game-over panel (round reached, final score, restart, the way to the continues

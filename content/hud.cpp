@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The battle HUD: the readouts (money, lives, round, score, map name) and the round
 // buttons; the shop bar with the nine weapons; and the panels (catalogue, upgrade,
 // in-battle menu, video screen) with the dim backdrop behind them. Where each part

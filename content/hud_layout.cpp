@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/hud_layout.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the battle HUD goes on a screen of a given shape, and the components that put
 // it there and keep it there when the window changes.

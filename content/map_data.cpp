@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/map_data.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A battle map as data: its routes, the road under them, the spawner, the scenery and
 // the wave table. Loaded and checked in full at start-up, before any scene is built: a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/match_record.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Keeps the moments of a match worth reporting: the round in which the first life was
 // lost, the round in which the lives first ran out (0 while it has not happened), and

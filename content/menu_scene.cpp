@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu scene: the painted backdrop, the badge and title, one card per map (its
 // name, completion label, best score and round, and its start button), the toolbar
 // (sound, music, ranking, share, how to play, reset, and quit where the game can end

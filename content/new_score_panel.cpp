@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
 #include "content/ranking_ui.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/overlays.h"
 
 #include "engine/texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the window's own screens show of the game: the look of the share panel and
 // the advert overlays, and the house adverts they carry (the other map, the weapons).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/assets.h"
 #include "content/ranking_ui.h"
 #include "content/scenes.h"

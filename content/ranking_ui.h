@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The ranking's widgets: the row of a ranking list, the menu's ranking panel content
 // (map controls and the list), the battle's new-score panel, and the hosted

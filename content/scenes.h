@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Scene builders and the templates they use. Each builder makes a whole scene from
 // code and data; the scene table in content.cpp names them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/sounds.h"
 
 #include "content/art.h"

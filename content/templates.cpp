@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Templates of the things copied at run time: the enemy, the nine towers and their
 // projectiles. Tunable numbers come from data/weapons.json; the structure (children
 // in their fixed order, tags, colliders) is what the game's components rely on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Templates: builders of fresh object trees copied at run time (enemies, towers,
 // projectiles), and the battle HUD.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/ui_build.h"
 
 #include "content/assets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small builders for UI trees, so scene code reads as a layout: where a widget sits
 // (anchored to a corner, an edge or the centre of its parent, in canvas units of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/weapons.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The nine weapons as data: price, looks and the tunable fields of the tower's and
 // the projectile's components, set by field name through the components' own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "enemies/draw_path.h"
 
 #include "engine/object.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A route drawn into the battle scene: its nodes in walking order. Only the nodes'
 // world x and y are read. The nodes are the route object's active descendants in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What makes a scene object an enemy: its life and class, the visual of its class
 // (children 0..6), its life bar, burning, and its death (pay-out, death effect, removal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "enemies/follow_path.h"
 
 #include "enemies/draw_path.h"

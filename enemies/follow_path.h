@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Walks its enemy from node to node of its route on scaled time, turns the class
 // visual to face each new leg, holds the enemy still while smoke has frozen it, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "enemies/progress_bar.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The life bar every enemy carries: a fill image ("Bar") over a background image
 // ("BarBackground"), both direct children of the bar's root. The enemy sets the full

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The advertising service as the game sees it. The in-game implementation draws its
 // own banner strip and overlays; the recording one (the default, used headless and in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Frame animations with named states, loaded as controllers by name ("corre",
 // "morte", "fumaca", "fire", "reload"...). An Animator plays one state of its

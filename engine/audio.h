@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Sound: clips, the device that plays them, and the AudioSource component.
 // The device is the platform's (a mixer in the window, a recorder headless); game code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The orthographic main camera. Screen points are pixels from the top-left corner;
 // the camera looks down the z axis at its own (x, y), showing `orthographicSize`

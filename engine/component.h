@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The base of every component. Lifecycle moments, in the order the engine calls them:
 //   onCreate  at once when the object is built or copied from a template (after the

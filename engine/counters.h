@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Named event counters the game keeps about itself (enemies spawned, shots fired...),
 // for reports, bots and tests. Counting is all they do: nothing reads them back to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's HTTP: libcurl's multi interface driven by one worker thread. The only
 // file of the game that sees curl.
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading the game's data files (maps, weapons, the config) with every value checked
 // where it is read. A member of the wrong type, a number outside its meaningful range, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Our client of a hosted realtime database's REST interface, with its request queues.
 //

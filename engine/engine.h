@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The running game: owns the scene, time, input, physics, UI events, settings, log,
 // random numbers, resources and the platform, and runs one frame at a time.

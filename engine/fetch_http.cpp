@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // HTTP in the browser build: the page's own fetch. The browser runs the transfer off
 // the main thread and calls back on it; the answer is handed to the shared queue and
 // reaches its handler in a later pump(), as with the desktop's worker thread. There is

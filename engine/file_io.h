@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whole-file writes that never leave a half-written file under the real name: the
 // bytes go to a file beside it, are flushed to the disk, and only then replace it.

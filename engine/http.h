@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // HTTP for the game's outside services. A request is handed over with a handler; the
 // transfer runs off the main thread (libcurl on one worker thread on the desktop, the

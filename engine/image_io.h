@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PNG encoding of pictures (screenshots to share, test artefacts). Pixels go in as
 // they are kept everywhere else: RGBA8, top row first.

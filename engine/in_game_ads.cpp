@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/in_game_ads.h"
 
 #include <algorithm>

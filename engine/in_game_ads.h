@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The adverts a player sees in the window: house adverts for the game itself (the
 // other map, the weapons), never a third party's. A smart banner is a strip across the

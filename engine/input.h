@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Input state for one frame. The platform (or a script) feeds raw events before the
 // frame; the frame reads a stable picture of them. Screen positions are pixels with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A list of callbacks, each owned by a component (or by nobody), for engine events
 // and widget events alike.

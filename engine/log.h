@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one log of the game: every warning about bad data, a missing file or a failed
 // request lands here. Each line is kept in a bounded history (tests and the debug overlay

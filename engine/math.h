@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small value types shared by the whole game: vectors, rotations, colours.
 // Rotations are quaternions; Euler angles are degrees applied about z, then x,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/overlay_ui.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the engine's own screens (the advert overlays, the desktop share panel) are
 // drawn with, and the few builders they share. They live on a canvas of their own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The share sheet of a browser page. A page cannot hand a file of its own memory to the
 // player, so the picture's bytes and the message go to the page (SharePage): the

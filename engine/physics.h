@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // 2D physics on Box2D: bodies, colliders and the world that steps them and answers
 // queries. The Box2D types stay inside physics.cpp; components hold opaque links.

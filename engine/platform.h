@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the engine needs of the machine it runs on: events, a screen, drawing, sound,
 // and a few system calls. The SDL window and the headless back end implement it;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Seedable random numbers (a small PCG generator): the same seed gives the same match.
 

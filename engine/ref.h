@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Weak references to objects and components. A Ref never dangles: once the thing it
 // names has been destroyed (at the end of the frame in which destruction was asked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Fields and operations by name. Every component type describes its public fields
 // and its button-bindable operations once; data files, button bindings, the

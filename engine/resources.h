@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Named resources (sprites, clips, animation controllers, templates) registered at
 // start-up and loaded by name. Each kind has its own names (the "fumaca" animation and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The objects of the running game: creation, templates, lookups, deferred
 // destruction and the routine pass. One Scene lives as long as the Engine; loading a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The scenario runner: plays a plain-text script against a live Engine, one command a
 // line, pressing widgets through the pointer as a player would and checking what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The player's stored settings: keys to 32-bit ints or strings, kept in one JSON file in
 // the data folder. Every change is written through at once with an atomic replace: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The share sheet as the game sees it: a picture file with an optional MIME type, a
 // subject, a text and a URL, handed to whatever shares them. What the player does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/share_panel.h"
 
 #include <stb_image.h>

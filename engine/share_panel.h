@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The desktop's share sheet: an in-game panel over the scene that shows the picture
 // that was saved, the message and the link (not the subject, nor where the file went), with a control that copies the message

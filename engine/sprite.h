@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pictures and sprites. An Image is pixel data (RGBA8, top row first); a Sprite is an
 // image with its world size (pixels per unit), pivot and 9-slice borders.

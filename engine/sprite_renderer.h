@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Draws a sprite at its object's transform. Sorting: lower `sortingOrder` first; within
 // one order, objects higher on the screen first, so lower ones stand in front.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How long the program took to reach each moment of its start, for the one who makes
 // it start faster. ZAMBOREL_TRACE_STARTUP=1 prints every mark on stderr as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Game time. The loop draws frames every 1/60 s of real time; each drawn frame runs
 // simulation steps of at most 1/60 s of game time, as many as the time scale (0, 1 or

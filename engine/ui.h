@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The UI model that drawing and hit testing share, and the event system that turns
 // this frame's pointer events into widget calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // URL text: encoding a value as one path segment, a query value or a form field, decoding
 // it back, and the redacted form of a URL, the only one that may ever be logged. Shared

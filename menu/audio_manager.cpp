@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menu/audio_manager.h"
 
 #include "engine/engine.h"

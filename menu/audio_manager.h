@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one registry of named sounds. Lives in the menu scene, kept alive across loads,
 // reached through `instance` from every scene; a later copy (each return to the menu

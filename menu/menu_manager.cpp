@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menu/menu_manager.h"
 
 #include "engine/engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The menu's controller. It starts the two maps, shows the stored progress of each,
 // keeps the second map locked until the first is completed, switches sound and music,

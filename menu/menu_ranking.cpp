@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MenuManager's part of the online ranking: choosing the map, reading its ranking,
 // turning the answer into a sorted list, its threshold and the list view.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menu/move_control.h"
 
 #include "engine/engine.h"

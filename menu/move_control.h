@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Moves its object by the drag of the first finger on the screen, on scaled time:
 // 3 x dt world units per screen pixel the finger moved in the frame, in the finger's

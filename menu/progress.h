@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a player has reached on each map, as the menu shows it: the best displayed
 // score under "<scene>HighScore" and the highest round under "<scene>MaxRound" (for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menu/scale_camera.h"
 
 #include <cmath>

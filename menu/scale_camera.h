@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Fits the camera to the screen's width: the scene is laid out for a native
 // resolution, every screen shows the same world width (nativeResolution.x over the

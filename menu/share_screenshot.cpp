@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menu/share_screenshot.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Sharing the screen, as the menu's and the battle's share controls do it: at the end
 // of the frame (whatever the time scale, so a paused or finished match shares too)

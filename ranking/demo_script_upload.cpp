@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ranking/demo_script_upload.h"
 
 #include "engine/engine.h"

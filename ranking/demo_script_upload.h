@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The hosted leaderboard's demonstration: stores a score, renames its user, and writes
 // every list it hears of to the log, one line per entry. Its OK control swaps the start

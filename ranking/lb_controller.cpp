@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ranking/lb_controller.h"
 
 #include "engine/engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The hosted leaderboard's controller: one per run (the first one made; later ones
 // destroy their own object), kept across scene loads. The game talks to it; it makes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The only translation unit of the ranking that includes the JSON library.
 #include <nlohmann/json.hpp>
 

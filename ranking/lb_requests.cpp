@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ranking/lb_requests.h"
 
 #include <charconv>

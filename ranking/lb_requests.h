@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The three requests of the hosted leaderboard, one component each. Each keeps the
 // parameters of its request in its fields, posts them as URL-encoded form fields to

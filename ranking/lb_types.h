@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The records of the online ranking: one entry, one ranking document, the status of an
 // answer of the hosted leaderboard, and how a rename ended. A missing list (a request

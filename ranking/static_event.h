@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The static events of the hosted leaderboard's components. Handlers are added and
 // removed like delegates: the same handler may be added more than once (each add is

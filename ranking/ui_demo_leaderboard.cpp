@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ranking/ui_demo_leaderboard.h"
 
 #include <cmath>

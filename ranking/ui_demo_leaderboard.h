@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The ranking list of a panel: up to ten rows (place, name, score) made from a row
 // template under a vertical layout, in the order of the array handed in; it sorts and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # build-web-deps.sh PREFIX
 #
 # The libraries the browser build links, compiled for wasm32 with emscripten from

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # build-web.sh OUTPUT: the game for the browser, into OUTPUT (index.html, index.js,
 # index.wasm, index.data). The libraries come from build-web-deps.sh, built once into
 # build/web-deps and reused; the game's own build tree is build/emscripten.

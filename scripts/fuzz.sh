@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target of a ZB_FUZZ build for a while, a few at a time, each on its own
 # corpus that grows from run to run (seeded from the game's real files).
 #   scripts/fuzz.sh BUILD_DIR SECONDS_EACH TARGETS_AT_ONCE [NAME...]

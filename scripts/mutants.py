@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Re-runs the mutation pass over the engine's quiet contracts.
 
 Each mutant below is a one-line change to the code that keeps a contract; the test

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build and the tests need, only those missing.
 # Runs apt-get through sudo when not root; refreshes the package lists first only
 # when something has to be installed, so a ready machine starts at once.
@@ -8,9 +9,9 @@ set -euo pipefail
 # offscreen driver, where the tests draw a frame through the GPU renderer.
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev fontconfig
   libbox2d-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev
-  libcpp-httplib-dev libstb-dev libspdlog-dev libcli11-dev
+  libcpp-httplib-dev libstb-dev libcli11-dev git python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core xvfb xauth xdotool imagemagick
   libegl1 libegl-mesa0 libgl1-mesa-dri

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the browser build and its tests need, only what is missing: Debian's
 # emscripten, the tools that unpack Debian source packages, Debian's chromium, node's
 # package manager, and the test driver from npm (which must not fetch a browser of its

@@ -1,43 +1,64 @@
+// SPDX-License-Identifier: MIT
 // zamborel-server: the ranking service as a program of its own, for a shared ranking on
 // a machine of one's choosing, and for tests of the game against a real service.
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
-#include <random>
 #include <string>
 #include <pthread.h>
+#include <sys/stat.h>
 
+#include "engine/secret.h"
+#include "engine/version.h"
 #include "server/service.h"
 
 namespace {
 
-// 40 letters and digits from the system's random source.
-std::string randomKey() {
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device device;
-    std::uniform_int_distribution<int> pick(0, 61);
-    std::string key(40, 'A');
-    for (char& c : key) c = kChars[pick(device)];
-    return key;
+namespace fs = std::filesystem;
+
+const char* const kFooter = R"(Files (in DATA, made owner-only when missing):
+  DATA/ranking.sqlite3    the ranking's database
+  DATA is --data-dir, else $XDG_DATA_HOME/zamborel-server, else
+  ~/.local/share/zamborel-server (/var/lib/zamborel under the systemd unit).
+
+Environment:
+  ZAMBOREL_RANKING_SECRET       the database secret, when --secret is not given
+  ZAMBOREL_LEADERBOARD_API_KEY  the leaderboard API key, when --api-key is not given
+  HOME, XDG_DATA_HOME           where the default data folder is
+
+Exit codes:
+  0    stopped by SIGINT or SIGTERM
+  1    cannot listen, or the data folder or its database cannot be opened
+  2    a bad command line, or no secret to check requests with)";
+
+// The user's data folder for the service, as the game finds its own; empty with neither
+// variable set.
+std::string defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "zamborel-server").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local/share/zamborel-server").string();
+    return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     server::ServiceOptions options;
-    options.databaseFile = "zamborel-ranking.sqlite3";
     std::string host = "127.0.0.1";
+    std::string dataDir;
     int port = 0;
     bool quiet = false;
 
     CLI::App cli("The ZAMBOREL ranking service", "zamborel-server");
+    cli.set_version_flag("--version", std::string("zamborel-server ") + engine::buildVersion(), "Show the version and exit");
     cli.add_option("--port", port, "Port to listen on; 0 takes a free one (printed at start)")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
-    cli.add_option("--host", host, "Address to listen on")->capture_default_str();
-    cli.add_option("--db", options.databaseFile, "SQLite file of the service")->capture_default_str();
+    cli.add_option("--host", host, "Address to listen on (0.0.0.0 or :: for every interface)")->capture_default_str();
+    cli.add_option("--data-dir", dataDir, "Folder of the service's database (default: the user's data folder)");
     cli.add_option("--secret", options.secret,
                    "Database secret every request must carry (better: ZAMBOREL_RANKING_SECRET, which other users "
                    "of the machine cannot read from the process list)");
@@ -50,10 +71,20 @@ int main(int argc, char** argv) {
                    "API key become optional")
         ->check(CLI::ExistingDirectory);
     cli.add_flag("--quiet", quiet, "Do not log each request");
+    cli.footer(kFooter);
     try {
         cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << cli.help();
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        std::cout << e.what() << "\n";
+        return 0;
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        std::string what = e.what();
+        std::replace(what.begin(), what.end(), '\n', ' ');
+        std::cerr << "zamborel-server: " << what << " (see --help)\n";
+        return 2;
     }
     if (options.secret.empty())
         if (const char* s = std::getenv("ZAMBOREL_RANKING_SECRET")) options.secret = s;
@@ -61,14 +92,33 @@ int main(int argc, char** argv) {
         if (const char* s = std::getenv("ZAMBOREL_LEADERBOARD_API_KEY")) options.apiKey = s;
     if (!options.webFolder.empty()) {
         // Keys for this run's page; the operator's (if any) stay with the operator.
-        options.pageSecret = randomKey();
-        options.pageApiKey = randomKey();
+        options.pageSecret = engine::randomSecret();
+        options.pageApiKey = engine::randomSecret();
     } else if (options.secret.empty()) {
         std::cerr << "zamborel-server: no secret: give --secret or ZAMBOREL_RANKING_SECRET\n";
         return 2;
     } else if (options.apiKey.empty()) {
         std::cerr << "zamborel-server: no API key: the leaderboard requests will all be refused\n";
     }
+
+    if (dataDir.empty()) dataDir = defaultDataDir();
+    if (dataDir.empty()) {
+        std::cerr << "zamborel-server: no HOME or XDG_DATA_HOME: give --data-dir\n";
+        return 2;
+    }
+    {
+        // The database holds every player's name: the folder is the operator's alone.
+        std::error_code ec;
+        const mode_t old = ::umask(077);
+        fs::create_directories(dataDir, ec);
+        ::umask(old);
+        if (ec || !fs::is_directory(dataDir, ec)) {
+            std::cerr << "zamborel-server: cannot make the data folder " << dataDir
+                      << (ec ? ": " + ec.message() : std::string(": not a folder")) << "\n";
+            return 1;
+        }
+    }
+    options.databaseFile = (fs::path(dataDir) / "ranking.sqlite3").string();
 
     // The service's threads inherit this mask; the main thread waits for the signals.
     sigset_t stopSignals;
@@ -91,7 +141,8 @@ int main(int argc, char** argv) {
             std::cerr << "zamborel-server: cannot listen on " << host << ":" << port << "\n";
             return 1;
         }
-        std::cout << "zamborel-server: listening on http://" << host << ":" << bound << std::endl;
+        std::cout << "zamborel-server " << engine::buildVersion() << ": listening on http://" << host << ":" << bound
+                  << " (data in " << dataDir << ")" << std::endl;
         int signal = 0;
         sigwait(&stopSignals, &signal);
         service.stop();

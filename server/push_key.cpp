@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/push_key.h"
 
 namespace server {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The only translation unit of the service that includes cpp-httplib.
 #include "server/service.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The ranking service: the REST subset of the realtime database that the game's client
 // speaks, and the hosted leaderboard's three form posts, over HTTP on its own threads.

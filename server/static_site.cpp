@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/static_site.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The files of one folder (the browser build's page) served as they are, for
 // zamborel-server --web, so the page and the ranking share one address.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zamborel-balance: the balance of the shipped weapons, measured rather than guessed.
 //
 // The weapon table: each of the nine towers alone beside a straight lane, against the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "towers/auto_rotate.h"
 
 #include "engine/engine.h"

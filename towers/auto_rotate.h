@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A random tumble for effect objects: picks a spin of 50 degrees per second about a
 // random axis when it first becomes active, then turns about its own axes every frame

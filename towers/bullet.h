@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every projectile a tower fires. Pushed along its own x axis each frame (a force, so
 // its speed builds up under the body's mass and drag), removed once it is farther than

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "towers/drag_towers_to_play_ground.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One weapon of the shop bar. Dragging from the button makes a copy of `tower` that
 // follows the pointer with its range circle showing whether the spot is free; the

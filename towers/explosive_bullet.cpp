@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "towers/explosive_bullet.h"
 
 #include "enemies/enemy.h"

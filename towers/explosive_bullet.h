@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turns a projectile into a blast (a grenade, or a molotov when `molotov` is set). It
 // acts once, when its object is destroyed, whatever destroyed it (contact or end of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "towers/ice_bullet.h"
 
 #include "enemies/enemy.h"

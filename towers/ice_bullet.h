@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turns a projectile into a smoke burst that freezes the enemies around the point
 // where the projectile is destroyed. An enemy already frozen is skipped (its freeze is

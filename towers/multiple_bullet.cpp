@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "towers/multiple_bullet.h"
 
 #include "engine/engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An emitter that releases a ring of `numberOfBullets` projectiles from its position
 // when it first becomes active, then removes itself 2 seconds of scaled time later.

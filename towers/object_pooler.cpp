@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "towers/object_pooler.h"
 
 #include "engine/scene.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A stack of idle objects: spawning takes the most recently returned one back (shown
 // again), or builds a fresh copy of `poolItem` when the stack is empty; despawning

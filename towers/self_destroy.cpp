@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "towers/self_destroy.h"
 
 #include "engine/scene.h"

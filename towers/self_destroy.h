@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Lets an effect object remove itself from a button or an animation event bound by
 // name to "DestroyObject". No game code calls it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "towers/shoot.h"
 
 #include <cmath>

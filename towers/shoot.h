@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What makes a placed tower fight. Every frame, while `startShooting` is on, it lists
 // the living enemies inside its firing circle, aims at the one furthest along its

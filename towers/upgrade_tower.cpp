@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "towers/upgrade_tower.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Selection, upgrades and sale of one tower through the scene's shared panel
 // "UpgradeTowerPanel". Each tower adds its own operations to the panel's buttons when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program in a browser page. The page turns its address (?scene=Scene01&seed=3)
 // into a command line; the browser owns the loop and calls back once per display
 // frame, and each callback runs the fixed frames due by then (App::tick paces them:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs inside the game's module, before it starts: what the page does for the game.
 //  - storage: the player's folder lives in the browser's local storage. It is brought
 //    back before the game reads it, and every file closed after a write, renamed or

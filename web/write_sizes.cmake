@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the sizes of index.wasm and index.data into index.html, for its loading bar.
 foreach(part wasm data)
   file(SIZE ${PAGE}/index.${part} bytes)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small pictures packed side by side into a few large textures ("pages"). A rasterizer
 // pays dearly for every change of texture between two draws (a software one most of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small drawing helpers shared by the world and UI passes: colour to bytes, float
 // edges to whole pixels, and textured quads through SDL_RenderGeometry.

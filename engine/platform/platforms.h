@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The back ends the app can run on, made by name of what they need: a real window
 // (GPU drawing, mixer sound, mouse, touch and keys) or a headless machine (no window,

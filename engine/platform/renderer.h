@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Draws one frame of an Engine's scene on an SDL renderer: the main camera's
 // background, the sprites of the world, then the UI on top. Both back ends share it:

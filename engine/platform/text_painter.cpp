@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/platform/text_painter.h"
 
 #include <algorithm>

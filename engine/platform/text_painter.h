@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turns strings into textures with SDL_ttf. Each distinct (string, size, face,
 // outline, wrap width, alignment) is rendered once, white, and tinted at draw time, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UI pass of the renderer: every root canvas in drawing order, each widget of its
 // tree in hierarchy order (parents under children, earlier siblings under later
 // ones). Colours come from Graphic::drawColor(), which already carries a Button's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own pieces, below the executable: the command line, the config file
 // and its secret overrides, the frame pacing, and a headless run end to end.
 #include <gtest/gtest.h>

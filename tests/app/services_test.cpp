@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the ranking lives: the local service when no URL is configured, its secrets
 // made once and kept for the owner only, a configured URL used as it is.
 #include "app/services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spawner: life totals, pacing, counts per round, random routes, and how it
 // follows the round controller.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The match state: the HUD every frame, the panel operations and the two switches.
 #include <gtest/gtest.h>
 

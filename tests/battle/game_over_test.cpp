@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a match: the game-over step, the new-score threshold, the two continues
 // and their availability, the restart, and the rewarded video's debug line.
 #include <gtest/gtest.h>

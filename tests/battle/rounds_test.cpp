@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The round controller: wave sizes, the bonus per closed round, the class wrap and its
 // voice, the "Completed" flag, the HUD buttons and the time scale.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A battle frame drawn from shared atlas pages (small pictures and labels side by
 // side, the UI in runs of one texture in one submission), with the HUD copied from
 // layers drawn once, and through the GPU renderer (GL, here on a software rasterizer

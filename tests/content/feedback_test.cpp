@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the battle shows a player beyond its counters: a kill's pay once, summed; lost
 // lives flashed with their number; prices out of reach in red.
 #include <gtest/gtest.h>

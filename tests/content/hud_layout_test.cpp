@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The battle HUD laid out from the screen's shape: on every shape from 4:3 to 21:9
 // landscape and in portrait, nothing lies outside the screen, nothing overlaps,
 // labels fit their rects (measured with the real faces) and every control is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Map files are checked in full where they are loaded: a broken one names the file, the
 // field and the value, and nothing outside the ranges a battle can play reaches a scene.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real menu scene: its widgets wired to the manager, the maps under their display
 // names, the link to the shipped how-to-play page, the guarded reset, a battle started
 // on its own, and a layout that fits every screen shape with finger-sized buttons.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The online ranking as the game plays it, over real HTTP on loopback against the
 // ranking service: the menu's panel, a battle's new-score panel, the threshold, the
 // order (seed, equal scores, short rankings), names stored and shown exactly, map names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry of fields and operations, as data files, bindings and scripts reach it:
 // every component type is described with every public field, what the weapon data
 // sets by name exists and takes its value, and every field of the built scenes reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built scenes keep the contract the game's components look things up by: named
 // objects, tags, the enemy's children by index and what every tower template holds.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The weapons as the game ships them: their file is checked in full where it is loaded
 // (every field by the name and type its component describes, every number in its range,
 // a broken file naming the file, the weapon, the field and the value, so nothing of it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Builders for the small battle scenes the enemy and round tests step through: a match
 // state, a sound registry with short clips, the three animation controllers, routes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The enemy unit: death pay-outs and removal, burning, and the sprite animator's
 // frame arithmetic.
 #include <gtest/gtest.h>

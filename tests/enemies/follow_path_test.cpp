@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walking a route: the exit at the next-to-last node and its lives cost, the facing
 // turns, z pinned to 0, and the freeze clock on scaled time.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The life bar: clamping, fill and alert colour, when it redraws; the round variant
 // and the keypad rig.
 #include <gtest/gtest.h>

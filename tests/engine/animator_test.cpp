@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame animation: named states, speed, play from start, controller swaps and skins.
 #include <gtest/gtest.h>
 

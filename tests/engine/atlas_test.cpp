@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The atlas the renderer packs small pictures into: where pictures land, what they
 // give back, what it refuses, and the border that keeps filtering at a picture's edge
 // from reading its neighbours.

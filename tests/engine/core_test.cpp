@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quiet contracts of the object model: deferred destruction, spawning during a
 // frame, weak references, routines and time scale, scene loads, lookups, transforms.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checked reading every data file goes through: conversions that refuse rather than
 // wrap, members nobody knows, files that are not files.
 #include "engine/data_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The database client and its queues over real HTTP on loopback: addresses, reads and
 // pushes, retries one second apart at most three times, then silence.
 #include "engine/database.h"

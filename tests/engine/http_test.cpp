@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HTTP client over real HTTP on loopback: answers reach the main thread in a later
 // frame, failures carry their status, the limits hold, and a slow service never holds
 // up a frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a screen-shaped layout stands on: the shorter-side canvas scale, the screen
 // size event, labels that shrink to fit their rect, and the rects the HUD covers.
 #include <gtest/gtest.h>

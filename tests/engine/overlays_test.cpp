@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's own screens, driven by taps as a player would: the advert banner, the
 // interstitial and the rewarded video with its countdown and skip, the debug line, and
 // the desktop share panel with its picture, copy and close, and the page's share notice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packing allocator under objects and components: what is made together sits
 // together, emptied blocks come back, big requests and lists still work, and weak
 // references outlive the memory their target was cut from.

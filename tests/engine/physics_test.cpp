@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Physics as the game leans on it: trigger contacts after the step, the three
 // overlap queries, forces with damping, kinematic and static bodies following their
 // transforms, and the same answers for the same setup.

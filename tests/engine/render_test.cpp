@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The back ends drawn and heard for real: the renderer's pixels (world and UI) through
 // the headless platform (software renderer, exact pixels), PNG round trips, the window platform's
 // event handling on SDL's dummy video driver, and the mixer on the dummy sound driver.

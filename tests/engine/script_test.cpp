@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scenario runner against a small scene built here: a canvas with a button bound
 // to an operation and a draggable handle, a world object under a camera, tagged
 // objects. Everything goes through the pointer and the registered fields, as the

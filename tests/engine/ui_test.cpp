@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UI model and its events: rects from anchors at several screen sizes, the hit
 // tester's order and what it must ignore, clicks and drags from pointer events fed
 // through Input, button listeners and bindings, the text field's Unicode editing and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as the config file: a one-line refusal that leaves the config as it was, or
 // values each of which its key's kind accepts.
 #include <cstddef>

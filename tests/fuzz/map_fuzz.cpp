@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a battle map: either refused with a DataError, or read into a map every
 // value of which lies within the limits a battle can play.
 #include <cmath>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs one fuzz target on a corpus seeded from the game's real files.
 #   cmake -DFUZZER=exe -DCORPUS=dir -DSEEDS="file@@file..." -DDICT=file -DARTIFACTS=dir
 #         (-DRUNS=n [-DFRESH=1] | -DSECONDS=s) -P run_fuzzer.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a scenario script: every line parses, or the first bad one is refused
 // with exit code 2 and its line number.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as the settings file: refused as a whole (it is kept aside), or read into
 // values that write out and read back unchanged, with nothing dropped on the way.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as the weapon list: either refused with a DataError, or read into values that
 // every component takes as they are, so that applying them inside a match cannot fail.
 #include <cmath>

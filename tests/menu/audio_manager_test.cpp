@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound registry: play and stop by name, the two switches, and one manager for
 // the whole run however often the menu is entered.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fitting the camera to the screen's width, on creation and when a window is resized;
 // moving an object by the first finger's drag.
 #include <gtest/gtest.h>

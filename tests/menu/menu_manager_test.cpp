@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu controller: what a first launch shows, the unlock of the second map while
 // the first is played, the reset and its next-frame labels, one kept-alive manager
 // however often the menu is loaded, and the switches, link, quit and ranking panel.

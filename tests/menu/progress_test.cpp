@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store of each map's best: raised only, never lowered, per map.
 #include <gtest/gtest.h>
 

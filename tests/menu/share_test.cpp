@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sharing the screen: the picture of the drawn frame, interface included, as a PNG of
 // the screen's size without alpha, at any time scale; a second share replaces it; a
 // folder that cannot take it costs one warning and a line for the player, never a crash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hosted leaderboard's client over real HTTP on loopback: against the ranking
 // service, against a service that is down, and against answers that make no sense.
 #include <gtest/gtest.h>

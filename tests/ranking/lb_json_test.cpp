@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the ranking's JSON (member order kept, missing members, broken answers) and
 // writing a score record exactly; the upper case of typed names.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ranking list: ten rows at most, numbered in the order given; untagged children
 // kept; one subscription per showing; rows as wide as the screen less the padding.
 #include <gtest/gtest.h>

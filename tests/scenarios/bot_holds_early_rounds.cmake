@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The balance a player can count on: a bot that plays through the pointer holds the
 # first rounds of each map (no life lost before round 5) and places, upgrades and
 # fires, but the waves outgrow it: its lives first run out between rounds 10 and 35.

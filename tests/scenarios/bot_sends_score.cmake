@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A score that reaches the ranking: the bot plays a match on the first map to game
 # over, types its name on the new-score panel and sends; the next launch with the same
 # data folder shows in the menu the map's best score and round and the name in the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A launch that reads the start-up cache draws what a launch that paints draws, and a
 # damaged cache is painted over with a warning, the picture unchanged (then the same for
 # a battle's map):

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build under a prefix, moves the whole prefix elsewhere, and runs the
 # installed program from an unrelated folder: it must find its data relative to itself.
 #   cmake -DBUILD=dir -DWORK=dir [-DSERVER=zamborel-server] -P installed_layout.cmake

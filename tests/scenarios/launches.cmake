@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the scripts that launch the game several times on one data folder:
 # WORK is emptied, run(NAME args...) runs one headless launch with its report in
 # WORK/NAME.json (left in `report`), expect(JSON KEY VALUE) checks one member.

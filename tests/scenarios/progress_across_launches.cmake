@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Progress a player keeps: a first launch shows the menu with nothing done and the
 # second map locked; a bot match on the first map completes it and unlocks the second
 # during the match; the next launch with the same data folder shows it completed, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The game against a zamborel-server that holds eleven records for Scene01 (100, 90 ...
 # 10, 0): a 300-frame realtime run of the battle reads its map's ranking, whose tenth
 # score (10) becomes the threshold, twelve entries with the seed.
@@ -9,7 +10,7 @@ rm -rf "$work"
 mkdir -p "$work"
 export ZAMBOREL_RANKING_SECRET=s3cr3t-for-this-run-only
 
-"$server" --db "$work/ranking.sqlite3" --quiet >"$work/server.out" 2>"$work/server.err" &
+"$server" --data-dir "$work/server-data" --quiet >"$work/server.out" 2>"$work/server.err" &
 pid=$!
 trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null || true' EXIT
 for _ in $(seq 100); do

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the program once for a CTest test and checks what it did.
 #   cmake -DPROGRAM=... -DARGS="a@@b@@c" [-DDATA_DIR=dir] [-DDATA_BLOCKED=1] [-DEXPECT_EXIT=0]
 #         [-DOUTPUT_MATCHES=regex] [-DOUTPUT_LACKS=text] [-DOUTPUT_ONCE=text] [-DREPORT=file]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Plays the same seeded bot match at normal speed and with fast-forward kept on from
 # the start: fast-forward only draws fewer frames, so the two reports must agree on
 # everything but the number of frames drawn and the time scale the run ended at.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Plays the same headless match twice (same seed, same bot) and requires the two
 # reports to be identical: nothing in the game may depend on the clock or on the
 # order of an unordered container.

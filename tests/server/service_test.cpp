@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ranking service over real HTTP on loopback: the database's REST subset with its
 // secret, and the leaderboard's form posts with their status codes.
 #include "server/service.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's files as zamborel-server --web serves them: only files of the folder,
 // with their types, gzip when a packed copy is there and the client takes it, and a
 // tag that spares a browser the bytes it has.

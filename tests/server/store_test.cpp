@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service's storage: the tree read back as written, push keys in time order, the
 // leaderboard's outcomes, and a database that survives a kill at any moment.
 #include "server/store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A scripted HTTP server on 127.0.0.1 (a free port) for tests, and helpers to run an
 // engine's frames until something has arrived.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Engines for tests: the log keeps its history for the checks but echoes nothing.
 

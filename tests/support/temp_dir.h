@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A folder of its own for one test, removed with it; other test programs run at the
 // same time on the same machine.

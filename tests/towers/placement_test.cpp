@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dragging a weapon from the shop bar onto the field: the money test at drag begin,
 // the carried tower and its range circle, the placement test at the drop, and the
 // button's tint.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Projectiles: flight and range, the first contact, grenade and molotov blasts, the
 // smoke burst, the ring emitter, and the small helpers (tumble, self-destroy, pool).
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Targeting and firing of a placed tower: the target choice, the fire interval, the
 // magazine and its reload, the figure's turn, the sounds at the shot, and how all of
 // it stands still at time scale 0.

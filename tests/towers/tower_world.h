@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small battle scene built for the tower tests: a camera, the match state, the audio
 // registry with the tower sounds, the shared upgrade panel with its named children,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Selecting towers on the field, the shared upgrade panel, the four one-time upgrades
 // and the sale.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The weapon catalogue panel: fixed texts per weapon, the picture, and the price
 // read from the shop button of the same name.
 #include "engine/reflect.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 'use strict';
 // The game in the browser, played by touch: the menu, a battle's first moves, the
 // settings across a reload, the ranking, sharing the screen.

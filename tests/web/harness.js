@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 'use strict';
 // The browser build as a player meets it: the page served by zamborel-server --web,
 // opened in Debian's chromium, headless, driven by touches through the DevTools
@@ -41,7 +42,7 @@ async function startServer() {
   if (!program || !webDir) throw new Error('set ZB_SERVER and ZB_WEB_DIR (or ZB_WEB_URL)');
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zamborel-web-'));
   const child = spawn(program, ['--web', webDir, '--host', '127.0.0.1', '--port', '0', '--quiet',
-                                '--db', path.join(work, 'ranking.sqlite3')],
+                                '--data-dir', work],
                       { stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });

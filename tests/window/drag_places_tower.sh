@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # In a real window (under Xvfb): a mouse drag from the pistol's shop slot onto free
 # ground places a tower and charges its price. Usage: drag_places_tower.sh ZAMBOREL WORKDIR
 set -u

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # In a real window (under Xvfb), driven from outside the program by X events:
 #  - the menu shows the advert banner along the bottom of the screen;
 #  - its share control saves a 24-bit RGB PNG of the window's size and opens the share

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # In a real window (under Xvfb): a battle window resized from 1280x720 to 900x900 and
 # then to 1600x700 still shows the map's whole width and a shop bar a drag works from.
 # Screenshots of each size are left in WORKDIR. Usage: resize_keeps_field.sh ZAMBOREL WORKDIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floating-point conversions of <charconv> (web/include/charconv), on top of the C
 // library's printf and strtod, which take and give the same texts in the "C" locale
 // the game never leaves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless machine: no window, no display, no sound device. Frames are drawn
 // only while a picture is wanted (a screenshot, a test looking at pixels), with SDL's
 // software renderer on a surface in memory, which needs no video driver at all and

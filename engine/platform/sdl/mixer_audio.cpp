@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound through SDL_mixer: 44100 Hz stereo 16-bit, 32 channels. Clips are mono PCM
 // made at start-up; each is turned once into a mixer chunk (once per pitch, by
 // resampling, since the mixer has no pitch of its own) and reused.

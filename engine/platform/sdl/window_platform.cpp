@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop (and later phone) back end: one resizable window, a GPU renderer with a
 // software fallback, the mixer for sound, and SDL events turned into engine Input.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's canvas: the SDL window back end as emscripten's SDL runs it on a canvas
 // (the same drawing, sound and pointer handling), with what a browser changes around it:
 //  - the host runs several fixed frames in one display callback on a slow device, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's side of a share (page.js does the work): the picture becomes a PNG file for
 // the browser's share sheet, or a download, and the message goes with it or to the
 // clipboard. The page reports back through zb_share_done, between frames, and the
