@@ -82,7 +82,9 @@ std::string bestFace(FcConfig* config, int weight) {
 
 }  // namespace
 
-FontSearch findFonts() {
+namespace {
+
+FontSearch searchFonts() {
     std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
     if (!config)
         return {{}, "the font configuration cannot be read (fontconfig): no font to write the game's texts with"};
@@ -98,6 +100,17 @@ FontSearch findFonts() {
     if (search.files.bold.empty()) search.files.bold = search.files.regular;
     return search;
 }
+
+}  // namespace
+
+FontSearch findFonts() {
+    FontSearch search = searchFonts();
+    // Nothing else in the game asks fontconfig: what it keeps for the process (its caches
+    // of the font folders) goes now, not at exit.
+    FcFini();
+    return search;
+}
+
 
 #endif
 
