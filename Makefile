@@ -8,18 +8,22 @@
 #   make bench-web                       a late round timed in the browser and on the desktop
 #   make bench-web-start                 the page's start-up over 15 fresh loads
 #   make bench-start                     the desktop program's start-up over 15 launches
-#   make install PREFIX=/opt/zamborel    the release build under PREFIX (bin/, share/zamborel/)
+#   make setup                           installs the Debian packages the build and tests need
+#   make install PREFIX=/opt/zamborel    the release programs under PREFIX (bin/, share/zamborel/,
+#                                        the menu entry, icons, man pages); never installs packages
+#   make deb                             a Debian package in build/deb/package (games layout)
 #   make fuzz [FUZZ_SECONDS=600] [FUZZ_AT_ONCE=2]   every fuzz target, long
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 SANITIZE := build/sanitize
+DEB_LAYOUT := -DZB_GAMES_LAYOUT=ON -DCMAKE_INSTALL_PREFIX=/usr
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_AT_ONCE ?= 2
 
 PREFIX ?= /usr/local
 
-.PHONY: play test setup release sanitize fuzz-build fuzz bench web web-page web-test bench-web bench-web-start bench-start install clean
+.PHONY: play test setup release sanitize deb fuzz-build fuzz bench web web-page web-test bench-web bench-web-start bench-start install clean
 
 setup:
 	@bash scripts/setup-deps.sh
@@ -33,7 +37,7 @@ play: release
 
 sanitize: setup
 	@cmake -S . -B $(SANITIZE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZB_SANITIZE=ON -DZB_BUILD_BENCH=OFF \
-	  -DZB_WEB_PAGE=$(CURDIR)/build/web >/dev/null
+	  -DZB_WEB_PAGE=$(CURDIR)/build/web $(DEB_LAYOUT) >/dev/null
 	@cmake --build $(SANITIZE) -j $(JOBS)
 
 # The readers' fuzz targets, built by clang with ASan, UBSan and libFuzzer.
@@ -47,7 +51,7 @@ fuzz-build: setup
 test: sanitize fuzz-build web-page
 	@cd $(SANITIZE) && SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 	@cd $(FUZZ) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 fuzz: fuzz-build
@@ -74,8 +78,25 @@ bench-web: web
 bench-web-start: web
 	@$(WEB_ENV) node bench/browser_start_up.js 15
 
-install: release
-	cmake --install $(RELEASE) --prefix $(PREFIX)
+# The programs a player runs and what goes with them, nothing else: no benchmarks, no
+# tests, no package manager (a missing library stops the configure step with its name;
+# make setup installs it).
+INSTALL_TREE := build/install
+install:
+	@cmake -S . -B $(INSTALL_TREE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZB_BUILD_TESTS=OFF -DZB_BUILD_BENCH=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(INSTALL_TREE) -j $(JOBS) --target zamborel zamborel-server zb_install_extras
+	cmake --install $(INSTALL_TREE) --prefix $(PREFIX)
+
+# The Debian package: Debian's games layout under /usr, the libraries' packages declared.
+# The sanitized tree is laid out the same, so its tests package and install it too.
+DEB_TREE := build/deb
+deb: setup
+	@cmake -S . -B $(DEB_TREE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZB_BUILD_TESTS=OFF -DZB_BUILD_BENCH=OFF \
+	  $(DEB_LAYOUT) >/dev/null
+	@cmake --build $(DEB_TREE) -j $(JOBS) --target zamborel zamborel-server zb_install_extras
+	@cd $(DEB_TREE) && cpack -G DEB >/dev/null
+	@ls $(DEB_TREE)/package/*.deb
 
 bench: release
 	./$(RELEASE)/zamborel-bench

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/app.h"
 
+#include "app/desktop_habits.h"
 #include "app/services.h"
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -16,6 +18,7 @@
 
 #include "battle/rounds.h"
 #include "bot/bot.h"
+#include "content/art.h"
 #include "content/assets.h"
 #include "content/content.h"
 #include "content/map_data.h"
@@ -107,6 +110,10 @@ std::string checkOutputFile(const char* flag, const std::string& file) {
 }  // namespace
 
 int App::start() {
+    // The system's fonts are looked up meanwhile (fontconfig reads its caches of every
+    // font folder): wanted only once the platform opens.
+    std::future<engine::platform::FontSearch> fontSearch =
+        content::art::aside([] { return engine::platform::findFonts(); });
     // Everything that can refuse the run is checked before a window opens.
     std::string configWarning;
     if (!options_.configFile.empty()) {
@@ -153,7 +160,7 @@ int App::start() {
     art_ = std::make_unique<content::ArtMaking>(cacheDir);
 
     // A menu without its texts is no game: no usable face stops the start here.
-    engine::platform::FontSearch fonts = engine::platform::findFonts();
+    engine::platform::FontSearch fonts = fontSearch.get();
     if (!fonts.error.empty()) {
         std::cerr << "zamborel: " << fonts.error << "\n";
         return 2;
@@ -218,6 +225,8 @@ int App::start() {
     contentOptions_.art = art_->get(engine_->log());
     content::installContent(*engine_, contentOptions_);
     engine::startup::mark("content installed");
+    if (auto badge = content::sprite(*engine_, "logo_badge"); badge && badge->image)
+        engine_->platform().setIcon(*badge->image);
     if (!options_.headless) {
         // The window shows its adverts and its share sheet (a page hands shares to the
         // browser); headless runs keep the recording ones, so a run's outcome never
@@ -232,6 +241,9 @@ int App::start() {
 #endif
     }
     engine_->ads().debug = options_.adsDebug;
+#ifndef __EMSCRIPTEN__
+    if (!options_.headless) addFullScreenKeys(*engine_);
+#endif
     if (options_.autostart) {
         // Presses start once, in the first frame a battle's round controller is ready.
         engine_->addInputHook([done = false](engine::Engine& e) mutable {

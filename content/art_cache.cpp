@@ -17,6 +17,10 @@
 #include <string_view>
 #include <system_error>
 
+#ifndef __EMSCRIPTEN__
+#include <zstd.h>
+#endif
+
 #if defined(__GLIBC__)
 #include <gnu/libc-version.h>
 #endif
@@ -33,9 +37,16 @@ namespace fs = std::filesystem;
 namespace {
 
 // The file's layout version: bump it with any change to what encode() writes.
-constexpr std::uint32_t kFormat = 1;
+// 2: the payload is one zstd frame (a fifth of the size: the pictures are mostly flat
+// colour and transparent surround), the header names its compressed size.
+constexpr std::uint32_t kFormat = 2;
 constexpr char kMagic[8] = {'Z', 'B', 'A', 'R', 'T', 'C', 'C', '\x1a'};
+// magic 8, format 4, compressed size 4, key 8, payload size 8, checksum 8 (of the
+// payload as it decompresses).
 constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 8 + 8;
+// zstd's own default: most of the size for a fraction of the time of the higher
+// levels, so a first launch's write does not hold its exit.
+constexpr int kZstdLevel = 3;
 
 // Bounds well above what the game paints (221 pictures, 13 MB; 13 sounds, 4 MB), so
 // a damaged count or size is refused before it can ask for memory.
@@ -188,50 +199,116 @@ private:
     bool ok_ = true;
 };
 
-class MemorySource final : public Source {
+// The payload as it comes out of the file's zstd frame, decompressed piece by piece
+// straight into the pictures' own memory: the file is never held whole beside the
+// pictures made from it. refill() hands in the compressed bytes.
+class ZstdSource : public Source {
 public:
-    MemorySource(const std::uint8_t* data, std::size_t size, std::uint64_t seed) : Source(size, seed), at_(data) {}
+    ZstdSource(std::uint64_t size, std::uint64_t seed) : Source(size, seed) {
+#ifndef __EMSCRIPTEN__
+        ctx_ = ZSTD_createDCtx();
+#endif
+    }
+    ~ZstdSource() override {
+#ifndef __EMSCRIPTEN__
+        ZSTD_freeDCtx(ctx_);
+#endif
+    }
+    ZstdSource(const ZstdSource&) = delete;
+    ZstdSource& operator=(const ZstdSource&) = delete;
+
+    // The frame ended, and with it the compressed bytes: nothing decompresses past the
+    // payload and nothing is left over after the frame.
+    bool drained() {
+#ifdef __EMSCRIPTEN__
+        return false;
+#else
+        while (!ended_) {
+            std::uint8_t extra = 0;
+            ZSTD_outBuffer o{&extra, 1, 0};
+            if (in_.pos == in_.size && !refill(in_)) return false;
+            const std::size_t r = ZSTD_decompressStream(ctx_, &o, &in_);
+            if (ZSTD_isError(r) || o.pos > 0) return false;
+            ended_ = r == 0;
+        }
+        return in_.pos == in_.size && inputDone();
+#endif
+    }
+
+protected:
+#ifndef __EMSCRIPTEN__
+    // More compressed bytes into `in` (its pos at 0); false at the end of them.
+    virtual bool refill(ZSTD_inBuffer& in) = 0;
+    ZSTD_inBuffer in_{nullptr, 0, 0};
+#endif
+    // No compressed byte is left to hand in.
+    virtual bool inputDone() const = 0;
 
 private:
     bool pull(std::uint8_t* out, std::size_t n) override {
-        std::memcpy(out, at_, n);
-        at_ += n;
+#ifdef __EMSCRIPTEN__
+        (void)out;
+        (void)n;
+        return false;
+#else
+        if (!ctx_) return false;
+        ZSTD_outBuffer o{out, n, 0};
+        while (o.pos < o.size) {
+            if (ended_) return false;  // the frame ended before the payload did
+            if (in_.pos == in_.size && !refill(in_)) return false;
+            const std::size_t r = ZSTD_decompressStream(ctx_, &o, &in_);
+            if (ZSTD_isError(r)) return false;
+            ended_ = r == 0;
+        }
         return true;
+#endif
     }
-    const std::uint8_t* at_;
+#ifndef __EMSCRIPTEN__
+    ZSTD_DCtx* ctx_ = nullptr;
+#endif
+    bool ended_ = false;
+};
+
+class MemorySource final : public ZstdSource {
+public:
+    MemorySource(const std::uint8_t* data, std::size_t compressed, std::uint64_t size, std::uint64_t seed)
+        : ZstdSource(size, seed) {
+#ifndef __EMSCRIPTEN__
+        in_ = {data, compressed, 0};
+#else
+        (void)data;
+        (void)compressed;
+#endif
+    }
+
+private:
+#ifndef __EMSCRIPTEN__
+    bool refill(ZSTD_inBuffer&) override { return false; }
+#endif
+    bool inputDone() const override { return true; }
 };
 
 bool readAll(int fd, std::uint8_t* out, std::size_t n);
 
-// Small fields through a buffer, pixels straight into the pictures' own memory: the
-// file is never held whole in memory beside the pictures made from it.
-class FileSource final : public Source {
+class FileSource final : public ZstdSource {
 public:
-    FileSource(int fd, std::uint64_t size, std::uint64_t seed) : Source(size, seed), fd_(fd) {}
+    FileSource(int fd, std::uint64_t compressed, std::uint64_t size, std::uint64_t seed)
+        : ZstdSource(size, seed), fd_(fd), compressedLeft_(compressed) {}
 
 private:
-    bool pull(std::uint8_t* out, std::size_t n) override {
-        const std::size_t fromBuffer = std::min(n, end_ - at_);
-        std::memcpy(out, buffer_.data() + at_, fromBuffer);
-        at_ += fromBuffer;
-        out += fromBuffer;
-        n -= fromBuffer;
-        if (n == 0) return true;
-        if (n >= buffer_.size()) return readAll(fd_, out, n);
-        at_ = end_ = 0;
-        while (end_ < n) {
-            const ssize_t r = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return false;
-            end_ += static_cast<std::size_t>(r);
-        }
-        std::memcpy(out, buffer_.data(), n);
-        at_ = n;
+#ifndef __EMSCRIPTEN__
+    bool refill(ZSTD_inBuffer& in) override {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), compressedLeft_));
+        if (n == 0 || !readAll(fd_, buffer_.data(), n)) return false;
+        compressedLeft_ -= n;
+        in = {buffer_.data(), n, 0};
         return true;
     }
+#endif
+    bool inputDone() const override { return compressedLeft_ == 0; }
     int fd_;
-    std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(64 * 1024);
-    std::size_t at_ = 0, end_ = 0;
+    std::uint64_t compressedLeft_;
+    std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(128 * 1024);
 };
 
 bool finiteIn(float v, float lo, float hi) { return std::isfinite(v) && v >= lo && v <= hi; }
@@ -391,13 +468,12 @@ std::uint64_t artKey() {
     return checksum(reinterpret_cast<const std::uint8_t*>(build.data()), build.size(), 0x5a414d424f52454cull);
 }
 
-std::vector<std::uint8_t> encode(const Made& made, std::uint64_t key) {
+std::vector<std::uint8_t> encodePayload(const Made& made) {
     Writer w;
-    std::size_t need = kHeaderSize + 8;
+    std::size_t need = 8;
     for (const Picture& p : made.pictures) need += 48 + p.name.size() + p.bitmap.rgba.size();
     for (const PcmClip& c : made.sounds) need += 16 + c.name.size() + c.samples.size() * 2;
     w.bytes.reserve(need);
-    w.bytes.resize(kHeaderSize);  // filled in once the payload is known
     w.u32(static_cast<std::uint32_t>(made.pictures.size()));
     for (const Picture& p : made.pictures) {
         w.text(p.name);
@@ -425,28 +501,51 @@ std::vector<std::uint8_t> encode(const Made& made, std::uint64_t key) {
             w.u8(static_cast<std::uint8_t>(u >> 8));
         }
     }
-    const std::uint64_t payload = w.bytes.size() - kHeaderSize;
-    const std::uint64_t sum = checksum(w.bytes.data() + kHeaderSize, payload, key);
+    return std::move(w.bytes);
+}
+
+std::vector<std::uint8_t> frame(const std::vector<std::uint8_t>& payload, std::uint64_t key) {
+#ifdef __EMSCRIPTEN__
+    (void)payload;
+    (void)key;
+    return {};
+#else
+    if (payload.size() > kMaxPayload) return {};
+    std::vector<std::uint8_t> out(kHeaderSize + ZSTD_compressBound(payload.size()));
+    const std::size_t packed =
+        ZSTD_compress(out.data() + kHeaderSize, out.size() - kHeaderSize, payload.data(), payload.size(), kZstdLevel);
+    if (ZSTD_isError(packed) || packed > std::numeric_limits<std::uint32_t>::max()) return {};
+    out.resize(kHeaderSize + packed);
     Writer head;
     head.bytes.assign(kMagic, kMagic + 8);
     head.u32(kFormat);
-    head.u32(0);
+    head.u32(static_cast<std::uint32_t>(packed));
     head.u64(key);
-    head.u64(payload);
-    head.u64(sum);
-    std::copy(head.bytes.begin(), head.bytes.end(), w.bytes.begin());
-    return std::move(w.bytes);
+    head.u64(payload.size());
+    head.u64(checksum(payload.data(), payload.size(), key));
+    std::copy(head.bytes.begin(), head.bytes.end(), out.begin());
+    return out;
+#endif
 }
+
+std::vector<std::uint8_t> encode(const Made& made, std::uint64_t key) { return frame(encodePayload(made), key); }
 
 namespace {
 
 // The payload through `source`, accepted only when all of it parsed and its checksum
 // is the header's.
-CacheState takePayload(Source& source, std::uint64_t sum, Made& out, std::string& why) {
+CacheState takePayload(ZstdSource& source, std::uint64_t sum, Made& out, std::string& why) {
     Made made;
-    if (!parsePayload(source, made, why)) return CacheState::Damaged;
+    if (!parsePayload(source, made, why)) {
+        // A frame that cannot be decompressed shows as a payload cut short.
+        return CacheState::Damaged;
+    }
     if (source.sum() != sum) {
         why = "checksum mismatch";
+        return CacheState::Damaged;
+    }
+    if (!source.drained()) {
+        why = "the compressed payload runs on past its end";
         return CacheState::Damaged;
     }
     out = std::move(made);
@@ -455,12 +554,13 @@ CacheState takePayload(Source& source, std::uint64_t sum, Made& out, std::string
 
 // The header alone: whether the rest is worth reading, and how long it must be.
 CacheState checkHeader(const std::uint8_t* data, std::size_t size, std::uint64_t key, std::uint64_t& payload,
-                       std::uint64_t& sum, std::string& why) {
+                       std::uint64_t& packed, std::uint64_t& sum, std::string& why) {
     if (size < kHeaderSize || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
         why = "not a cache file";
         return CacheState::Damaged;
     }
     const std::uint32_t format = static_cast<std::uint32_t>(load64(data + 8) & 0xffffffffu);
+    packed = load64(data + 8) >> 32;
     const std::uint64_t fileKey = load64(data + 16);
     payload = load64(data + 24);
     sum = load64(data + 32);
@@ -483,15 +583,15 @@ CacheState checkHeader(const std::uint8_t* data, std::size_t size, std::uint64_t
 
 CacheState decode(const std::uint8_t* data, std::size_t size, std::uint64_t key, Made& out, std::string& why) {
     out = {};
-    std::uint64_t payload = 0, sum = 0;
-    CacheState head = checkHeader(data, size, key, payload, sum, why);
+    std::uint64_t payload = 0, packed = 0, sum = 0;
+    CacheState head = checkHeader(data, size, key, payload, packed, sum, why);
     if (head != CacheState::Loaded) return head;
-    if (size - kHeaderSize != payload) {
+    if (size - kHeaderSize != packed) {
         why = "cut short or run on: " + std::to_string(size - kHeaderSize) + " bytes after the header, " +
-              std::to_string(payload) + " expected";
+              std::to_string(packed) + " expected";
         return CacheState::Damaged;
     }
-    MemorySource source(data + kHeaderSize, static_cast<std::size_t>(payload), key);
+    MemorySource source(data + kHeaderSize, static_cast<std::size_t>(packed), payload, key);
     return takePayload(source, sum, out, why);
 }
 
@@ -520,17 +620,18 @@ CacheState readCache(const fs::path& file, std::uint64_t key, Made& out, std::st
         return CacheState::Damaged;
     }
     // A stale file is known by its header: the rest is not read for nothing.
-    std::uint64_t payload = 0, sum = 0;
-    if (CacheState head = checkHeader(header, kHeaderSize, key, payload, sum, why); head != CacheState::Loaded)
+    std::uint64_t payload = 0, packed = 0, sum = 0;
+    if (CacheState head = checkHeader(header, kHeaderSize, key, payload, packed, sum, why);
+        head != CacheState::Loaded)
         return head;
-    if (size - kHeaderSize != payload) {
+    if (size - kHeaderSize != packed) {
         why = "cut short or run on: " + std::to_string(size - kHeaderSize) + " bytes after the header, " +
-              std::to_string(payload) + " expected";
+              std::to_string(packed) + " expected";
         return CacheState::Damaged;
     }
     // Read piece by piece straight into the pictures (not mapped: a file cut short by
     // someone else under a map would end the program at the first page past its end).
-    FileSource source(fd.get(), payload, key);
+    FileSource source(fd.get(), packed, payload, key);
     return takePayload(source, sum, out, why);
 }
 
@@ -543,6 +644,7 @@ std::string writeCache(const fs::path& file, const Made& made, std::uint64_t key
     sweepStaged(folder, prefix);
 
     const std::vector<std::uint8_t> bytes = encode(made, key);
+    if (bytes.empty()) return "cannot write " + file.string() + ": the payload cannot be compressed";
     // A name of its own, made new (O_EXCL, O_NOFOLLOW): never someone else's file, never
     // through a link, and two launches writing at once never share one.
     std::random_device device;

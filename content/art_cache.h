@@ -39,7 +39,11 @@ std::uint64_t checksum(const std::uint8_t* data, std::size_t size, std::uint64_t
 
 // The whole file as bytes, and back. decode fills `out` only when the bytes are a whole,
 // undamaged cache of `key`; otherwise it says why in `why` and leaves `out` empty.
+// The file is a header and the payload compressed (zstd); encode is frame(encodePayload).
+// frame is empty when the payload is beyond the bounds a reader accepts.
 std::vector<std::uint8_t> encode(const Made& made, std::uint64_t key);
+std::vector<std::uint8_t> encodePayload(const Made& made);
+std::vector<std::uint8_t> frame(const std::vector<std::uint8_t>& payload, std::uint64_t key);
 enum class CacheState { Loaded, Missing, Stale, Damaged };
 CacheState decode(const std::uint8_t* data, std::size_t size, std::uint64_t key, Made& out, std::string& why);
 

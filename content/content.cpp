@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 #include "battle/game_manager.h"
 #include "content/assets.h"
@@ -40,13 +41,27 @@ constexpr engine::PerEngine<Installed> installed{};
 
 }  // namespace
 
+#ifndef ZB_DATA_FROM_PROGRAM
+#define ZB_DATA_FROM_PROGRAM "../share/zamborel"
+#endif
+
+const char* dataFromProgram() { return ZB_DATA_FROM_PROGRAM; }
+
 std::string locateGameData(const std::string& programFolder) {
     const fs::path here = programFolder.empty() ? fs::path(".") : fs::path(programFolder);
-    const fs::path candidates[] = {here / "data", here / ".." / "share" / "zamborel"};
-    for (const fs::path& c : candidates)
+    // A build tree's own link first, so a developer never plays an older installed copy;
+    // then the install layout relative to the program (the install moved as a whole),
+    // then where the build installs it.
+    std::vector<fs::path> candidates = {here / "data", here / ZB_DATA_FROM_PROGRAM};
+#ifdef ZB_DATA_INSTALLED
+    candidates.emplace_back(ZB_DATA_INSTALLED);
+#endif
+    std::string looked;
+    for (const fs::path& c : candidates) {
         if (holdsGameData(c)) return c.lexically_normal().string();
-    throw DataError("cannot find the game's data (weapons.json and maps/): looked in " +
-                    candidates[0].lexically_normal().string() + " and " + candidates[1].lexically_normal().string() +
+        looked += (looked.empty() ? "" : ", ") + c.lexically_normal().string();
+    }
+    throw DataError("cannot find the game's data (weapons.json and maps/): looked in " + looked +
                     "; --game-data DIR names the folder");
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The keys a desktop player reaches for. In a battle: Escape opens and closes the
 // in-battle menu (closing whatever panel is open first), Space presses start or pause,
-// F toggles fast-forward. In the menu: Escape closes the open panel. Keys do nothing
+// F toggles fast-forward. In the menu: Escape closes the open panel (the ranking, the
+// reset's question, the volume). Keys do nothing
 // while an advert covers the screen or a text field takes the typing, and Space and F
 // wait while the match is over.
 #include "content/desktop_keys.h"
@@ -81,6 +82,7 @@ class MenuKeys final : public Component {
 public:
     Ref<menu::MenuManager> manager;
     Ref<Object> resetPanel;
+    Ref<Object> volumePanel;
 
 private:
     void onFrame() override {
@@ -89,6 +91,7 @@ private:
         ShareSheet& sheet = engine().shareSheet();
         if (sheet.open()) sheet.close();
         else if (shown(resetPanel)) resetPanel->setActive(false);
+        else if (shown(volumePanel)) volumePanel->setActive(false);
         else if (shown(manager->panelRanking)) manager->OpenRanking(false);
     }
 };
@@ -101,10 +104,11 @@ void addBattleKeys(Object& on, battle::GameManager& gm, battle::Rounds& rounds) 
     keys.rounds = rounds;
 }
 
-void addMenuKeys(Object& on, menu::MenuManager& manager, Object& resetPanel) {
+void addMenuKeys(Object& on, menu::MenuManager& manager, Object& resetPanel, Object& volumePanel) {
     auto& keys = on.add<MenuKeys>();
     keys.manager = manager;
     keys.resetPanel = resetPanel;
+    keys.volumePanel = volumePanel;
 }
 
 }  // namespace content

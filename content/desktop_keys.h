@@ -16,6 +16,7 @@ class MenuManager;
 namespace content {
 
 void addBattleKeys(engine::Object& on, battle::GameManager& gm, battle::Rounds& rounds);
-void addMenuKeys(engine::Object& on, menu::MenuManager& manager, engine::Object& resetPanel);
+void addMenuKeys(engine::Object& on, menu::MenuManager& manager, engine::Object& resetPanel,
+                 engine::Object& volumePanel);
 
 }  // namespace content

@@ -28,9 +28,13 @@ struct GameData {
 };
 
 // Where the game's data is when no folder is named: beside the program in a build tree
-// (`data/`), or under the install prefix (`../share/zamborel/`). The first that holds
-// weapons.json; throws DataError naming both places when neither does.
+// (`data/`), else where the install layout puts it relative to the program (the whole
+// install may have moved), else where the build installs it. The first that holds
+// weapons.json; throws DataError naming every place when none does.
 std::string locateGameData(const std::string& programFolder);
+// The install layout's path from the programs' folder to the data ("../share/zamborel",
+// "../share/games/zamborel"), as the build was configured.
+const char* dataFromProgram();
 // The folder the game reads when none is named: the browser's fixed copy, else
 // locateGameData beside this program.
 std::string defaultDataDir();

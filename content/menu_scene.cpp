@@ -301,6 +301,55 @@ ZB_DESCRIBE(ResetConfirm, Component) {
         .op("Confirm", &ResetConfirm::Confirm);
 }
 
+// The volume of the sound effects or of the music: a long press (or a right click) on
+// SOM or MÚSICA opens it, the slider sets the volume as it moves and the sound manager
+// keeps it in the settings. The switches keep their plain click.
+class VolumePanel final : public Component {
+    ZB_COMPONENT(VolumePanel)
+public:
+    Ref<Slider> slider;
+    Ref<Text> heading;
+    Ref<Text> percent;
+    bool music = false;  // which of the two it sets while open
+
+    void OpenSound() { open(false); }
+    void OpenMusic() { open(true); }
+    void Close() { object().setActive(false); }
+
+private:
+    void onCreate() override {
+        if (slider) slider->addListener(this, [this](float v) { apply(v); });
+    }
+    void open(bool forMusic) {
+        menu::AudioManager* audio = menu::AudioManager::instance.get();
+        if (!audio || !slider) return;
+        music = forMusic;
+        if (heading) heading->text = forMusic ? "VOLUME DA MÚSICA" : "VOLUME DO SOM";
+        slider->value = static_cast<float>(forMusic ? audio->musicVolume : audio->soundVolume) / 100.0f;
+        slider->show();
+        showPercent();
+        object().setActive(true);
+    }
+    void apply(float v) {
+        menu::AudioManager* audio = menu::AudioManager::instance.get();
+        if (!audio) return;
+        const int p = static_cast<int>(std::lround(v * 100.0f));
+        if (music) audio->SetMusicVolume(p);
+        else audio->SetSoundVolume(p);
+        showPercent();
+    }
+    void showPercent() {
+        if (percent && slider) percent->text = std::to_string(std::lround(slider->value * 100.0f)) + "%";
+    }
+};
+
+ZB_DESCRIBE(VolumePanel, Component) {
+    t.field("music", &VolumePanel::music)
+        .op("OpenSound", &VolumePanel::OpenSound)
+        .op("OpenMusic", &VolumePanel::OpenMusic)
+        .op("Close", &VolumePanel::Close);
+}
+
 struct MapCard {
     Object* card = nullptr;
     Text* finished = nullptr;
@@ -472,6 +521,7 @@ void buildMenu(Engine& e, const MenuOptions& options) {
 
     // Panels over the menu, laid out in the same scaled node.
     std::vector<Ref<Object>> panels;
+    Object* resetPanel = nullptr;
     {
         Object* panel = nullptr;
         Text* heading = nullptr;
@@ -503,7 +553,45 @@ void buildMenu(Engine& e, const MenuOptions& options) {
         reset.bind(confirm, "Open");
         resetRoot.setActive(false);
         panels.emplace_back(*panel);
-        addMenuKeys(root, manager, resetRoot);
+        resetPanel = &resetRoot;
+    }
+    {
+        Object* panel = nullptr;
+        Text* heading = nullptr;
+        Object& volumeRoot = dialog(content, "VolumePanel", 640, 330, "VOLUME DO SOM", panel, heading);
+        Button& close = ui::button(*panel, "Close", at(1, 1, -12, -12, kTouch, kTouch), "ui_round_button");
+        ui::icon(close.object(), "Icon", "icon_close", 52);
+        // The track is as tall as a finger, so a tap anywhere along it sets the volume;
+        // the value stands to its right, the hint under it.
+        UiImage& track = ui::image(*panel, "Slider", at(0.5f, 0.5f, -50, -14, 400, kTouch), "ui_bar_bg");
+        UiImage& level = ui::image(track.object(), "Fill", fill(8, 8, 8, 8), "ui_bar_fill", kGold);
+        level.imageType = ImageType::Filled;
+        level.fillMethod = FillMethod::Horizontal;
+        level.raycastTarget = false;
+        ui::Place knobPlace = at(1, 0.5f, 0, 0, 64, 64);
+        knobPlace.pivot = {0.5f, 0.5f};  // centred on the value, at either end too
+        UiImage& knob = ui::image(track.object(), "Knob", knobPlace, "ui_round_button");
+        knob.raycastTarget = false;
+        Text& value =
+            ui::label(*panel, "Value", at(0.5f, 0.5f, 250, -14, 120, kTouch), "100%", 34, TextAlign::MiddleLeft);
+        value.wrap = false;
+        ui::label(*panel, "Hint", at(0.5f, 0, 0, 34, 560, 36), "Arraste ou toque na barra.", 22,
+                  TextAlign::MiddleCenter, false, kSoft)
+            .wrap = false;
+        auto& slider = track.object().add<Slider>();
+        slider.fill = level;
+        slider.knob = *knob.object().get<RectTransform>();
+        slider.step = 0.05f;
+        auto& volume = volumeRoot.add<VolumePanel>();
+        volume.slider = slider;
+        volume.heading = *heading;
+        volume.percent = value;
+        close.bind(volume, "Close");
+        sound.object().add<LongPress>().addListener(volume, [&volume] { volume.OpenSound(); });
+        music.object().add<LongPress>().addListener(volume, [&volume] { volume.OpenMusic(); });
+        volumeRoot.setActive(false);
+        panels.emplace_back(*panel);
+        addMenuKeys(root, manager, *resetPanel, volumeRoot);
     }
 
     auto& layout = root.add<MenuLayout>();

@@ -173,6 +173,11 @@ void AudioSource::play() {
     voice_ = clip ? device.play(clip, volume, pitch, loop) : 0;
 }
 
+void AudioSource::setVolume(float v) {
+    volume = v;
+    if (voice_ && engine().audio().isPlaying(voice_)) engine().audio().setVolume(voice_, v);
+}
+
 void AudioSource::stop() {
     if (voice_) engine().audio().stop(voice_);
     voice_ = 0;

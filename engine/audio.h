@@ -131,6 +131,9 @@ public:
 
     // From the start; playing a source that is already playing restarts it.
     void play();
+    // Sets `volume`, and the voice's own if it is sounding (music turned down while it
+    // plays).
+    void setVolume(float v);
     void stop();
     bool isPlaying() const;
     const std::string& clipName() const;

@@ -75,7 +75,7 @@ Engine::~Engine() {
 }
 
 HttpClient& Engine::http() {
-    if (!http_) http_ = makeDefaultHttpClient();
+    if (!http_) http_ = warnOnceWhenUnreachable(makeDefaultHttpClient(), log());
     return *http_;
 }
 

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "engine/http.h"
 
+#include <memory>
+
+#include "engine/log.h"
+#include "engine/url.h"
+
 namespace engine {
 
 HttpRequest httpGet(std::string url) {
@@ -66,6 +71,50 @@ void QueuedHttpClient::pump() {
         handlers_.erase(it);
         if (handler) handler(answer);
     }
+}
+
+// ---- the one warning for a service that does not answer -----------------------------
+
+namespace {
+
+// "https://host:port" of a URL: enough to say which service, nothing it carries.
+std::string origin(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) return redactUrl(url.substr(0, url.find_first_of("?#")));
+    const std::size_t end = url.find_first_of("/?#", scheme + 3);
+    return redactUrl(url.substr(0, end));
+}
+
+class UnreachableWarning final : public HttpClient {
+public:
+    UnreachableWarning(std::unique_ptr<HttpClient> inner, Log& log) : inner_(std::move(inner)), log_(log) {}
+
+    HttpRequestId send(HttpRequest request, Handler done) override {
+        std::string where = origin(request.url);
+        return inner_->send(std::move(request), [this, where = std::move(where), done = std::move(done)](
+                                                    const HttpAnswer& answer) {
+            if (answer.status == 0 && !answer.error.empty() && !warned_) {
+                warned_ = true;
+                log_.warning("cannot reach " + where + " (" + answer.error +
+                             "): the ranking shows what it has until it answers");
+            }
+            if (done) done(answer);
+        });
+    }
+    void cancel(HttpRequestId id) override { inner_->cancel(id); }
+    void pump() override { inner_->pump(); }
+    std::size_t pending() const override { return inner_->pending(); }
+
+private:
+    std::unique_ptr<HttpClient> inner_;
+    Log& log_;
+    bool warned_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> warnOnceWhenUnreachable(std::unique_ptr<HttpClient> inner, Log& log) {
+    return std::make_unique<UnreachableWarning>(std::move(inner), log);
 }
 
 }  // namespace engine

@@ -115,4 +115,12 @@ std::unique_ptr<HttpClient> makeFetchHttpClient(HttpLimits limits = {});
 // The platform's client: libcurl on the desktop, fetch in the browser.
 std::unique_ptr<HttpClient> makeDefaultHttpClient();
 
+class Log;
+// Wraps `inner` so that the first request that gets no answer at all (no route, a
+// refused connection, a time-out) leaves one warning in `log`, naming the service by its
+// address (never its query or user info) and why. A ranking that cannot be reached is
+// said once a run, not once a request, and not at all while it answers. `log` must
+// outlive the client.
+std::unique_ptr<HttpClient> warnOnceWhenUnreachable(std::unique_ptr<HttpClient> inner, Log& log);
+
 }  // namespace engine

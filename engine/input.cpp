@@ -24,6 +24,11 @@ void Input::pointerUp(Vec2 p) {
     events_.push_back({PointerEvent::Type::Up, p});
 }
 
+void Input::secondaryClick(Vec2 p) {
+    pointer_ = p;
+    events_.push_back({PointerEvent::Type::Secondary, p});
+}
+
 void Input::touchDown(int id, Vec2 p) {
     raw_.push_back({id, p, p, true, false, false});
     if (pointerTouch_ < 0 && !pendingHeld_) {
@@ -54,7 +59,12 @@ void Input::touchUp(int id, Vec2 p) {
 }
 
 void Input::keyDown(std::string_view key) {
-    if (keys_.emplace(key).second) keysDown_.emplace_back(key);
+    if (!keys_.emplace(key).second) return;
+    keysDown_.emplace_back(key);
+    // The chord as well, as it was at the press: by the time a frame looks, a quick
+    // Alt+Enter may have let go of Alt already.
+    const bool alt = keys_.count("Left Alt") != 0 || keys_.count("Right Alt") != 0;
+    if (alt && key != "Left Alt" && key != "Right Alt") keysDown_.push_back("Alt+" + std::string(key));
 }
 
 void Input::keyUp(std::string_view key) {

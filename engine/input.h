@@ -26,7 +26,9 @@ struct Touch {
 };
 
 struct PointerEvent {
-    enum class Type { Down, Move, Up };
+    // Secondary: a click of the mouse's other button, which asks what a long press
+    // asks on a touch screen; it neither presses nor releases the pointer.
+    enum class Type { Down, Move, Up, Secondary };
     Type type;
     Vec2 position;
 };
@@ -37,9 +39,12 @@ public:
     void pointerDown(Vec2 p);
     void pointerMove(Vec2 p);
     void pointerUp(Vec2 p);
+    void secondaryClick(Vec2 p);
     void touchDown(int id, Vec2 p);
     void touchMove(int id, Vec2 p);
     void touchUp(int id, Vec2 p);
+    // A key that goes down while an Alt key is held also goes down as "Alt+" and its
+    // name ("Alt+Return"), for keyWentDown.
     void keyDown(std::string_view key);
     void keyUp(std::string_view key);
     void textInput(std::string_view utf8);

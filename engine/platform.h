@@ -70,6 +70,13 @@ public:
     virtual void setClipboardText(std::string_view text) { clipboard_ = std::string(text); }
     const std::string& clipboardText() const { return clipboard_; }
     virtual void keepScreenOn(bool on) { screenKeptOn_ = on; }
+    // The whole screen (a window without frame at the desktop's resolution) or a
+    // window. The base keeps the wish for tests; a window back end also makes it so.
+    virtual void setFullScreen(bool on) { fullScreen_ = on; }
+    // The picture the desktop shows for the game's window (its task bar, its switcher):
+    // RGBA with straight alpha. Nothing to show it on headless.
+    virtual void setIcon(const Image&) {}
+    bool fullScreen() const { return fullScreen_; }
     virtual void requestQuit() { quitRequested_ = true; }
     // False where the game cannot end itself (a browser page cannot close its tab), so
     // no control offers to.
@@ -90,6 +97,7 @@ private:
     bool pictureRequested_ = false;
     std::uint64_t picturesServed_ = 0;
     bool screenKeptOn_ = false;
+    bool fullScreen_ = false;
     bool canQuit_ = true;
     std::string clipboard_;
     std::vector<std::string> openedUrls_;

@@ -7,6 +7,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/text.h"
 
 namespace engine {
 
@@ -191,27 +192,10 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 // control character from the platform never reaches a name that is sent on.
 std::string sanitizeTyped(std::string_view in) {
     std::string out;
-    std::size_t i = 0;
-    while (i < in.size()) {
-        auto b0 = static_cast<unsigned char>(in[i]);
-        std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > in.size()) {
-            ++i;
-            continue;
-        }
-        std::uint32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1Fu) : len == 3 ? (b0 & 0x0Fu) : (b0 & 0x07u);
-        bool ok = true;
-        for (std::size_t k = 1; k < len; ++k) {
-            auto b = static_cast<unsigned char>(in[i + k]);
-            if (!isContinuation(b)) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (b & 0x3Fu);
-        }
-        static constexpr std::uint32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp < 0x20 ||
-            cp == 0x7F) {
+    for (std::size_t i = 0; i < in.size();) {
+        char32_t cp = 0;
+        const std::size_t len = text::decode(in, i, cp);
+        if (len == 0 || cp < 0x20 || cp == 0x7F) {
             ++i;
             continue;
         }
@@ -511,9 +495,105 @@ Color Button::currentTint() const {
     return pressed_ ? pressedColor : normalColor;
 }
 
-void Button::onPointerDown(const PointerEventData&) { pressed_ = true; }
+void Button::onPointerDown(const PointerEventData&) {
+    pressed_ = true;
+    clickCancelled_ = false;
+}
 void Button::onPointerUp(const PointerEventData&) { pressed_ = false; }
-void Button::onPointerClick(const PointerEventData&) { click(); }
+void Button::onPointerClick(const PointerEventData&) {
+    if (clickCancelled_) {
+        clickCancelled_ = false;
+        return;
+    }
+    click();
+}
+
+void Button::cancelClick() {
+    pressed_ = false;
+    clickCancelled_ = true;
+}
+
+// ---------------------------------------------------------------------------------
+// LongPress
+
+ZB_DESCRIBE(LongPress, Component) {
+    t.field("seconds", &LongPress::seconds).property("holding", &LongPress::holding).op("Fire", &LongPress::fire);
+}
+
+int LongPress::addListener(Ref<Component> owner, std::function<void()> fn) {
+    return listeners_.add(std::move(owner), std::move(fn));
+}
+
+void LongPress::fire() {
+    if (holding_)
+        if (Button* b = get<Button>()) b->cancelClick();
+    holding_ = false;
+    listeners_.invoke();
+}
+
+void LongPress::onPointerDown(const PointerEventData& e) {
+    holding_ = true;
+    heldFor_ = 0.0f;
+    pressedAt_ = e.position;
+}
+
+void LongPress::onPointerUp(const PointerEventData&) { holding_ = false; }
+
+void LongPress::onPointerSecondary(const PointerEventData&) { fire(); }
+
+void LongPress::onFrame() {
+    if (!holding_) return;
+    // A press that moved off its place (a drag, with or without a drag handler to take
+    // it) is someone moving the view, not holding this.
+    if (engine().ui().dragging() ||
+        (engine().input().pointerPosition() - pressedAt_).length() > engine().ui().dragThreshold) {
+        holding_ = false;
+        return;
+    }
+    // Steps run faster than real time at fast-forward; a press is held in real time.
+    heldFor_ += kFrameSeconds / static_cast<float>(std::max(1, engine().stepsPerFrame()));
+    if (heldFor_ >= seconds) fire();
+}
+
+// ---------------------------------------------------------------------------------
+// Slider
+
+ZB_DESCRIBE(Slider, Component) {
+    t.field("value", &Slider::value)
+        .field("fill", &Slider::fill)
+        .field("step", &Slider::step)
+        .op("SetValue", &Slider::setValue);
+}
+
+int Slider::addListener(Ref<Component> owner, std::function<void(float)> fn) {
+    return listeners_.add(std::move(owner), std::move(fn));
+}
+
+void Slider::setValue(float v) {
+    if (!std::isfinite(v)) return;
+    v = std::clamp(v, 0.0f, 1.0f);
+    if (step > 0.0f) v = std::clamp(std::round(v / step) * step, 0.0f, 1.0f);
+    const bool changed = v != value;
+    value = v;
+    show();
+    if (changed) listeners_.invoke(v);
+}
+
+void Slider::show() {
+    if (fill) fill->fillAmount = value;
+    if (knob) {
+        knob->anchorMin = {value, knob->anchorMin.y};
+        knob->anchorMax = {value, knob->anchorMax.y};
+    }
+}
+
+void Slider::follow(Vec2 screen) {
+    auto* rect = get<RectTransform>();
+    if (!rect) return;
+    const Rect r = rect->screenRect();
+    if (!(r.w > 0.0f)) return;
+    setValue((screen.x - r.x) / r.w);
+}
 
 // ---------------------------------------------------------------------------------
 // InputField
@@ -696,6 +776,7 @@ void UiSystem::processInput() {
             case PointerEvent::Type::Down: pointerDown(e.position); break;
             case PointerEvent::Type::Move: pointerMove(e.position); break;
             case PointerEvent::Type::Up: pointerUp(e.position, true); break;
+            case PointerEvent::Type::Secondary: secondaryClick(e.position); break;
         }
     }
     // The fields active when the pass begins; one made by a listener waits for the next frame.
@@ -754,6 +835,13 @@ void UiSystem::pointerDown(Vec2 p) {
 
     PointerEventData ev{p, p, {}};
     deliver<PointerHandler>(press_.get(), [&](PointerHandler& h) { h.onPointerDown(ev); });
+}
+
+void UiSystem::secondaryClick(Vec2 p) {
+    auto hits = raycastAll(p);
+    Object* target = handlerAbove<PointerHandler>(hits.empty() ? nullptr : hits.front());
+    PointerEventData ev{p, p, {}};
+    deliver<PointerHandler>(target, [&](PointerHandler& h) { h.onPointerSecondary(ev); });
 }
 
 void UiSystem::pointerMove(Vec2 p) {

@@ -272,6 +272,8 @@ public:
     virtual void onPointerUp(const PointerEventData&) {}
     // A down and an up on the same handler object, with no drag in between.
     virtual void onPointerClick(const PointerEventData&) {}
+    // A secondary click (the mouse's right button) on this handler object.
+    virtual void onPointerSecondary(const PointerEventData&) {}
 };
 
 class DragHandler {
@@ -310,6 +312,9 @@ public:
 
     // Runs the listeners when clickable; does nothing otherwise.
     void click();
+    // The press in progress ends without a click: something else (a long press) took
+    // it. The next press clicks again.
+    void cancelClick();
     // interactable, active, and every Group above allows interaction.
     bool clickable() const;
     bool pressed() const { return pressed_; }
@@ -324,6 +329,63 @@ private:
     void onDisable() override;
     Listeners<> listeners_;
     bool pressed_ = false;
+    bool clickCancelled_ = false;
+};
+
+// A second thing to do with a widget, beside its click: held down for `seconds` (a
+// phone's long press) or clicked with the mouse's right button. When it fires during a
+// press, a Button on the same object does not click at the release. A drag, a release
+// or the object going inactive ends the hold. Counts real time, so it holds the same
+// at any time scale.
+class LongPress final : public Component, public PointerHandler {
+    ZB_COMPONENT(LongPress)
+public:
+    float seconds = 0.5f;
+
+    int addListener(Ref<Component> owner, std::function<void()> fn);
+    // Runs the listeners (and cancels the press's click, if one is in progress).
+    void fire();
+    bool holding() const { return holding_; }
+
+    void onPointerDown(const PointerEventData&) override;
+    void onPointerUp(const PointerEventData&) override;
+    void onPointerSecondary(const PointerEventData&) override;
+
+private:
+    void onFrame() override;
+    void onDisable() override { holding_ = false; }
+    Listeners<> listeners_;
+    bool holding_ = false;
+    float heldFor_ = 0.0f;
+    Vec2 pressedAt_;
+};
+
+// A value from 0 to 1, set by a press or a drag along the widget's width (left is 0).
+// `fill`, an image filled horizontally, and `knob`, a child placed by its anchors,
+// show it. Listeners hear each change, with the new value.
+class Slider final : public Component, public PointerHandler, public DragHandler {
+    ZB_COMPONENT(Slider)
+public:
+    float value = 1.0f;
+    Ref<UiImage> fill;
+    Ref<RectTransform> knob;
+    // Snaps to steps of this size (0.05: twenty steps); 0 for none.
+    float step = 0.0f;
+
+    int addListener(Ref<Component> owner, std::function<void(float)> fn);
+    // Clamps (and snaps) the value, shows it, and tells the listeners when it changed.
+    void setValue(float v);
+    // Shows the value without telling anyone (after setting `value` from outside).
+    void show();
+
+    void onPointerDown(const PointerEventData& e) override { follow(e.position); }
+    void onBeginDrag(const PointerEventData& e) override { follow(e.position); }
+    void onDrag(const PointerEventData& e) override { follow(e.position); }
+
+private:
+    void onStart() override { show(); }
+    void follow(Vec2 screen);
+    Listeners<float> listeners_;
 };
 
 // A one-line text entry. A click on it focuses it, a press anywhere else unfocuses it.
@@ -458,6 +520,7 @@ private:
     void pointerDown(Vec2 p);
     void pointerMove(Vec2 p);
     void pointerUp(Vec2 p, bool deliverClick);
+    void secondaryClick(Vec2 p);
     void fieldCreated(InputField& field);
     void canvasCreated(Canvas& canvas);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "menu/audio_manager.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 
 namespace menu {
@@ -14,6 +16,10 @@ ZB_DESCRIBE(AudioManager, engine::Component) {
                })
         .field("soundKey", &AudioManager::soundKey)
         .field("musicKey", &AudioManager::musicKey)
+        .field("soundVolume", &AudioManager::soundVolume)
+        .field("musicVolume", &AudioManager::musicVolume)
+        .op("SetSoundVolume", &AudioManager::SetSoundVolume)
+        .op("SetMusicVolume", &AudioManager::SetMusicVolume)
         .op("Play", static_cast<void (AudioManager::*)(const std::string&)>(&AudioManager::Play))
         .op("Stop", static_cast<void (AudioManager::*)(const std::string&)>(&AudioManager::Stop))
         .op("StopAll", static_cast<void (AudioManager::*)()>(&AudioManager::Stop));
@@ -26,6 +32,9 @@ void AudioManager::onCreate() {
         engine::Settings& stored = engine().settings();
         if (stored.hasKey(kSoundOffKey)) soundKey = stored.getInt(kSoundOffKey) == 0;
         if (stored.hasKey(kMusicOffKey)) musicKey = stored.getInt(kMusicOffKey) == 0;
+        // A stored value out of range (an edited file) is taken as the nearest one.
+        if (stored.holdsInt(kSoundVolumeKey)) soundVolume = std::clamp(stored.getInt(kSoundVolumeKey), 0, 100);
+        if (stored.holdsInt(kMusicVolumeKey)) musicVolume = std::clamp(stored.getInt(kMusicVolumeKey), 0, 100);
     } else {
         // The doomed copy still finishes its set-up; it is gone at the end of the frame.
         scene().destroy(object());
@@ -38,6 +47,27 @@ void AudioManager::onCreate() {
         s.pitch = a.pitch;
         a.source = s;
     }
+    applyVolumes();
+}
+
+void AudioManager::applyVolumes() {
+    for (Audio& a : audios) {
+        if (!a.source) continue;
+        const int percent = a.clipName == "Music" ? musicVolume : soundVolume;
+        a.source->setVolume(a.Volume * static_cast<float>(percent) / 100.0f);
+    }
+}
+
+void AudioManager::SetSoundVolume(int percent) {
+    soundVolume = std::clamp(percent, 0, 100);
+    applyVolumes();
+    engine().settings().setInt(kSoundVolumeKey, soundVolume);
+}
+
+void AudioManager::SetMusicVolume(int percent) {
+    musicVolume = std::clamp(percent, 0, 100);
+    applyVolumes();
+    engine().settings().setInt(kMusicVolumeKey, musicVolume);
 }
 
 Audio* AudioManager::find(const std::string& name) {

@@ -5,7 +5,9 @@
 // brings one) destroys itself. Also holds the player's two switches, sound effects
 // and music. They are kept in the stored settings ("SoundOff", "MusicOff": 1 while
 // off), so a game muted once stays muted on the next launch; a store without them
-// (a first launch, or after a reset) leaves the scene's values, both on.
+// (a first launch, or after a reset) leaves the scene's values, both on. Beside the
+// switches, a volume for each (0 to 100, "SoundVolume" and "MusicVolume", 100 when
+// not stored) scales every entry's own Volume; the switches stay as they are.
 
 #include <memory>
 #include <string>
@@ -34,6 +36,8 @@ public:
     std::vector<Audio> audios;
     bool soundKey = true;
     bool musicKey = true;
+    int soundVolume = 100;  // percent, applied to every entry but "Music"
+    int musicVolume = 100;  // percent, applied to "Music"
 
     // Plays the first entry of that name from its start, if sound effects are on;
     // "Music" plays whatever the switch says (the callers honour musicKey).
@@ -47,9 +51,17 @@ public:
     static constexpr const char* kSoundOffKey = "SoundOff";
     static constexpr const char* kMusicOffKey = "MusicOff";
 
+    // Sets one volume (clamped to 0..100), applies it at once (to the music still
+    // playing too) and stores it.
+    void SetSoundVolume(int percent);
+    void SetMusicVolume(int percent);
+    static constexpr const char* kSoundVolumeKey = "SoundVolume";
+    static constexpr const char* kMusicVolumeKey = "MusicVolume";
+
 private:
     void onCreate() override;
     Audio* find(const std::string& name);
+    void applyVolumes();
 };
 
 }  // namespace menu

@@ -94,7 +94,7 @@ source_lines() {
       }' | sort -u
 }
 
-fetch_sources() {
+source_index() {
   mkdir -p "$APT/sources" "$APT/lists/partial" "$APT/cache/archives/partial"
   source_lines >"$APT/sources/debian-src.list"
   if [[ ! -s $APT/sources/debian-src.list ]]; then
@@ -103,16 +103,24 @@ fetch_sources() {
   fi
   cat "$APT/sources/debian-src.list"
   apt-get "${APT_OPTS[@]}" update
+}
+
+# fetch_source PACKAGE: its Debian source into $WORK/src/PACKAGE-src.
+fetch_source() {
+  local p=$1 dsc dir
   cd "$WORK/src"
-  local p dsc dir
-  for p in "${SOURCES[@]}"; do
-    # apt checks each file against the signed index before it is kept.
-    apt-get "${APT_OPTS[@]}" source --download-only "$p"
-    dsc=$(ls "${p}"_*.dsc | sort -V | tail -n 1)
-    dir=$p-src
-    rm -rf "$dir"
-    dpkg-source -x "$dsc" "$dir"  # with Debian's patches applied
-  done
+  # apt checks each file against the signed index before it is kept.
+  apt-get "${APT_OPTS[@]}" source --download-only "$p"
+  dsc=$(ls "${p}"_*.dsc | sort -V | tail -n 1)
+  dir=$p-src
+  rm -rf "$dir"
+  dpkg-source -x "$dsc" "$dir"  # with Debian's patches applied
+}
+
+fetch_sources() {
+  source_index
+  local p
+  for p in "${SOURCES[@]}"; do fetch_source "$p"; done
 }
 
 src() { echo "$WORK/src/$1-src"; }
@@ -216,6 +224,32 @@ Cflags: -I\${includedir}
 EOF
 }
 
+# utf8proc: the one reading of UTF-8 and upper-casing, which the desktop build takes
+# from Debian's libutf8proc; its one C file compiled for the browser. Fetched on its
+# own, so a tree built before it needs only this step.
+build_utf8proc() {
+  [[ -s $APT/sources/debian-src.list && -d $APT/lists/partial ]] || source_index
+  fetch_source utf8proc
+  local source out=$WORK/build/utf8proc
+  source=$(src utf8proc)
+  rm -rf "$out" && mkdir -p "$out" "$PREFIX/include" "$PREFIX/lib/pkgconfig"
+  emcc -O2 -DUTF8PROC_STATIC -I"$source" -c "$source/utf8proc.c" -o "$out/utf8proc.o"
+  rm -f "$PREFIX/lib/libutf8proc.a"
+  emar rcs "$PREFIX/lib/libutf8proc.a" "$out/utf8proc.o"
+  cp "$source/utf8proc.h" "$PREFIX/include/"
+  cat >"$PREFIX/lib/pkgconfig/libutf8proc.pc" <<EOF
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: libutf8proc
+Description: UTF-8 processing (browser build)
+Version: 2.8.0
+Libs: -L\${libdir} -lutf8proc
+Cflags: -I\${includedir} -DUTF8PROC_STATIC
+EOF
+}
+
 step sources "${SOURCES[*]}" fetch_sources
 step sdl2 1 build_sdl2
 step freetype 1 build_freetype
@@ -226,3 +260,4 @@ step box2d 1 build_box2d
 step json 1 build_json
 step cli11 1 build_cli11
 step stb 1 build_stb
+step utf8proc 1 build_utf8proc

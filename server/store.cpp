@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "server/store.h"
 
+#include "engine/text.h"
+
 #include <sqlite3.h>
 
 #include <charconv>
@@ -15,33 +17,13 @@ using nlohmann::ordered_json;
 
 // ---- keys -----------------------------------------------------------------------------
 
-namespace {
-
-// Length of the UTF-8 sequence starting at s[i], 0 when it is not a valid one.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc >> 6) != 0x2) return 0;
-        cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static constexpr std::uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
-}  // namespace
-
 bool validText(std::string_view text, std::size_t maxBytes) {
     if (text.empty() || text.size() > maxBytes) return false;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7F) return false;
-        std::size_t n = utf8Length(text, i);
+        char32_t cp = 0;
+        const std::size_t n = engine::text::decode(text, i, cp);
         if (n == 0) return false;
         i += n;
     }

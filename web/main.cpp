@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "app/options.h"
 #include "engine/script.h"
+#include "engine/version.h"
 
 // clang-format off
 // Defined by the page (page.js); each tells it where the game stands.
@@ -24,6 +25,7 @@ EM_JS(void, zb_page_running, (), { Module.zbPage.running(); });
 EM_JS(void, zb_page_failed, (const char* why), { Module.zbPage.failed(UTF8ToString(why)); });
 EM_JS(void, zb_page_finished, (int code), { Module.zbPage.finished(code); });
 EM_JS(void, zb_page_first_frame, (), { Module.zbPage.firstFrame(); });
+EM_JS(void, zb_page_version, (const char* version), { Module.zbPage.version(UTF8ToString(version)); });
 // clang-format on
 
 namespace {
@@ -87,6 +89,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zb_inspect(const char* lines) {
 }
 
 int main(int argc, char** argv) {
+    zb_page_version(engine::buildVersion());
     app::AppOptions options;
     app::ParseOutcome parsed = app::parseCommandLine(argc, argv, options);
     if (!parsed.proceed) {

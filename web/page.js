@@ -330,5 +330,6 @@ Module.zbPage = (function () {
     failed(why) { if (page.failed) page.failed(why); },
     finished(code) { if (page.finished) page.finished(code); },
     firstFrame() { if (page.firstFrame) page.firstFrame(); },
+    version(v) { if (page.version) page.version(v); },
   };
 })();

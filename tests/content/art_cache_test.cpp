@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Header offsets (magic 8, format 4, spare 4, key 8, payload size 8, checksum 8).
-constexpr std::size_t kFormatAt = 8, kSizeAt = 24, kSumAt = 32, kHeader = 40;
+// Header offsets (magic 8, format 4, compressed size 4, key 8, payload size 8, checksum 8).
+constexpr std::size_t kFormatAt = 8, kPackedAt = 12, kSizeAt = 24, kSumAt = 32, kHeader = 40;
 
 art::Made smallSet() {
     art::Made m;
@@ -79,14 +79,9 @@ void put64(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t v) {
     for (int i = 0; i < 8; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// After an edit inside the payload: the checksum made right again, so only the
-// checks on the contents themselves can refuse it.
-void resum(std::vector<std::uint8_t>& bytes, std::uint64_t key) {
-    put64(bytes, kSumAt, art::checksum(bytes.data() + kHeader, bytes.size() - kHeader, key));
-}
-
-// Where the first picture's width is: after its count (4) and its name (4 + 4 bytes).
-constexpr std::size_t kFirstWidthAt = kHeader + 4 + 4 + 4;
+// Where the first picture's width is in the payload: after the count (4) and its name
+// (4 + 4 bytes).
+constexpr std::size_t kFirstWidthAt = 4 + 4 + 4;
 
 class ArtCacheFiles : public ::testing::Test {
 protected:
@@ -141,6 +136,18 @@ TEST(ArtCacheFormat, ChecksumSeesEveryByteAndTheSeed) {
     }
 }
 
+TEST(ArtCacheFormat, IsCompressed) {
+    // Flat colour, as most of the game's pictures are, packs to a small part of itself.
+    art::Made flat;
+    art::Picture p;
+    p.name = "ground";
+    p.bitmap.width = p.bitmap.height = 256;
+    p.bitmap.rgba.assign(256 * 256 * 4, 90);
+    flat.pictures.push_back(p);
+    const std::vector<std::uint8_t> bytes = art::encode(flat, 7);
+    EXPECT_LT(bytes.size(), art::encodePayload(flat).size() / 20);
+}
+
 TEST(ArtCacheFormat, RefusesDamagedOrStaleBytes) {
     const std::uint64_t key = art::artKey();
     const std::vector<std::uint8_t> good = art::encode(smallSet(), key);
@@ -149,52 +156,68 @@ TEST(ArtCacheFormat, RefusesDamagedOrStaleBytes) {
         std::function<void(std::vector<std::uint8_t>&)> edit;
         art::CacheState expected;
     };
-    const Case cases[] = {
+    // The file as it lies on the disk: cut, run on, flipped, or its header changed.
+    const Case onDisk[] = {
         {"empty", [](auto& b) { b.clear(); }, art::CacheState::Damaged},
         {"header only", [](auto& b) { b.resize(kHeader); }, art::CacheState::Damaged},
-        {"cut in the pixels", [](auto& b) { b.resize(kFirstWidthAt + 40); }, art::CacheState::Damaged},
+        {"cut in the frame", [](auto& b) { b.resize(kHeader + 12); }, art::CacheState::Damaged},
         {"one byte short", [](auto& b) { b.pop_back(); }, art::CacheState::Damaged},
         {"a byte run on", [](auto& b) { b.push_back(0); }, art::CacheState::Damaged},
+        {"a byte run on, counted in the header",
+         [](auto& b) {
+             b.push_back(0);
+             ++b[kPackedAt];
+         },
+         art::CacheState::Damaged},
         {"other magic", [](auto& b) { b[0] = 'X'; }, art::CacheState::Damaged},
-        {"a pixel flipped", [](auto& b) { b[b.size() - 30] ^= 1; }, art::CacheState::Damaged},
+        {"a compressed byte flipped", [](auto& b) { b[b.size() - 10] ^= 0x5a; }, art::CacheState::Damaged},
         {"checksum flipped", [](auto& b) { b[kSumAt] ^= 1; }, art::CacheState::Damaged},
+        {"payload size one too many", [](auto& b) { ++b[kSizeAt]; }, art::CacheState::Damaged},
+        {"payload size one too few", [](auto& b) { --b[kSizeAt]; }, art::CacheState::Damaged},
         {"another art version", [key](auto& b) { put64(b, 16, key ^ 1); }, art::CacheState::Stale},
         {"another format", [](auto& b) { b[kFormatAt] ^= 0x7f; }, art::CacheState::Stale},
         {"payload size beyond any bound", [](auto& b) { put64(b, kSizeAt, ~0ull); }, art::CacheState::Damaged},
-        // The checksum made right: only the bounds on the contents stand in the way.
-        {"zero width", [key](auto& b) { b[kFirstWidthAt] = 0; resum(b, key); }, art::CacheState::Damaged},
+    };
+    // The payload edited, then framed with its checksum right: only the bounds on the
+    // contents themselves stand in the way.
+    const Case inThePayload[] = {
+        {"zero width", [](auto& b) { b[kFirstWidthAt] = 0; }, art::CacheState::Damaged},
         {"width past the pixels there are",
-         [key](auto& b) {
+         [](auto& b) {
              b[kFirstWidthAt] = 0xff;
              b[kFirstWidthAt + 1] = 0x1f;
-             resum(b, key);
          },
          art::CacheState::Damaged},
-        {"negative height", [key](auto& b) { b[kFirstWidthAt + 7] = 0x80; resum(b, key); }, art::CacheState::Damaged},
-        {"a name without end", [key](auto& b) { b[kHeader + 4 + 3] = 0x7f; resum(b, key); }, art::CacheState::Damaged},
-        {"picture count in the millions",
-         [key](auto& b) {
-             b[kHeader + 2] = 0x10;
-             resum(b, key);
-         },
-         art::CacheState::Damaged},
+        {"negative height", [](auto& b) { b[kFirstWidthAt + 7] = 0x80; }, art::CacheState::Damaged},
+        {"a name without end", [](auto& b) { b[4 + 3] = 0x7f; }, art::CacheState::Damaged},
+        {"picture count in the millions", [](auto& b) { b[2] = 0x10; }, art::CacheState::Damaged},
         {"scale not a number",
-         [key](auto& b) {
+         [](auto& b) {
              for (std::size_t i = 0; i < 4; ++i) b[kFirstWidthAt + 8 + i] = 0xff;
-             resum(b, key);
          },
          art::CacheState::Damaged},
+        {"bytes after the last sound", [](auto& b) { b.push_back(0); }, art::CacheState::Damaged},
+        {"cut in the pixels", [](auto& b) { b.resize(kFirstWidthAt + 40); }, art::CacheState::Damaged},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<std::uint8_t> bytes = good;
-        c.edit(bytes);
+    auto expectRefused = [key](const std::vector<std::uint8_t>& bytes, art::CacheState expected) {
         art::Made out;
         out.pictures.resize(1);  // whatever was there goes
         std::string why;
-        EXPECT_EQ(art::decode(bytes.data(), bytes.size(), key, out, why), c.expected);
+        EXPECT_EQ(art::decode(bytes.data(), bytes.size(), key, out, why), expected);
         EXPECT_FALSE(why.empty());
         EXPECT_TRUE(out.pictures.empty() && out.sounds.empty());
+    };
+    for (const Case& c : onDisk) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = good;
+        c.edit(bytes);
+        expectRefused(bytes, c.expected);
+    }
+    for (const Case& c : inThePayload) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> payload = art::encodePayload(smallSet());
+        c.edit(payload);
+        expectRefused(art::frame(payload, key), c.expected);
     }
 }
 
@@ -262,7 +285,7 @@ TEST_F(ArtCacheFiles, WritingIntoAFileInsteadOfAFolderFailsWithAReason) {
 // The real pictures and sounds: a damaged cache is painted over, the painted set written,
 // and the next start reads back exactly what painting gives, pixel for pixel.
 TEST_F(ArtCacheFiles, ACachedStartGivesWhatPaintingGives) {
-    writeBytes({'Z', 'B', 'A', 'R', 'T', 'C', 'C', 0x1a, 1, 0, 0, 0});
+    writeBytes({'Z', 'B', 'A', 'R', 'T', 'C', 'C', 0x1a, 2, 0, 0, 0});
     art::CacheState state = art::CacheState::Loaded;
     std::string why;
     const art::Made painted = art::loadOrMake(file, key, state, why);

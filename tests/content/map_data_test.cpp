@@ -175,14 +175,17 @@ TEST(GameDataTest, FoundBesideTheProgramOrUnderItsInstallPrefix) {
             } catch (const DataError& e) {
                 const std::string what = e.what();
                 EXPECT_NE(what.find((root / "bin" / "data").string()), std::string::npos) << what;
-                EXPECT_NE(what.find((root / "share" / "zamborel").string()), std::string::npos) << what;
+                EXPECT_NE(what.find((root / "bin" / content::dataFromProgram()).lexically_normal().string()),
+                          std::string::npos)
+                    << what;
                 EXPECT_NE(what.find("--game-data"), std::string::npos) << what;
                 throw;
             }
         },
         DataError);
-    makeData(root / "share" / "zamborel");
-    EXPECT_EQ(content::locateGameData((root / "bin").string()), (root / "share" / "zamborel").string());
+    const fs::path installed = (root / "bin" / content::dataFromProgram()).lexically_normal();
+    makeData(installed);
+    EXPECT_EQ(content::locateGameData((root / "bin").string()), installed.string());
     makeData(root / "bin" / "data");
     EXPECT_EQ(content::locateGameData((root / "bin").string()), (root / "bin" / "data").string());
     fs::remove_all(root);

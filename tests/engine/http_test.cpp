@@ -3,6 +3,7 @@
 // frame, failures carry their status, the limits hold, and a slow service never holds
 // up a frame.
 #include "engine/http.h"
+#include "engine/log.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,38 @@ TEST(Http, NoAnswerIsAFailureWithStatusZero) {
         EXPECT_FALSE(r->answer.error.empty());
         EXPECT_TRUE(r->answer.body.empty());
     }
+}
+
+// A service that does not answer is said once a run, by its address alone; one that
+// answers, even with an error status, is not "unreachable".
+TEST(Http, AnUnreachableServiceIsOneWarningARun) {
+    Loopback server([](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+    Log log;
+    log.setEcho(false);
+    auto http = warnOnceWhenUnreachable(makeCurlHttpClient(), log);
+    auto warnings = [&log] {
+        std::vector<std::string> out;
+        for (const LogLine& l : log.history())
+            if (l.level == LogLevel::Warning) out.push_back(l.text);
+        return out;
+    };
+    Received answered;
+    http->send(httpGet(server.url("/x.json?auth=s3cret")), into(answered));
+    ASSERT_TRUE(pumpUntil(*http, answered.done));
+    EXPECT_EQ(answered.answer.status, 503);
+    EXPECT_TRUE(warnings().empty());
+
+    const std::string closed = "http://user:pw@127.0.0.1:" + std::to_string(zbtest::closedPort());
+    for (int i = 0; i < 3; ++i) {
+        Received refused;
+        http->send(httpGet(closed + "/scores.json?auth=s3cret"), into(refused));
+        ASSERT_TRUE(pumpUntil(*http, refused.done));
+        EXPECT_EQ(refused.answer.status, 0);  // the handler still hears the failure
+    }
+    const auto said = warnings();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("cannot reach http://127.0.0.1:"), std::string::npos) << said[0];
+    for (const char* hidden : {"s3cret", "pw", "scores.json"}) EXPECT_EQ(said[0].find(hidden), std::string::npos) << said[0];
 }
 
 TEST(Http, AnswersOverTheSizeCapFail) {

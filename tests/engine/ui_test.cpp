@@ -5,6 +5,7 @@
 // the vertical layout.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -759,6 +760,133 @@ TEST(WorldCanvasTest, RectFollowsItsObjectThroughTheCamera) {
     EXPECT_NEAR(r.centre().y, 360.0f - 1 * 80.0f, 1e-3f);
     unit.transform().setPosition({-1, 0, 0});
     EXPECT_NEAR(fill.get<engine::RectTransform>()->screenRect().centre().x, 640.0f - 80.0f, 1e-3f);
+}
+
+// ---------------------------------------------------------------------------------
+// Long press, right click and the slider
+
+class LongPressTest : public UiTest {
+protected:
+    LongPressTest() {
+        Button& b = button("Sound", {100, 100, 100, 100});
+        press = &b.object().add<LongPress>();
+        press->addListener(nullptr, [this] { ++opened; });
+    }
+    void down() { engine.input().pointerDown({150, 150}); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.frame();
+    }
+    void release() {
+        engine.input().pointerUp({150, 150});
+        engine.frame();
+    }
+    LongPress* press = nullptr;
+    int opened = 0;
+};
+
+TEST_F(LongPressTest, AShortPressOnlyClicks) {
+    down();
+    frames(10);
+    release();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(clicks, std::vector<std::string>{"Sound"});
+}
+
+TEST_F(LongPressTest, HeldHalfASecondFiresOnceAndTheReleaseDoesNotClick) {
+    down();
+    frames(29);
+    EXPECT_EQ(opened, 0);
+    frames(2);  // 31 frames down: past 0.5 s
+    EXPECT_EQ(opened, 1);
+    frames(60);
+    release();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(clicks.empty());
+    // The next plain press clicks again.
+    tap({150, 150});
+    EXPECT_EQ(clicks, std::vector<std::string>{"Sound"});
+}
+
+TEST_F(LongPressTest, ADragIsNoHold) {
+    engine.input().pointerDown({150, 150});
+    engine.frame();
+    engine.input().pointerMove({300, 150});
+    for (int i = 0; i < 60; ++i) engine.frame();
+    engine.input().pointerUp({300, 150});
+    engine.frame();
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(LongPressTest, ARightClickFiresWithoutPressingOrClicking) {
+    engine.input().secondaryClick({150, 150});
+    engine.frame();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_FALSE(engine.input().pointerHeld());
+    // Off the widget it reaches nothing.
+    engine.input().secondaryClick({600, 600});
+    engine.frame();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(UiTest, ARightClickGoesToTheTopmostHandlerOnly) {
+    Object& back = box("back", {0, 0, 1280, 720});
+    Object& front = box("front", {100, 100, 100, 100});
+    struct Secondary final : public Component, public PointerHandler {
+        int* count = nullptr;
+        void onPointerSecondary(const PointerEventData&) override { ++*count; }
+    };
+    int backCount = 0, frontCount = 0;
+    back.add<Secondary>().count = &backCount;
+    front.add<Secondary>().count = &frontCount;
+    engine.input().secondaryClick({150, 150});
+    engine.frame();
+    EXPECT_EQ(frontCount, 1);
+    EXPECT_EQ(backCount, 0);
+}
+
+class SliderTest : public UiTest {
+protected:
+    SliderTest() {
+        Object& track = box("Track", {100, 100, 400, 40});
+        Object& level = box("Fill", {100, 100, 400, 40}, &track);
+        slider = &track.add<Slider>();
+        slider->fill = *level.get<UiImage>();
+        slider->addListener(nullptr, [this](float v) { heard.push_back(v); });
+        engine.frame();
+    }
+    Slider* slider = nullptr;
+    std::vector<float> heard;
+};
+
+TEST_F(SliderTest, APressSetsTheValueWhereItLandsAndTheFillShowsIt) {
+    tap({200, 120});  // a quarter along
+    EXPECT_FLOAT_EQ(slider->value, 0.25f);
+    EXPECT_FLOAT_EQ(slider->fill->fillAmount, 0.25f);
+    EXPECT_EQ(heard, std::vector<float>{0.25f});
+}
+
+TEST_F(SliderTest, ADragFollowsThePointerAndStopsAtTheEnds) {
+    engine.input().pointerDown({300, 120});
+    engine.frame();
+    engine.input().pointerMove({900, 120});  // far past the right end
+    engine.frame();
+    EXPECT_FLOAT_EQ(slider->value, 1.0f);
+    engine.input().pointerMove({0, 120});  // past the left end
+    engine.input().pointerUp({0, 120});
+    engine.frame();
+    EXPECT_FLOAT_EQ(slider->value, 0.0f);
+    EXPECT_EQ(heard, (std::vector<float>{0.5f, 1.0f, 0.0f}));
+}
+
+TEST_F(SliderTest, StepsSnapAndAnUnchangedValueTellsNoOne) {
+    slider->step = 0.05f;
+    slider->setValue(0.33f);
+    EXPECT_NEAR(slider->value, 0.35f, 1e-6f);
+    slider->setValue(0.34f);  // snaps to the same step
+    slider->setValue(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_NEAR(slider->value, 0.35f, 1e-6f);
+    EXPECT_EQ(heard.size(), 1u);
 }
 
 }  // namespace

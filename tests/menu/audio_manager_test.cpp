@@ -141,3 +141,61 @@ TEST(AudioSwitches, AreKeptAcrossLaunchesUntilTheStoreIsWiped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The voice of `clipName` on the test engine's recording device; nullptr when silent.
+const engine::RecordingAudioDevice::Voice* voice(Engine& e, const std::string& clipName) {
+    auto* device = dynamic_cast<engine::RecordingAudioDevice*>(&e.audio());
+    if (!device) return nullptr;
+    for (auto& [id, v] : device->voices())
+        if (v.clip == clipName) return &v;
+    return nullptr;
+}
+
+// The volumes scale each entry's own level, reach the music while it plays, leave the
+// switches alone, and are kept for the next launch; a stored value out of range (an
+// edited file) is taken as the nearest one.
+TEST(AudioVolumes, ScaleEveryEntryAtOnceAndAreKeptAcrossLaunches) {
+    zbtest::TempFolder folder;
+    engine::EngineOptions options = quiet();
+    options.settingsFile = folder.file("settings.json");
+    auto launch = [&](const std::function<void(Engine&, AudioManager&)>& play) {
+        Engine e(options);
+        registerMenu(e, {{"Music", "music"}, {"Explosion", "boom"}});
+        e.loadSceneNow("Menu");
+        play(e, *AudioManager::instance);
+    };
+    launch([](Engine& e, AudioManager& am) {
+        EXPECT_EQ(am.soundVolume, 100);
+        EXPECT_EQ(am.musicVolume, 100);
+        am.Play("Music");
+        ASSERT_NE(voice(e, "music"), nullptr);
+        EXPECT_FLOAT_EQ(voice(e, "music")->volume, 0.5f);
+        am.SetMusicVolume(40);
+        EXPECT_FLOAT_EQ(voice(e, "music")->volume, 0.2f);  // the entry's 0.5 at 40 %
+        am.SetSoundVolume(250);                             // clamped
+        EXPECT_EQ(am.soundVolume, 100);
+        am.SetSoundVolume(10);
+        am.Play("Explosion");
+        ASSERT_NE(voice(e, "boom"), nullptr);
+        EXPECT_FLOAT_EQ(voice(e, "boom")->volume, 0.05f);
+        EXPECT_FLOAT_EQ(voice(e, "music")->volume, 0.2f);  // the music keeps its own
+        EXPECT_TRUE(am.soundKey);
+        EXPECT_TRUE(am.musicKey);
+    });
+    launch([](Engine& e, AudioManager& am) {
+        EXPECT_EQ(am.soundVolume, 10);
+        EXPECT_EQ(am.musicVolume, 40);
+        am.Play("Music");
+        EXPECT_FLOAT_EQ(voice(e, "music")->volume, 0.2f);
+        e.settings().setInt(AudioManager::kMusicVolumeKey, -7);
+        e.settings().setString(AudioManager::kSoundVolumeKey, "alto");
+    });
+    launch([](Engine&, AudioManager& am) {
+        EXPECT_EQ(am.musicVolume, 0);
+        EXPECT_EQ(am.soundVolume, 100);
+    });
+}
+
+}  // namespace

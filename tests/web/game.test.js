@@ -45,6 +45,9 @@ test('the page loads and draws the menu', async () => {
     const { png } = await player.screenshot('menu');
     const colours = await player.colours(png);
     assert.ok(colours > 200, 'the canvas shows only ' + colours + ' colours');
+    // The page says which build it is, as --version does on the desktop.
+    const version = await player.page.evaluate(() => window.zbVersion);
+    assert.match(String(version), /^\d+\.\d+\.\d+/);
   });
 });
 

@@ -115,6 +115,32 @@ public:
         if (SDL_SetClipboardText(t.c_str()) != 0) log_.warning(std::string("cannot copy to the clipboard: ") + SDL_GetError());
     }
 
+    void setFullScreen(bool on) override {
+        // The desktop's own resolution, not a mode change: quick to toggle, and the
+        // canvas scales to whatever size the window takes.
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            log_.warning(std::string("cannot ") + (on ? "enter" : "leave") + " full screen: " + SDL_GetError());
+            return;
+        }
+        Platform::setFullScreen(on);
+        updateScreenSize();
+    }
+
+    void setIcon(const Image& icon) override {
+        if (icon.width <= 0 || icon.height <= 0 ||
+            icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4)
+            return;
+        // SDL copies the pixels: the surface only lends them for the call.
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width,
+                                                                  icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) {
+            log_.warning(std::string("no window icon: ") + SDL_GetError());
+            return;
+        }
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
+    }
+
     void keepScreenOn(bool on) override {
         Platform::keepScreenOn(on);
         if (on) SDL_DisableScreenSaver();
@@ -164,6 +190,9 @@ private:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
                 input.pointerUp(pixels(e.button.x, e.button.y));
+            // What a long press is on a touch screen, a right click is with a mouse.
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_RIGHT)
+                input.secondaryClick(pixels(e.button.x, e.button.y));
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID) input.pointerMove(pixels(e.motion.x, e.motion.y));
