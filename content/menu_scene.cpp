@@ -324,7 +324,7 @@ private:
         menu::AudioManager* audio = menu::AudioManager::instance.get();
         if (!audio || !slider) return;
         music = forMusic;
-        if (heading) heading->text = forMusic ? "VOLUME DA MÚSICA" : "VOLUME DO SOM";
+        if (heading) heading->text = std::string(tr(forMusic ? Tx::VolumeMusicTitle : Tx::VolumeSoundTitle));
         slider->value = static_cast<float>(forMusic ? audio->musicVolume : audio->soundVolume) / 100.0f;
         slider->show();
         showPercent();
@@ -558,7 +558,7 @@ void buildMenu(Engine& e, const MenuOptions& options) {
     {
         Object* panel = nullptr;
         Text* heading = nullptr;
-        Object& volumeRoot = dialog(content, "VolumePanel", 640, 330, "VOLUME DO SOM", panel, heading);
+        Object& volumeRoot = dialog(content, "VolumePanel", 640, 330, std::string(tr(Tx::VolumeSoundTitle)), panel, heading);
         Button& close = ui::button(*panel, "Close", at(1, 1, -12, -12, kTouch, kTouch), "ui_round_button");
         ui::icon(close.object(), "Icon", "icon_close", 52);
         // The track is as tall as a finger, so a tap anywhere along it sets the volume;
@@ -575,7 +575,7 @@ void buildMenu(Engine& e, const MenuOptions& options) {
         Text& value =
             ui::label(*panel, "Value", at(0.5f, 0.5f, 250, -14, 120, kTouch), "100%", 34, TextAlign::MiddleLeft);
         value.wrap = false;
-        ui::label(*panel, "Hint", at(0.5f, 0, 0, 34, 560, 36), "Arraste ou toque na barra.", 22,
+        ui::label(*panel, "Hint", at(0.5f, 0, 0, 34, 560, 36), std::string(tr(Tx::VolumeHint)), 22,
                   TextAlign::MiddleCenter, false, kSoft)
             .wrap = false;
         auto& slider = track.object().add<Slider>();

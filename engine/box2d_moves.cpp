@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/box2d_moves.h"
 
 #include <box2d/box2d.h>

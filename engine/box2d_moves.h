@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the engine moves a kinematic body on Box2D: the one place it is written, used by
 // the physics world and by the bench that measures Box2D doing the game's physics

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every word a player reads, by key, in one table per language. The game's scenes and
 // the engine's own screens (sharing, adverts) take their words from here and spell
@@ -53,6 +54,9 @@ enum class Tx : int {
     ResetText,
     ResetCancel,
     ResetConfirm,
+    VolumeSoundTitle,
+    VolumeMusicTitle,
+    VolumeHint,
     TipSecondMap,
     TipBazuca,
     TipFumaca,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's words in European Portuguese, speaking to the player as "tu".
 #include "engine/texts.h"
 
@@ -37,6 +38,9 @@ constexpr TextTable kPortuguese{{
      "Os recordes, as medalhas, o mapa desbloqueado e as opções de som voltam ao início. Não há volta atrás."},
     {Tx::ResetCancel, "CANCELAR"},
     {Tx::ResetConfirm, "APAGAR"},
+    {Tx::VolumeSoundTitle, "VOLUME DO SOM"},
+    {Tx::VolumeMusicTitle, "VOLUME DA MÚSICA"},
+    {Tx::VolumeHint, "Arrasta ou toca na barra."},
     {Tx::TipSecondMap, "Completa {} e abre o segundo mapa: mais estradas, mais inimigos."},
     {Tx::TipBazuca, "Lenta, mas arrasa os blindados. Já está na barra de armas."},
     {Tx::TipFumaca, "Deixa os soldados parados no meio da estrada."},

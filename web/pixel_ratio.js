@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The canvas is drawn at no more than two pixels per CSS pixel, and no more pixels in
 // all than a full-HD screen has, then scaled up by the browser. A phone of three
 // pixels per point would otherwise draw 2.25 times the pixels of one of two, for a

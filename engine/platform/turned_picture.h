@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A picture turned and scaled on the CPU once, so that drawing it is a plain copy of
 // whole pixels: a rasterizer pays for a turned quad at every pixel of every frame

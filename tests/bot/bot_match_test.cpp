@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole matches played by the bot through the pointer on the real maps: what a player
 // who plays on after a game over can count on.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of texts: every key has a text, values go where the text says, and the
 // words keep to one language and one form of address.
 #include <gtest/gtest.h>
