@@ -561,6 +561,7 @@ void LongPress::onFrame() {
 ZB_DESCRIBE(Slider, Component) {
     t.field("value", &Slider::value)
         .field("fill", &Slider::fill)
+        .field("knob", &Slider::knob)
         .field("step", &Slider::step)
         .op("SetValue", &Slider::setValue);
 }

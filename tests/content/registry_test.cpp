@@ -93,6 +93,8 @@ const std::vector<Described>& everyType() {
         ZB_TYPE(Text),
         ZB_TYPE(Button),
         ZB_TYPE(InputField),
+        ZB_TYPE(LongPress),
+        ZB_TYPE(Slider),
         ZB_TYPE(Group),
         ZB_TYPE(HitTester),
         ZB_TYPE(Cover),
