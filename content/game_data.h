@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The game's data as one read-only set: the weapons and every battle map, read and
 // checked in full from one data folder. An engine is handed a set when its content is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the game declares once and every engine keeps a copy of its own: the component
 // a static `instance` names, the listeners of a static event, a cache of the content.

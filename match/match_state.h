@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The state of one match that everything on the field moves: money, round, enemy
 // class, lives and score, the map the match is played on, and the battle's shared

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two matches in one process. Two runs of the program (two App, each with its engine)
 // made side by side and stepped in turns, frame for frame, must report exactly what the
 // program reports for each of them alone in a process of its own. Whatever one match

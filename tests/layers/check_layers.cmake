@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The folders' layers, read from the sources: which folder includes which. Fails when
 # the graph between folders has a cycle, when a folder includes one it must stay
 # below, or when the game's folders reach a component or a field by its name instead

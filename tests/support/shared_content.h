@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The content every test engine is installed with: the game's data and its art, read
 // and made once per test program and handed to each engine it starts (both are
