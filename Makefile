@@ -49,6 +49,8 @@ play: release
 # overflow); the readers of outside input also carry the fuzzer's coverage, and their
 # fuzz targets link libFuzzer.
 sanitize-tree: setup
+	@if [ -f $(SANITIZE)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang' $(SANITIZE)/CMakeCache.txt; then \
+	  echo "$(SANITIZE) was built by another compiler: built anew by clang"; rm -rf $(SANITIZE); fi
 	@cmake -S . -B $(SANITIZE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 	  -DZB_SANITIZE=ON -DZB_FUZZ=ON -DZB_BUILD_BENCH=OFF -DZB_WEB_PAGE=$(CURDIR)/build/web $(DEB_LAYOUT) $(LAUNCHER) >/dev/null
 
