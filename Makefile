@@ -15,47 +15,61 @@
 #   make fuzz [FUZZ_SECONDS=600] [FUZZ_AT_ONCE=2]   every fuzz target, long
 JOBS ?= $(shell nproc)
 RELEASE := build/release
+# The sanitized tests and the fuzz targets: one clang tree, each object built once.
 SANITIZE := build/sanitize
 DEB_LAYOUT := -DZB_GAMES_LAYOUT=ON -DCMAKE_INSTALL_PREFIX=/usr
-FUZZ := build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_AT_ONCE ?= 2
 
 PREFIX ?= /usr/local
 
-.PHONY: play test setup release sanitize deb fuzz-build fuzz bench web web-page web-test bench-web bench-web-start bench-start install clean
+# A compiler cache outside the tree (ccache's own folder) makes a second build of the
+# same sources, in this checkout or a fresh clone anywhere, mostly a copy. Paths are
+# kept relative to the checkout so that two clones share their entries.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+ifneq ($(CCACHE),)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+LAUNCHER := -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE)
+endif
+
+.PHONY: play test setup release sanitize sanitize-tree deb fuzz-build fuzz bench web web-page web-test bench-web bench-web-start bench-start install clean
 
 setup:
 	@bash scripts/setup-deps.sh
 
 release: setup
-	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZB_BUILD_TESTS=OFF >/dev/null
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZB_BUILD_TESTS=OFF $(LAUNCHER) >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
 play: release
 	./$(RELEASE)/zamborel $(ARGS)
 
-sanitize: setup
-	@cmake -S . -B $(SANITIZE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZB_SANITIZE=ON -DZB_BUILD_BENCH=OFF \
-	  -DZB_WEB_PAGE=$(CURDIR)/build/web $(DEB_LAYOUT) >/dev/null
+# Built by clang with ASan and UBSan (clang's "undefined" includes float-to-int
+# overflow); the readers of outside input also carry the fuzzer's coverage, and their
+# fuzz targets link libFuzzer.
+sanitize-tree: setup
+	@if [ -f $(SANITIZE)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang' $(SANITIZE)/CMakeCache.txt; then \
+	  echo "$(SANITIZE) was built by another compiler: built anew by clang"; rm -rf $(SANITIZE); fi
+	@cmake -S . -B $(SANITIZE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  -DZB_SANITIZE=ON -DZB_FUZZ=ON -DZB_BUILD_BENCH=OFF -DZB_WEB_PAGE=$(CURDIR)/build/web $(DEB_LAYOUT) $(LAUNCHER) >/dev/null
+
+sanitize: sanitize-tree
 	@cmake --build $(SANITIZE) -j $(JOBS)
 
-# The readers' fuzz targets, built by clang with ASan, UBSan and libFuzzer.
-fuzz-build: setup
-	@cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DZB_FUZZ=ON \
-	  -DZB_BUILD_TESTS=OFF -DZB_BUILD_BENCH=OFF >/dev/null
-	@cmake --build $(FUZZ) -j $(JOBS) --target zb_fuzzers
+fuzz-build: sanitize-tree
+	@cmake --build $(SANITIZE) -j $(JOBS) --target zb_fuzzers
 
-# The browser tests (label web) drive the page in build/web, served by the sanitized
-# zamborel-server.
-test: sanitize fuzz-build web-page
+# Every test: the sanitized programs and scenarios, the real window under Xvfb, the
+# browser tests (label web: the page in build/web, served by the sanitized
+# zamborel-server) and a short run of each fuzz target, all at once.
+test: sanitize web-page
 	@cd $(SANITIZE) && SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
-	@cd $(FUZZ) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 fuzz: fuzz-build
-	@bash scripts/fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_AT_ONCE)
+	@bash scripts/fuzz.sh $(SANITIZE) $(FUZZ_SECONDS) $(FUZZ_AT_ONCE)
 
 # Serve it with build/release/zamborel-server --web build/web.
 web: release web-page
@@ -70,7 +84,7 @@ WEB_ENV = ZB_SERVER=$(CURDIR)/$(RELEASE)/zamborel-server ZB_WEB_DIR=$(CURDIR)/bu
   ZB_SHOTS=$(CURDIR)/build/web-shots NODE_PATH=$(CURDIR)/build/web-test/node_modules
 
 web-test: web
-	@$(WEB_ENV) node --test tests/web/game.test.js
+	@$(WEB_ENV) node --test tests/web/*.test.js
 
 bench-web: web
 	@$(WEB_ENV) ZB_PROGRAM=$(CURDIR)/$(RELEASE)/zamborel node bench/browser_late_round.js

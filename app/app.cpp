@@ -304,8 +304,10 @@ void catchStopSignals() {
 }  // namespace
 
 bool App::over() const {
-    return g_stopSignal != 0 || engine_->platform().quitRequested() ||
-           (options_.frames > 0 && engine_->time().frameCount >= static_cast<std::uint64_t>(options_.frames));
+    if (g_stopSignal != 0 || engine_->platform().quitRequested()) return true;
+    if (options_.frames > 0 && engine_->time().frameCount >= static_cast<std::uint64_t>(options_.frames)) return true;
+    // A bot first sends its score (or closes the panel); the report still shows the match.
+    return options_.untilGameOver && content::gameOverReached(*engine_) && (!bot_ || bot_->gameOversDone() > 0);
 }
 
 void App::oneFrame() {

@@ -46,6 +46,9 @@ void declareOptions(CLI::App& cli, AppOptions& o) {
     cli.add_flag("--fast", o.fast, "Keep fast-forward on while a round runs (the same match, twice as fast)");
     auto* frames = cli.add_option("--frames", o.frames, "Stop after N frames of game time (1/60 s each)")
                        ->check(CLI::Range(1, 1 << 30));
+    cli.add_flag("--until-game-over", o.untilGameOver,
+                 "Stop at the first game over of a battle (with --bot: once it has sent its score), with its "
+                 "report; --frames still stops a run sooner");
     cli.add_option("--scene", o.scene, "Start scene")->capture_default_str();
     cli.add_option_function<std::string>(
            "--seed",

@@ -17,6 +17,7 @@ struct AppOptions {
     bool headless = false;  // no window; frames as fast as they run
     bool realtime = false;  // headless frames paced at 60 per second anyway
     int frames = 0;         // stop after this many simulation steps; 0: no limit
+    bool untilGameOver = false;  // stop at a battle's first game over (a bot's: once it sent its score)
     std::string scene = "Menu";
     std::uint64_t seed = 0;
     bool seedGiven = false;    // without --seed each launch draws a fresh one

@@ -174,6 +174,7 @@ bool Bot::tryGameOver() {
     }
     tapWidget("Restart");
     wait(3);
+    ++gameOversDone_;
     nameSent_ = false;
     // Every tower is gone: the ground is free again and the purchase plan starts over.
     plannedScene_.clear();

@@ -25,6 +25,9 @@ public:
     void attach();
 
     int dragsTried() const { return dragsTried_; }
+    // Game overs the bot is done with: its score sent or its panel closed, the restart
+    // pressed next (the press lands in a later frame, so the match is still on screen).
+    int gameOversDone() const { return gameOversDone_; }
 
 private:
     struct Step {
@@ -67,6 +70,7 @@ private:
     int lastTowerCount_ = 0;
     int pendingSpot_ = -1;
     int dragsTried_ = 0;
+    int gameOversDone_ = 0;
     int cooldown_ = 0;
     std::map<std::uint64_t, std::set<std::string>> upgrades_;  // tower serial -> upgrades bought
 };

@@ -166,6 +166,12 @@ std::vector<ranking::LB_Entry> reportRanking(engine::Engine& engine) {
     return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(all.size(), 10))};
 }
 
+bool gameOverReached(engine::Engine& engine) {
+    auto* gm = engine.scene().findFirst<battle::GameManager>();
+    auto* record = gm ? gm->object().get<MatchRecord>() : nullptr;
+    return record && record->gameOver;
+}
+
 std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& engine) {
     std::vector<std::pair<std::string, engine::Value>> out;
     rankingValues(engine, out);

@@ -36,5 +36,8 @@ std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& 
 // The places of the ranking the game read last (at most ten, best first, as the
 // ranking panel lists them); empty before any read came back.
 std::vector<ranking::LB_Entry> reportRanking(engine::Engine& engine);
+// Whether the battle on screen has come to its first game over: from then on its report
+// describes a finished match.
+bool gameOverReached(engine::Engine& engine);
 
 }  // namespace content

@@ -132,6 +132,13 @@ def run_tests(scratch, jobs, log_path):
             if not m:
                 break
             failed.append(m.group(1))
+        # A test program runs its cases in one process: name the cases that failed in it,
+        # each once (gtest lists them again in its summary).
+        cases = []
+        for m in re.finditer(r"^\[  FAILED  \] ([A-Za-z_][\w/]*\.[\w/]+)", text, re.M):
+            if m.group(1) not in cases:
+                cases.append(m.group(1))
+        failed += cases
     elif result.returncode != 0:
         failed.append("(the build failed: see the log)")
     return result.returncode == 0, failed

@@ -8,7 +8,7 @@ set -euo pipefail
 # libegl1 and Mesa's EGL and DRI drivers: GL with no display at all, through SDL's
 # offscreen driver, where the tests draw a frame through the GPU renderer.
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev fontconfig
   libbox2d-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev
   libcpp-httplib-dev libstb-dev libcli11-dev libzstd-dev libutf8proc-dev git python3

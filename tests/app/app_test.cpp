@@ -63,7 +63,8 @@ TEST(CommandLine, ReadsEveryOption) {
     AppOptions o;
     ParseOutcome r = parse({"--headless", "--realtime", "--frames", "9", "--scene", "Scene02", "--seed",
                             "18446744073709551615", "--data-dir", "/d", "--cache-dir", "/c", "--report", "r.json",
-                            "--screenshot", "s.png", "--config", "c.json", "--window", "800x600", "--game-data", "/g"},
+                            "--screenshot", "s.png", "--config", "c.json", "--window", "800x600", "--game-data", "/g",
+                            "--until-game-over"},
                            o);
     ASSERT_TRUE(r.proceed) << r.message;
     EXPECT_TRUE(o.headless);
@@ -80,6 +81,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(o.windowWidth, 800);
     EXPECT_EQ(o.windowHeight, 600);
     EXPECT_EQ(o.gameDataDir, "/g");
+    EXPECT_TRUE(o.untilGameOver);
 }
 
 TEST(CommandLine, SeedsAreWholeNumbersFromZeroTo2To64MinusOne) {

@@ -1,14 +1,19 @@
 # SPDX-License-Identifier: MIT
 # A score that reaches the ranking: the bot plays a match on the first map to game
-# over, types its name on the new-score panel and sends; the next launch with the same
-# data folder shows in the menu the map's best score and round and the name in the
-# map's ranking (the ranking service the game runs itself keeps it in that folder).
+# over, types its name on the new-score panel and sends (the run ends there); the next
+# launch with the same data folder shows in the menu the map's best score and round and
+# the name in the map's ranking (the ranking service the game runs itself keeps it in
+# that folder).
 #   cmake -DPROGRAM=... -DWORK=dir -P bot_sends_score.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/launches.cmake)
 
-run(match --scene Scene01 --bot --bot-name "Zé 7" --seed 3 --frames 45000)
+run(match --scene Scene01 --bot --bot-name "Zé 7" --seed 3 --frames 45000 --until-game-over)
 expect("${report}" gameOver ON)
+string(JSON frames GET "${report}" frames)
+if(frames GREATER_EQUAL 45000)
+  message(FATAL_ERROR "the run went on to frame ${frames} past its game over")
+endif()
 expect("${report}" rankingSubmitted ON)
 expect("${report}" rankingMap Scene01)
 string(JSON final GET "${report}" finalScore)

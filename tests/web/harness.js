@@ -233,4 +233,34 @@ class Player {
   }
 }
 
-module.exports = { startServer, launchBrowser, Player };
+// What a test file shares: one zamborel-server and one chromium, started before its
+// first test and stopped after its last (each file runs in a process of its own, beside
+// the others). Each test gets a fresh player (fresh storage) from withPlayer, which leaves
+// the test's screenshot behind and adds the page's last console lines to a failure.
+function usePage() {
+  const { before, after } = require('node:test');
+  const session = { server: null, browser: null };
+  before(async () => {
+    session.server = await startServer();
+    session.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (session.browser) await session.browser.close();
+    if (session.server) await session.server.stop();
+  });
+  session.withPlayer = async (name, query, body, options = {}) => {
+    const player = await Player.open(session.browser, session.server.url, query, options);
+    try {
+      await body(player);
+    } catch (e) {
+      e.message += '\npage console:\n' + player.console.slice(-20).join('\n');
+      throw e;
+    } finally {
+      await player.screenshot(name).catch(() => {});
+      await player.close();
+    }
+  };
+  return session;
+}
+
+module.exports = { startServer, launchBrowser, Player, usePage };

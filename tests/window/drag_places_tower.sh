@@ -6,6 +6,9 @@ set -u
 program=$1
 work=$2
 rm -rf "$work" && mkdir -p "$work"
+# The game says on stderr when its first frame is on the screen: input or a screenshot
+# before it would find nothing there.
+export ZAMBOREL_TRACE_STARTUP=1
 
 run() {
     "$program" --scene Scene01 --window 1280x720 --frames 1200 --data-dir "$work/data" \
@@ -21,9 +24,9 @@ run() {
     if [ -z "$wid" ]; then
         echo "no window appeared"; cat "$work/game.log"; kill $pid 2>/dev/null; return 1
     fi
-    # Input before the battle exists would reach nothing: wait for its first frame.
+    # Input before the battle is drawn would reach nothing: wait for its first frame.
     for _ in $(seq 1 600); do
-        grep -q "scene 'Scene01' loaded" "$work/game.log" && break
+        grep -q "first frame presented" "$work/game.log" && break
         sleep 0.1
     done
     sleep 0.5
@@ -37,6 +40,10 @@ run() {
     done
     sleep 0.2
     xdotool mouseup 1
+    # Done: asked to close as a desktop would ask it, the game ends after the events
+    # already sent and writes its report (--frames is only the limit if it hangs).
+    sleep 0.3
+    kill -TERM $pid
     wait $pid
 }
 

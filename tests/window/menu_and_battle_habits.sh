@@ -13,12 +13,15 @@ set -u
 program=$1
 work=$2
 rm -rf "$work" && mkdir -p "$work"
+# The game says on stderr when its first frame is on the screen: input or a screenshot
+# before it would find nothing there.
+export ZAMBOREL_TRACE_STARTUP=1
 data="$work/data"
 cache="$work/cache"
 shot="$cache/shared img.png"
 fail() { echo "FAIL: $*"; exit 1; }
 
-# Starts the program in the background; sets pid and wid once `scene` has loaded.
+# Starts the program in the background; sets pid and wid once `scene` is on the screen.
 start() {
     local name=$1 scene=$2
     shift 2
@@ -34,7 +37,7 @@ start() {
     done
     [ -n "$wid" ] || { cat "$work/$name.log"; kill $pid 2>/dev/null; fail "no window appeared"; }
     for _ in $(seq 1 600); do
-        grep -q "scene '$scene' loaded" "$work/$name.log" && break
+        grep -q "first frame presented" "$work/$name.log" && break
         sleep 0.1
     done
     sleep 1
@@ -43,6 +46,10 @@ start() {
 click() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.2; xdotool click 1; sleep 0.3; }
 key() { xdotool windowfocus --sync "$wid" 2>/dev/null; xdotool key "$1"; sleep 0.4; }
 grab() { import -window "$wid" "$work/$1.png" 2>/dev/null; }
+# Once its last input is sent, a run is asked to close as a desktop would ask it: the
+# game ends after the events already sent and writes its report (--frames is only the
+# limit if it hangs).
+finish() { sleep 0.3; kill -TERM "$pid"; wait "$pid"; }
 
 # Waits up to 20 s for a line in a log.
 await_line() {
@@ -124,7 +131,7 @@ key space
 key f
 key Escape
 grab battle_menu
-wait $pid || fail "the first battle run exited with $?"
+finish || fail "the first battle run exited with $?"
 python3 - "$work/battle.json" <<'PY' || exit 1
 import json, sys
 r = json.load(open(sys.argv[1]))
@@ -152,7 +159,7 @@ await_share "the battle's share while paused"
 grab battle_share
 key Escape
 key Escape
-wait $pid || fail "the paused battle run exited with $?"
+finish || fail "the paused battle run exited with $?"
 python3 - "$work/paused.json" <<'PY' || exit 1
 import json, sys
 r = json.load(open(sys.argv[1]))

@@ -15,6 +15,9 @@ set -u
 program=$1
 work=$2
 rm -rf "$work" && mkdir -p "$work"
+# The game says on stderr when its first frame is on the screen: input or a screenshot
+# before it would find nothing there.
+export ZAMBOREL_TRACE_STARTUP=1
 
 drag() {  # wid x1 y1 x2 y2
     xdotool mousemove --window "$1" "$2" "$3"
@@ -53,7 +56,7 @@ if [ -z "$wid" ]; then
     echo "no window appeared"; cat "$work/game.log"; kill $pid 2>/dev/null; exit 1
 fi
 for _ in $(seq 1 600); do
-    grep -q "scene 'Scene01' loaded" "$work/game.log" && break
+    grep -q "first frame presented" "$work/game.log" && break
     sleep 0.1
 done
 sleep 0.5
@@ -67,6 +70,9 @@ resize "$wid" 1600 700
 import -window "$wid" "$work/1600x700.png"
 drag "$wid" 221 642 550 395
 import -window "$wid" "$work/1600x700_placed.png"
+# Done: asked to close as a desktop would ask it, the game ends after the events already
+# sent and writes its report (--frames is only the limit if it hangs).
+kill -TERM $pid
 wait $pid
 
 python3 - "$work" "$(dirname "$0")/../../data/weapons.json" <<'PY'
