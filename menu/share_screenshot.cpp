@@ -57,4 +57,17 @@ void SaveAndShare(engine::Engine& engine, const std::string& storeLink) {
     engine.shareSheet().share(message);
 }
 
+namespace {
+engine::Routine TakeScreenshotAndShare(engine::Engine& engine, std::string storeLink) {
+    SharePictureWait wait(engine);
+    do co_await engine::endOfFrame();
+    while (!wait.pictureIn());
+    SaveAndShare(engine, storeLink);
+}
+}  // namespace
+
+void ShareScreen(engine::Component& owner, const std::string& storeLink) {
+    owner.startRoutine(TakeScreenshotAndShare(owner.engine(), storeLink));
+}
+
 }  // namespace menu
