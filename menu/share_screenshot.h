@@ -44,7 +44,8 @@ private:
 void SaveAndShare(engine::Engine& engine, const std::string& storeLink);
 
 // A share as the share controls (the menu's and a battle's) start it: a routine of the
-// component's own object, so it ends with it, that waits for the picture and shares it.
+// component's own object, so it ends with it, that waits for the picture
+// (SharePictureWait) and then saves and shares it.
 void ShareScreen(engine::Component& owner, const std::string& storeLink);
 
 }  // namespace menu
