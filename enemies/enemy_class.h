@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Everything an enemy's class decides, in one table: the spawner's life totals, the
 // death and its pay, the lives an escape costs, the smoke's cough, the figure and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "match/counts.h"
 
 #include "engine/engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a match counts about itself, for the report, bots and tests: the one table of
 // the game's counters, in the order the report lists them. A count goes by its index,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's counters: counted by index, read by name, never overflowing.
 #include <gtest/gtest.h>
 

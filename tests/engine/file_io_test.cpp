@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one staged writer every file of the game goes through, with each writer's
 // choices: a fixed or a unique staged name, the file's permissions, replacing or
 // publishing only where no file is, what a stop part-way stands for, and the clean-up
