@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/services.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -15,70 +11,13 @@
 #include "app/app.h"
 #include "app/service_config.h"
 #include "engine/data_reader.h"
+#include "engine/file_io.h"
 #include "engine/secret.h"
 #include "server/service.h"
 
 namespace app {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Written whole under a name no other writer uses (this process, this call), never
-// through a link, owner-only from its creation. Returns the temp file, empty on failure.
-std::string writePrivateTemp(const fs::path& file, const std::string& text) {
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    // A name already taken (a crash's leftover, something planted) is passed over.
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temp = file.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) return {};
-    }
-    if (fd < 0) return {};
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return {};
-    }
-    return temp;
-}
-
-void syncFolder(const fs::path& file) {
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-enum class Placed { Ours, Theirs, Failed };
-
-// Puts the finished temp file in place only if there is no file yet: two copies of the
-// game starting together on a new data folder must agree on one pair of keys, and a
-// reader must never see half of one. A hard link publishes the whole file or nothing and
-// refuses to replace; where links are not had, a rename still publishes it whole.
-Placed placeOnce(const std::string& temp, const fs::path& file) {
-    Placed placed = Placed::Failed;
-    if (::link(temp.c_str(), file.c_str()) == 0) {
-        placed = Placed::Ours;
-    } else if (errno == EEXIST) {
-        placed = Placed::Theirs;
-    } else if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV) {
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(file, ec)) && ::rename(temp.c_str(), file.c_str()) == 0)
-            placed = Placed::Ours;
-        else if (fs::exists(fs::symlink_status(file, ec)))
-            placed = Placed::Theirs;
-    }
-    ::unlink(temp.c_str());
-    if (placed == Placed::Ours) syncFolder(file);
-    return placed;
-}
-
-}  // namespace
 
 namespace {
 
@@ -125,16 +64,18 @@ LocalSecrets loadOrMakeSecrets(const std::string& file, std::string& error, std:
     s.secret = engine::randomSecret();
     s.apiKey = engine::randomSecret();
     nlohmann::json j = {{"secret", s.secret}, {"apiKey", s.apiKey}};
-    const std::string temp = writePrivateTemp(file, j.dump(2) + "\n");
-    switch (temp.empty() ? Placed::Failed : placeOnce(temp, file)) {
-    case Placed::Ours:
-        return s;
-    case Placed::Theirs:
-        // Another copy made them first: its keys are the ones kept.
-        return readSecrets(file, error, warning);
-    case Placed::Failed:
-        break;
-    }
+    // Two copies of the game starting together on a new data folder must agree on one
+    // pair of keys, and a reader must never see half of one: the file is published only
+    // where none is yet, whole, owner-only from its creation.
+    engine::StagedWrite how;
+    how.name = engine::StagedWrite::Name::Unique;
+    how.mode = 0600;
+    how.publish = engine::StagedWrite::Publish::OnlyIfAbsent;
+    how.flushFolder = true;
+    const engine::StagedResult written = engine::writeStaged(file, j.dump(2) + "\n", how);
+    if (written.ok() && !written.alreadyThere) return s;
+    // Another copy made them first: its keys are the ones kept.
+    if (written.ok()) return readSecrets(file, error, warning);
     warning = file + ": cannot be written; the local ranking keeps its keys for this run only";
     return s;
 }

@@ -7,6 +7,7 @@
 #include "enemies/enemy.h"
 #include "enemies/follow_path.h"
 #include "engine/engine.h"
+#include "match/counts.h"
 
 namespace battle {
 
@@ -27,8 +28,7 @@ ZB_DESCRIBE(EnemyGenerator, engine::Component) {
 int EnemyGenerator::LifeFor(int round, int enemyClass) {
     const int m = round > 3 ? round : 3;
     const int q = engine::wrapMul(round, m) / 3;
-    const int factor = enemies::Enemy::IsVehicle(enemyClass) ? 43 : 19;
-    return engine::wrapMul(q, factor);
+    return engine::wrapMul(q, enemies::enemyClassRules(enemyClass).lifeFactor);
 }
 
 void EnemyGenerator::onStart() { rounds = scene().findFirst<Rounds>(); }
@@ -63,7 +63,7 @@ void EnemyGenerator::Release() {
     }
     timer = 0.0f;
     generatedEnemyCount = engine::wrapAdd(generatedEnemyCount, 1);
-    engine().counters().add("enemiesSpawned");
+    match::count(engine(), match::Count::enemiesSpawned);
 }
 
 }  // namespace battle

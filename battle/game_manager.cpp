@@ -105,9 +105,7 @@ void GameManager::ShowMenuPanel() {
     show(menuPanelX, true);
     show(bgMenu, true);
     show(towerDescriptionPanel, false);
-    auto& audio = menu::AudioManager::instance;
-    show(soundXtext, audio && !audio->soundKey);
-    show(soundXtextM, audio && !audio->musicKey);
+    menu::ShowSwitchMarks(soundXtext, soundXtextM);
 }
 
 void GameManager::HideTextOfAll() {
@@ -129,34 +127,13 @@ void GameManager::BackToMenu() {
     engine().loadScene("Menu");
 }
 
-void GameManager::SoundOff() {
-    auto& audio = menu::AudioManager::instance;
-    if (!audio) return;
-    audio->soundKey = !audio->soundKey;
-    show(soundXtext, !audio->soundKey);
-    audio->StoreSwitches();
-}
+void GameManager::SoundOff() { menu::FlipSound(soundXtext); }
 
-void GameManager::MusicOff() {
-    auto& audio = menu::AudioManager::instance;
-    if (!audio) return;
-    audio->musicKey = !audio->musicKey;
-    show(soundXtextM, !audio->musicKey);
-    if (audio->musicKey) audio->Play("Music");
-    else audio->Stop("Music");
-    audio->StoreSwitches();
-}
+void GameManager::MusicOff() { menu::FlipMusic(soundXtextM); }
 
 void GameManager::OpenLink(const std::string& url) { engine().platform().openUrl(url); }
 
-void GameManager::ShareSSGM() { startRoutine(TakeScreenshotAndShare()); }
-
-engine::Routine GameManager::TakeScreenshotAndShare() {
-    menu::SharePictureWait wait(engine());
-    do co_await engine::endOfFrame();
-    while (!wait.pictureIn());
-    menu::SaveAndShare(engine(), shareStoreLink);
-}
+void GameManager::ShareSSGM() { menu::ShareScreen(*this, shareStoreLink); }
 
 void GameManager::HideVideo() {
     show(videoPlayerScreen, false);

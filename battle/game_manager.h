@@ -90,8 +90,6 @@ public:
     void SetTextOfBazuca();
 
 private:
-    // ShareSSGM's routine (menu/share_screenshot.h).
-    engine::Routine TakeScreenshotAndShare();
     void onCreate() override;
     void onStart() override;
     void onFrame() override;

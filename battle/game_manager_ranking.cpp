@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/texts.h"
 #include "engine/ui.h"
+#include "match/counts.h"
 #include "menu/menu_manager.h"
 #include "ranking/lb_types.h"
 
@@ -84,10 +85,10 @@ void GameManager::SetNewScore(int newScore, const std::string& newName, const st
     // The map name is one path segment, whatever it holds.
     engine::database::Reference node = root.child(engine::database::pathSegment(map) + "/");
     // Counted once the database holds it: a push dropped after its retries is no score sent.
-    engine::Counters* counters = &engine().counters();
+    engine::Engine* game = &engine();
     queue.addPush(node, ranking::scoreRecordText(newName, newScore),
-                  [counters, note = sentScoreNote, newName, newScore] {
-                      counters->add("scoresSent");
+                  [game, note = sentScoreNote, newName, newScore] {
+                      match::count(*game, match::Count::scoresSent);
                       if (engine::Text* t = note.get())
                           t->text = engine::tr(engine::Tx::NewScoreSent, {newName, std::to_string(newScore)});
                   });

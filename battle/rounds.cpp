@@ -9,6 +9,7 @@
 #include "battle/game_manager.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "match/counts.h"
 #include "menu/audio_manager.h"
 #include "menu/menu_manager.h"
 
@@ -218,7 +219,7 @@ bool Rounds::WaveReleased() const {
 }
 
 void Rounds::CloseRound() {
-    engine().counters().add("roundsClosed");
+    match::count(engine(), match::Count::roundsClosed);
     GameManager* gm = GameManager::instance.get();
     if (EnemyGenerator* gen = enemyGenerator.get()) {
         gen->generatedEnemyCount = 0;
@@ -241,7 +242,7 @@ void Rounds::gameOverStep() {
     GameManager* gm = GameManager::instance.get();
     if (!gm || gm->lives > 0 || gameOverKey) return;
     gameOverKey = true;
-    engine().counters().add("gameOvers");
+    match::count(engine(), match::Count::gameOvers);
     if (roundGameOver) roundGameOver->text = std::to_string(gm->round);
     // The displayed total the HUD shows, counted afresh: the HUD's own text may be a
     // frame old when a kill landed earlier in this frame.
@@ -319,7 +320,7 @@ void Rounds::Restart() {
     show(fullContinuePanel, true);
     enemyCcount = 1;
     if (gm) gm->enemyCcount = 1;
-    engine().counters().add("restarts");
+    match::count(engine(), match::Count::restarts);
     // The restart is complete before the advert shows; nothing waits for it.
     engine().ads().showInterstitial();
 }
@@ -360,7 +361,7 @@ void Rounds::RewardLives(bool fullContinue) {
         if (rewBtn) rewBtn->interactable = false;
     }
     gameOverKey = false;
-    engine().counters().add("continuesUsed");
+    match::count(engine(), match::Count::continuesUsed);
 }
 
 void Rounds::CompleteMethod(bool completed, const std::string& advertiser) {

@@ -11,6 +11,7 @@
 #include "enemies/draw_path.h"
 #include "enemies/enemy.h"
 #include "enemies/follow_path.h"
+#include "match/counts.h"
 #include "towers/bullet.h"
 #include "towers/shoot.h"
 #include "towers/tags.h"
@@ -85,7 +86,7 @@ engine::Object& Battle::spawn(const EnemyStart& at, int enemyClass) {
     auto* e = o.get<enemies::Enemy>();
     e->enemyLifeCount = battle::EnemyGenerator::LifeFor(options_.round, enemyClass);
     e->enemyClass = enemyClass;
-    engine_.counters().add("enemiesSpawned");
+    match::count(engine_, match::Count::enemiesSpawned);
     return o;
 }
 

@@ -13,7 +13,6 @@
 #include <bit>
 #include <limits>
 #include <memory>
-#include <random>
 #include <string_view>
 #include <system_error>
 
@@ -424,20 +423,6 @@ bool readAll(int fd, std::uint8_t* out, std::size_t n) {
     return true;
 }
 
-// Staged copies a crashed launch left behind, once they are surely nobody's any more.
-void sweepStaged(const fs::path& folder, const std::string& prefix) {
-    std::error_code ec;
-    const auto now = fs::file_time_type::clock::now();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) != 0 || name.size() < 5 || name.compare(name.size() - 5, 5, ".part") != 0) continue;
-        std::error_code e2;
-        if (!it->is_regular_file(e2) || e2) continue;
-        const auto when = it->last_write_time(e2);
-        if (!e2 && now - when > std::chrono::minutes(10)) fs::remove(it->path(), e2);
-    }
-}
-
 }  // namespace
 
 std::uint64_t checksum(const std::uint8_t* data, std::size_t size, std::uint64_t seed) {
@@ -636,45 +621,17 @@ CacheState readCache(const fs::path& file, std::uint64_t key, Made& out, std::st
 }
 
 std::string writeCache(const fs::path& file, const Made& made, std::uint64_t key) {
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return "cannot make the folder " + folder.string() + ": " + ec.message();
-    const std::string prefix = file.filename().string() + ".";
-    sweepStaged(folder, prefix);
-
+    // Staged files of launches that died writing; a young one may be a launch writing now.
+    engine::removeStaged(file, std::chrono::minutes(10));
     const std::vector<std::uint8_t> bytes = encode(made, key);
     if (bytes.empty()) return "cannot write " + file.string() + ": the payload cannot be compressed";
-    // A name of its own, made new (O_EXCL, O_NOFOLLOW): never someone else's file, never
-    // through a link, and two launches writing at once never share one.
-    std::random_device device;
-    const fs::path staged =
-        folder / (prefix + std::to_string(::getpid()) + "-" + std::to_string(device() & 0xffffffu) + ".part");
-    engine::FileDescriptor fd(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return "cannot make " + staged.string() + ": " + errnoText(errno);
-    auto fail = [&](const std::string& what, int e) {
-        fd.close();
-        std::error_code ignored;
-        fs::remove(staged, ignored);
-        return "cannot write " + file.string() + ": " + what + " (" + errnoText(e) + ")";
-    };
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail("writing", n < 0 ? errno : ENOSPC);
-        written += static_cast<std::size_t>(n);
-    }
+    engine::StagedWrite how;
+    how.name = engine::StagedWrite::Name::Unique;  // two launches may write at once
     // No flush to the disk: a file cut short by a crash fails its checksum and is
     // painted over, so the launch does not wait on the disk for it.
-    if (const int e = fd.close(); e != 0) return fail("closing", e);
-    if (::rename(staged.c_str(), file.c_str()) != 0) {
-        const int e = errno;
-        std::error_code ignored;
-        fs::remove(staged, ignored);
-        return "cannot write " + file.string() + ": replacing it failed (" + errnoText(e) + ")";
-    }
-    return {};
+    how.flushFile = false;
+    return engine::writeStaged(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), how)
+        .text();
 }
 
 Made loadOrMake(const fs::path& cacheFile, std::uint64_t key, CacheState& state, std::string& why) {

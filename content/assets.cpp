@@ -9,6 +9,7 @@
 #include "content/art.h"
 #include "content/art_cache.h"
 #include "content/sounds.h"
+#include "enemies/enemy_class.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/startup.h"
@@ -41,8 +42,6 @@ struct Library {
     }
 };
 
-const int kSoldiers[] = {1, 2, 4, 6};
-const int kVehicles[] = {3, 5, 7};
 const char* const kWeapons[] = {"pistola", "uzi", "fumaca", "granada", "molotov", "ak47", "g3", "ponto50", "bazuca"};
 
 // The soft footprint under every enemy: two sizes, so the walk breathes a little.
@@ -82,18 +81,19 @@ void addControllers(Library& lib) {
     AnimationClip run{"run", {}, {}, 10.0f, true, ""};
     AnimationClip die{"die", {}, {}, 8.0f, false, ""};
     AnimationClip frozen{"frozen", {}, {}, 3.0f, true, ""};
-    for (int c : kSoldiers) {
-        std::string skin = "soldier" + std::to_string(c);
-        run.skins[skin] = lib.frames(skin + "_run_", 4);
-        die.skins[skin] = lib.frames(skin + "_death_", 4);
-        frozen.skins[skin] = lib.frames(skin + "_frozen_", 2);
-    }
-    for (int c : kVehicles) {
-        std::string skin = "vehicle" + std::to_string(c);
-        run.skins[skin] = lib.frames(skin + "_move_", 2);
-        // A vehicle never takes the soldier's death or smoke looks; if asked, it keeps moving parts still.
-        die.skins[skin] = {lib.one(skin + "_move_0")};
-        frozen.skins[skin] = {lib.one(skin + "_move_0")};
+    for (int c = 1; c <= enemies::kEnemyClasses; ++c) {
+        const enemies::EnemyClassRules& rules = enemies::enemyClassRules(c);
+        const std::string skin = rules.skin;
+        if (rules.vehicle) {
+            run.skins[skin] = lib.frames(skin + "_move_", 2);
+            // A vehicle never takes the soldier's death or smoke looks; if asked, it keeps moving parts still.
+            die.skins[skin] = {lib.one(skin + "_move_0")};
+            frozen.skins[skin] = {lib.one(skin + "_move_0")};
+        } else {
+            run.skins[skin] = lib.frames(skin + "_run_", 4);
+            die.skins[skin] = lib.frames(skin + "_death_", 4);
+            frozen.skins[skin] = lib.frames(skin + "_frozen_", 2);
+        }
     }
     run.frames = run.skins["soldier1"];
     die.frames = die.skins["soldier1"];

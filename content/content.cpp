@@ -16,6 +16,7 @@
 #include "content/weapons.h"
 #include "engine/platform.h"
 #include "engine/ui.h"
+#include "match/counts.h"
 #include "menu/menu_manager.h"
 
 namespace content {
@@ -198,18 +199,20 @@ std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& 
     out.emplace_back("lives", gm->lives);
     out.emplace_back("score", gm->score);
     out.emplace_back("displayedScore", battle::GameManager::displayedTotal(gm->score, gm->round));
-    engine::Counters& c = engine.counters();
-    for (const char* name : {"enemiesSpawned", "enemiesKilled", "enemiesEscaped", "roundsClosed", "towersPlaced",
-                             "upgradesBought", "towersSold", "shotsFired"})
-        out.emplace_back(name, c.get(name));
+    using match::Count;
+    auto counted = [&](Count c) { return match::counted(engine, c); };
+    // The counts of the field, in the table's order (match/counts.h); the rest below.
+    for (Count c : {Count::enemiesSpawned, Count::enemiesKilled, Count::enemiesEscaped, Count::roundsClosed,
+                    Count::towersPlaced, Count::upgradesBought, Count::towersSold, Count::shotsFired})
+        out.emplace_back(match::countName(c), counted(c));
     if (auto* record = gm->object().get<MatchRecord>()) {
         out.emplace_back("firstLifeLostRound", record->firstLifeLostRound);
         out.emplace_back("livesOutRound", record->livesOutRound);
         out.emplace_back("gameOver", record->gameOver);
         out.emplace_back("finalScore", record->gameOver ? engine::Value(record->finalScore) : engine::Value());
     }
-    out.emplace_back("continuesUsed", c.get("continuesUsed"));
-    out.emplace_back("rankingSubmitted", c.get("scoresSent") > 0);
+    out.emplace_back(match::countName(Count::continuesUsed), counted(Count::continuesUsed));
+    out.emplace_back("rankingSubmitted", counted(Count::scoresSent) > 0);
     return out;
 }
 

@@ -121,18 +121,16 @@ Template enemyTemplate() {
                 root.add<CircleCollider>().radius = 0.32f;
 
                 // Children 0..6: one visual per class.
-                for (int c = 1; c <= 7; ++c) {
-                    bool vehicle = enemies::Enemy::IsVehicle(c);
-                    std::string skin = (vehicle ? "vehicle" : "soldier") + std::to_string(c);
+                for (int c = 1; c <= enemies::kEnemyClasses; ++c) {
+                    const enemies::EnemyClassRules& rules = enemies::enemyClassRules(c);
                     Object& v = child(root, "class " + std::to_string(c));
                     SpriteRenderer& r = v.add<SpriteRenderer>();
                     r.figure = true;
                     r.sortingOrder = kLayerUnits;
                     // Soldiers drawn a little larger and vehicles smaller than their
                     // pictures, so all of them read well against a road one unit wide.
-                    float scale = vehicle ? 0.8f : 1.3f;
-                    v.transform().setLocalScale({scale, scale, 1});
-                    animate(v, "corre", skin);
+                    v.transform().setLocalScale({rules.figureScale, rules.figureScale, 1});
+                    animate(v, "corre", rules.skin);
                     v.setActive(false);
                 }
                 effect(root, "blast", "fx_blast", kLayerBlast, 1.4f, true);            // 7

@@ -8,6 +8,7 @@
 #include "enemies/progress_bar.h"
 #include "engine/engine.h"
 #include "engine/sprite_renderer.h"
+#include "match/counts.h"
 #include "match/match_state.h"
 #include "menu/audio_manager.h"
 
@@ -176,6 +177,8 @@ void Enemy::onStart() {
         renderer = &object().add<engine::SpriteRenderer>();
     }
     myRenderer = renderer;
+    // Found once: a dying soldier is told its look every frame until it is removed.
+    dying_ = engine().resources().load<engine::AnimationController>("morte");
     SetVisible(renderer->enabled());
     oVisible = _visible;
     oSpeed = speed;
@@ -209,7 +212,7 @@ void Enemy::DeathStep() {
     // A soldier's death step repeats until removal; it is one kill.
     if (!killCounted) {
         killCounted = true;
-        engine().counters().add("enemiesKilled");
+        match::count(engine(), match::Count::enemiesKilled);
     }
     match::MatchState* gm = match::MatchState::instance.get();
     if (gm) {
@@ -218,14 +221,15 @@ void Enemy::DeathStep() {
         paidOut = engine::wrapAdd(paidOut, 1);
     }
     if (followPath) followPath->movementSpeed = 0.0f;
-    if (IsVehicle(enemyClass)) {
+    const EnemyClassRules& rules = enemyClassRules(enemyClass);
+    if (rules.vehicle) {
         ShowChild(engine::wrapSub(enemyClass, 1), false);
         ShowChild(kChildExplosion, true);
         CarExplosion = true;
         CarOrSoldier = 2.0f;
         if (menu::AudioManager::instance) menu::AudioManager::instance->Play("Explosion");
         if (gm) {
-            int bonus = engine::wrapMul(51, gm->round);
+            int bonus = engine::wrapMul(rules.killBonusPerRound, gm->round);
             gm->money = engine::wrapAdd(gm->money, bonus);
             gm->score = engine::wrapAdd(gm->score, bonus);
             paidOut = engine::wrapAdd(paidOut, bonus);
@@ -235,7 +239,7 @@ void Enemy::DeathStep() {
         // removed, which is how the game has always rewarded a soldier kill.
         if (engine::Object* visual = object().child(engine::wrapSub(enemyClass, 1)))
             if (auto* animator = visual->get<engine::Animator>())
-                animator->setController(engine().resources().load<engine::AnimationController>("morte"));
+                animator->setController(dying_);
         CarOrSoldier = 0.5f;
     }
     // A removal already scheduled keeps its earlier time.

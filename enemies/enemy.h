@@ -17,6 +17,7 @@
 #include "engine/animator.h"
 #include "engine/component.h"
 #include "engine/sprite.h"
+#include "enemies/enemy_class.h"
 
 namespace engine {
 class SpriteRenderer;
@@ -36,8 +37,8 @@ public:
     static constexpr int kChildFlames = 10;
     static constexpr int kChildMolotovFire = 11;
 
-    // Classes 3, 5 and 7 explode; every other value dies as a soldier.
-    static bool IsVehicle(int enemyClass) { return enemyClass == 3 || enemyClass == 5 || enemyClass == 7; }
+    // Classes 3, 5 and 7 explode; every other value dies as a soldier (enemy_class.h).
+    static bool IsVehicle(int enemyClass) { return enemyClassRules(enemyClass).vehicle; }
 
     // What every frame step reads comes first, the animator's own state with it, so a
     // step over a thousand enemies touches as few cache lines as it can.
@@ -110,6 +111,7 @@ private:
     float oSpeed = 0.0f;
     float CarOrSoldier = 0.5f;
     bool killCounted = false;
+    std::shared_ptr<const engine::AnimationController> dying_;  // "morte"
 };
 
 }  // namespace enemies

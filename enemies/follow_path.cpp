@@ -5,18 +5,16 @@
 #include "enemies/enemy.h"
 #include "engine/animator.h"
 #include "engine/engine.h"
+#include "match/counts.h"
 #include "match/match_state.h"
 
 namespace enemies {
 
 namespace {
-bool isSoldier(int c) { return c == 1 || c == 2 || c == 4 || c == 6; }
-
-void setController(engine::Object& self, int childIndex, const char* name) {
+void setController(engine::Object& self, int childIndex, const std::shared_ptr<const engine::AnimationController>& c) {
     engine::Object* visual = self.child(childIndex);
     if (!visual) return;
-    if (auto* animator = visual->get<engine::Animator>())
-        animator->setController(self.engine().resources().load<engine::AnimationController>(name));
+    if (auto* animator = visual->get<engine::Animator>()) animator->setController(c);
 }
 
 void showChild(engine::Object& self, int index, bool visible) {
@@ -42,16 +40,14 @@ ZB_DESCRIBE(FollowPath, engine::Component) {
         .field("nodeID", &FollowPath::nodeID);
 }
 
-int FollowPath::LivesCost(int enemyClass) {
-    switch (enemyClass) {
-        case 3: return 15;
-        case 5: return 30;
-        case 7: return 50;
-        default: return 7;
-    }
-}
+int FollowPath::LivesCost(int enemyClass) { return enemyClassRules(enemyClass).livesCost; }
 
-void FollowPath::onStart() { enemy_ = get<Enemy>(); }
+void FollowPath::onStart() {
+    enemy_ = get<Enemy>();
+    // Found once: a frozen soldier is told its look every frame.
+    running_ = engine().resources().load<engine::AnimationController>("corre");
+    frozen_ = engine().resources().load<engine::AnimationController>("fumaca");
+}
 
 void FollowPath::onFrame() {
     const float dt = engine().time().deltaTime;
@@ -63,14 +59,14 @@ void FollowPath::onFrame() {
     if (isMoving <= 0) {
         showChild(object(), Enemy::kChildFrozen, true);
         // Only a living soldier coughs in the smoke; a dead one keeps its death animation.
-        if (isSoldier(c) && life > 0) setController(object(), c - 1, "fumaca");
+        if (enemyClassRules(c).soldier && life > 0) setController(object(), c - 1, frozen_);
         // Deliberate: the clock runs twice as fast while frozen, so a freeze lasts half
         // of freezeTime in scaled seconds. The smoke's freeze times are tuned for that.
         timer += dt;
         if (timer > freezeTime) {
             if (e) e->enemyfreezed = false;
             showChild(object(), Enemy::kChildFrozen, false);
-            if (isSoldier(c)) setController(object(), c - 1, "corre");
+            if (enemyClassRules(c).soldier) setController(object(), c - 1, running_);
             isMoving = 1;
             timer = 0.0f;
         }
@@ -94,7 +90,7 @@ void FollowPath::onFrame() {
     if (route && nodeID == route->NodeCount() - 1) {
         if (match::MatchState* gm = match::MatchState::instance.get())
             gm->lives = engine::wrapSub(gm->lives, LivesCost(c));
-        engine().counters().add("enemiesEscaped");
+        match::count(engine(), match::Count::enemiesEscaped);
         scene().destroy(object());
     }
 }

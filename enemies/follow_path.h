@@ -12,6 +12,10 @@
 #include "engine/component.h"
 #include "engine/sprite.h"
 
+namespace engine {
+struct AnimationController;
+}
+
 namespace enemies {
 
 class DrawPath;
@@ -39,6 +43,7 @@ private:
     void Face(int enemyClass, engine::Vec3 target, float reachedY);
 
     engine::Ref<Enemy> enemy_;
+    std::shared_ptr<const engine::AnimationController> running_, frozen_;  // "corre", "fumaca"
 };
 
 }  // namespace enemies

@@ -10,9 +10,14 @@
 namespace engine {
 
 const AnimationClip* AnimationController::state(std::string_view stateName) const {
-    for (auto& s : states)
-        if (s.name == stateName) return &s;
-    return nullptr;
+    const int i = stateIndex(stateName);
+    return i < 0 ? nullptr : &states[static_cast<std::size_t>(i)];
+}
+
+int AnimationController::stateIndex(std::string_view stateName) const {
+    for (std::size_t i = 0; i < states.size(); ++i)
+        if (states[i].name == stateName) return static_cast<int>(i);
+    return -1;
 }
 
 ZB_DESCRIBE(Animator, Component) {
@@ -41,10 +46,12 @@ void Animator::setController(std::shared_ptr<const AnimationController> controll
 }
 
 void Animator::play(std::string_view stateName) {
-    if (!controller_) return;
-    const AnimationClip* c = controller_->state(stateName);
-    if (!c) return;
-    clip_ = c;
+    if (controller_) play(controller_->stateIndex(stateName));
+}
+
+void Animator::play(int stateIndex) {
+    if (!controller_ || stateIndex < 0 || static_cast<std::size_t>(stateIndex) >= controller_->states.size()) return;
+    clip_ = &controller_->states[static_cast<std::size_t>(stateIndex)];
     time_ = 0.0f;
     apply();
 }

@@ -34,6 +34,8 @@ struct AnimationController {
     std::string name;
     std::vector<AnimationClip> states;  // the first is the entry state
     const AnimationClip* state(std::string_view stateName) const;
+    // The place of a state in `states`, -1 when there is none of that name.
+    int stateIndex(std::string_view stateName) const;
 };
 
 class Animator final : public Component {
@@ -51,6 +53,10 @@ public:
     void setController(std::shared_ptr<const AnimationController> controller);
     // Plays a state from its start; an unknown state name changes nothing.
     void play(std::string_view stateName);
+    // The same by the state's index in the controller now (AnimationController::
+    // stateIndex, asked once), so a state played again and again is never looked up by
+    // name; an index outside the controller changes nothing.
+    void play(int stateIndex);
     const std::string& stateName() const;
     const std::string& controllerName() const;
     float stateTime() const { return time_; }

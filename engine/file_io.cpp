@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -14,9 +15,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kPiece = 64 * 1024;
+// Names passed over (taken by a leftover or something planted) before a unique write
+// gives up.
+constexpr int kUniqueTries = 100;
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::string uniquePrefix(const fs::path& path) { return path.filename().string() + ".tmp"; }
+
+// Unique staged names are "<file>.tmp.<pid>.<n>": n counts this process's writes, so
+// no two writers of the process (threads, engines) and no two processes share one.
+// The one counter of the process is the one piece of state the writer keeps.
+std::atomic<unsigned long> g_uniqueSerial{0};
+
+void syncFolder(const fs::path& folder) {
+    // Some file systems refuse to sync a folder; the file is already complete then,
+    // so that is no failure.
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::fsync(dir.get());
+}
 
 }  // namespace
 
@@ -37,47 +54,133 @@ fs::path stagedPathFor(const fs::path& path) {
     return staged;
 }
 
-std::string writeFileReplacing(const fs::path& path, const std::vector<std::uint8_t>& bytes,
-                               const FileWriteHook& hook) {
+StagedResult writeStaged(const fs::path& path, std::string_view bytes, const StagedWrite& how) {
+    StagedResult result;
+    result.file = path.string();
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const fs::path staged = stagedPathFor(path);
-    auto dropStaged = [&] {
-        std::error_code ignored;
-        fs::remove(staged, ignored);
-    };
-    auto failed = [&](const std::string& step, const std::string& why) {
-        dropStaged();
-        return "cannot write " + quoted(path) + ": " + step + " failed (" + why + ")";
+    fs::path staged;
+    bool keepStaged = false;
+    auto failed = [&](std::string step, std::string why) {
+        if (!staged.empty() && !keepStaged) {
+            std::error_code ignored;
+            fs::remove(staged, ignored);
+        }
+        result.step = std::move(step);
+        result.why = std::move(why);
+        return result;
     };
 
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return failed("creating the folder " + quoted(folder), ec.message());
 
-    // The staged copy is always a file of our own making: never opened through a link
-    // planted under its name (that would write over the link's target), and a leftover
-    // of a crash is removed (the link itself, never what it points at) before a fresh one.
+    // The staged file is always one of our own making, created exclusively and never
+    // opened through a link planted under its name (that would write over the link's
+    // target).
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int raw = ::open(staged.c_str(), flags, 0644);
-    if (raw < 0 && errno == EEXIST && ::unlink(staged.c_str()) == 0) raw = ::open(staged.c_str(), flags, 0644);
+    const auto mode = static_cast<mode_t>(how.mode);
+    int raw = -1;
+    int err = 0;
+    if (how.name == StagedWrite::Name::Fixed) {
+        staged = stagedPathFor(path);
+        raw = ::open(staged.c_str(), flags, mode);
+        err = errno;
+        // A leftover of a crash (the link itself, never what it points at) makes way.
+        if (raw < 0 && err == EEXIST && ::unlink(staged.c_str()) == 0) {
+            raw = ::open(staged.c_str(), flags, mode);
+            err = errno;
+        }
+    } else {
+        const std::string prefix = uniquePrefix(path) + "." + std::to_string(::getpid()) + ".";
+        for (int attempt = 0; attempt < kUniqueTries && raw < 0; ++attempt) {
+            staged = folder / (prefix + std::to_string(g_uniqueSerial.fetch_add(1)));
+            raw = ::open(staged.c_str(), flags, mode);
+            err = errno;
+            if (raw < 0 && err != EEXIST) break;
+        }
+    }
     FileDescriptor fd(raw);
-    if (!fd.valid()) return failed("creating " + quoted(staged), std::strerror(errno));
+    if (!fd.valid()) {
+        // Nothing of ours is under that name: it is not ours to remove.
+        const fs::path shown = staged;
+        staged.clear();
+        return failed("creating " + quoted(shown), std::strerror(err));
+    }
+
     std::size_t written = 0;
     for (;;) {
-        if (hook && !hook(written)) return failed("writing", "no space left after " + std::to_string(written) + " bytes");
+        if (how.hook && !how.hook(written)) {
+            keepStaged = how.stopIsCrash;
+            return failed("writing " + quoted(staged), (how.stopIsCrash ? "stopped after " : "no space left after ") +
+                                                           std::to_string(written) + " bytes");
+        }
         if (written == bytes.size()) break;
-        const std::size_t piece = std::min(kPiece, bytes.size() - written);
+        const std::size_t piece = std::min(std::max<std::size_t>(how.piece, 1), bytes.size() - written);
         const ssize_t n = ::write(fd.get(), bytes.data() + written, piece);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return failed("writing", std::strerror(errno));
+            return failed("writing " + quoted(staged), std::strerror(errno));
         }
+        if (n == 0) return failed("writing " + quoted(staged), std::strerror(ENOSPC));
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) return failed("flushing", std::strerror(errno));
-    if (int err = fd.close(); err != 0) return failed("closing", std::strerror(err));
-    if (::rename(staged.c_str(), path.c_str()) != 0) return failed("replacing the old file", std::strerror(errno));
-    return {};
+    if (how.flushFile && ::fsync(fd.get()) != 0) return failed("flushing " + quoted(staged), std::strerror(errno));
+    if (int closeErr = fd.close(); closeErr != 0) return failed("closing " + quoted(staged), std::strerror(closeErr));
+
+    if (how.publish == StagedWrite::Publish::Replace) {
+        if (::rename(staged.c_str(), path.c_str()) != 0) return failed("replacing the file", std::strerror(errno));
+    } else {
+        // A hard link publishes the whole file or nothing and never replaces one; where
+        // links are not had, a rename still publishes it whole, if no file is there.
+        bool placed = ::link(staged.c_str(), path.c_str()) == 0;
+        if (!placed && errno != EEXIST) {
+            const int linkErr = errno;
+            if (linkErr != EPERM && linkErr != EOPNOTSUPP && linkErr != EXDEV)
+                return failed("putting the file in place", std::strerror(linkErr));
+            std::error_code statEc;
+            if (!fs::exists(fs::symlink_status(path, statEc))) {
+                if (::rename(staged.c_str(), path.c_str()) != 0)
+                    return failed("putting the file in place", std::strerror(errno));
+                placed = true;
+                staged.clear();  // it is the file now
+            }
+        }
+        if (!staged.empty()) ::unlink(staged.c_str());
+        if (!placed) {
+            result.alreadyThere = true;
+            return result;
+        }
+    }
+    if (how.flushFolder) syncFolder(folder);
+    return result;
+}
+
+void removeStaged(const fs::path& path, std::chrono::seconds olderThan) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string fixed = stagedPathFor(path).filename().string();
+    const std::string unique = uniquePrefix(path);
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name != fixed && name.compare(0, unique.size(), unique) != 0) continue;
+        // A young file may be another writer's write in progress; a link never is one.
+        std::error_code statEc;
+        const bool link = fs::symlink_status(it->path(), statEc).type() == fs::file_type::symlink;
+        if (olderThan.count() > 0 && !link) {
+            const auto when = it->last_write_time(statEc);
+            if (statEc || now - when <= olderThan) continue;
+        }
+        found.push_back(it->path());
+    }
+    for (const fs::path& p : found) fs::remove(p, ec);
+}
+
+std::string writeFileReplacing(const fs::path& path, const std::vector<std::uint8_t>& bytes, const FileWriteHook& hook) {
+    StagedWrite how;
+    how.hook = hook;
+    return writeStaged(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), how).text();
 }
 
 }  // namespace engine

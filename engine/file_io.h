@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Whole-file writes that never leave a half-written file under the real name: the
-// bytes go to a file beside it, are flushed to the disk, and only then replace it.
+// bytes go to a staged file beside it, which then takes the real name in one step.
+// Every writer of the game goes through writeStaged and picks, as options, what its
+// file needs: one staged name or one of its own per write, whether the bytes (and the
+// rename) must reach the disk before it returns, who may read the file, and whether it
+// replaces an old file or is published only where none is.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -29,16 +35,57 @@ private:
 };
 
 // Consulted before each piece of the staged file is written, with the bytes already
-// written, and once more when all are in; false stops there as a full disk would.
+// written, and once more when all are in; false stops the write there.
 using FileWriteHook = std::function<bool(std::size_t bytesWritten)>;
 
-// Writes `bytes` to `path`, creating its folder when missing. Returns an empty string
-// on success, else one line saying what failed (the old file, if any, is untouched and
-// the staged copy removed).
+struct StagedWrite {
+    // Fixed: the staged file is "<file>.part", for a file one writer at a time writes
+    // (a leftover under that name is removed first, never written through). Unique:
+    // "<file>.tmp.<pid>.<n>", made new for each write, so writers at once (two
+    // launches, two threads) never share one.
+    enum class Name { Fixed, Unique };
+    Name name = Name::Fixed;
+    bool flushFile = true;     // the bytes are on the disk before the file takes its name
+    bool flushFolder = false;  // and the rename itself survives a power cut
+    unsigned mode = 0644;      // from its creation on (0600: the owner alone reads it)
+    // Replace: takes the place of any old file. OnlyIfAbsent: published only where no
+    // file is yet (a hard link, which never replaces), else dropped.
+    enum class Publish { Replace, OnlyIfAbsent };
+    Publish publish = Publish::Replace;
+    FileWriteHook hook;
+    std::size_t piece = 64 * 1024;  // bytes per write call, each after a word with the hook
+    // What a stop by the hook stands for: a full disk (the staged file is removed, as
+    // after a failed write), or the program dying there (the staged file stays, as a
+    // crash would leave it).
+    bool stopIsCrash = false;
+};
+
+struct StagedResult {
+    // Empty on success, else what failed: `step` ("creating 'x.part'", "flushing"...)
+    // and `why`; text() is the one line a log takes.
+    std::string step, why;
+    std::string file;
+    bool alreadyThere = false;  // OnlyIfAbsent: another writer's file was in place; ours went
+    bool ok() const { return step.empty(); }
+    std::string text() const { return ok() ? std::string() : "cannot write '" + file + "': " + step + " failed (" + why + ")"; }
+};
+
+// Writes `bytes` to `path`, creating its folder when missing. On any failure the old
+// file, if any, is untouched and the staged file removed (but after a stop that stands
+// for a crash).
+StagedResult writeStaged(const std::filesystem::path& path, std::string_view bytes, const StagedWrite& how = {});
+
+// The staged files of `path` a writer left behind (a crash, a stop): both kinds of
+// name, only those last written before `olderThan` ago (0: all). Removes links, never
+// what they point at.
+void removeStaged(const std::filesystem::path& path, std::chrono::seconds olderThan = {});
+
+// Where a fixed-name write to `path` is staged.
+std::filesystem::path stagedPathFor(const std::filesystem::path& path);
+
+// Replaces `path` with `bytes` (a fixed staged name, flushed): "" on success, else one
+// line saying what failed.
 std::string writeFileReplacing(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
                                const FileWriteHook& hook = {});
-
-// Where a write to `path` is staged.
-std::filesystem::path stagedPathFor(const std::filesystem::path& path);
 
 }  // namespace engine

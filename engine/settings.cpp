@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -59,9 +58,6 @@ constexpr int kMaxDepth = 8;
 
 const char* const kLockName = "instance.lock";
 
-// Temp files are "<file>.tmp.<pid>.<n>": unique per process and write, and easy to tell
-// from anything else in the folder.
-std::string tempPrefix(const fs::path& file) { return file.filename().string() + ".tmp"; }
 
 }  // namespace
 
@@ -188,17 +184,8 @@ void Settings::lock() {
 }
 
 void Settings::removeLeftovers() {
-    // Under the lock no other writer is at work, so any temp file is a crash's leftover.
-    // Removing a link removes the link, never what it points at.
-    const fs::path folder = lockFile().parent_path();
-    const std::string prefix = tempPrefix(file_);
-    std::error_code ec;
-    std::vector<fs::path> leftovers;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) == 0) leftovers.push_back(it->path());
-    }
-    for (const fs::path& p : leftovers) fs::remove(p, ec);
+    // Under the lock no other writer is at work, so any staged file is a crash's leftover.
+    removeStaged(file_);
 }
 
 int Settings::getInt(std::string_view key) const {
@@ -334,62 +321,21 @@ void Settings::keepAside(std::string_view fault) {
 
 bool Settings::save() {
     const std::string text = formatSettings(values_);
-    const fs::path folder = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
-    fs::path temp;
-    auto fail = [&](std::string_view step, const std::string& why) {
+    StagedWrite how;
+    how.name = StagedWrite::Name::Unique;  // a second copy of the game may be writing too
+    how.flushFolder = true;                // the settings survive a power cut
+    how.hook = writeHook_;
+    how.piece = kWritePiece;
+    how.stopIsCrash = true;  // the hook stands for the game dying mid-write: its file stays, the next start removes it
+    const StagedResult written = writeStaged(file_, text, how);
+    if (!written.ok()) {
         if (!failureWarned_) {
             failureWarned_ = true;
-            log_.warning("Settings: could not save " + quoted(file_) + ": " + std::string(step) + " failed (" + why +
+            log_.warning("Settings: could not save " + quoted(file_) + ": " + written.step + " failed (" + written.why +
                          "); changes are kept in memory and saved again at the next change");
         }
         return false;
-    };
-    auto failAndDropTemp = [&](std::string_view step, int err) {
-        ::unlink(temp.c_str());
-        return fail(step, errnoText(err));
-    };
-
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return fail("creating folder " + quoted(folder), ec.message());
-
-    // A fresh name each time, created exclusively: an existing file or link of that name
-    // is never opened, so no other writer's file and no link's target is ever written.
-    static std::atomic<unsigned> serial{0};
-    int fd = -1;
-    int err = 0;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / (tempPrefix(file_) + "." + std::to_string(::getpid()) + "." + std::to_string(serial++));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        err = errno;
-        if (fd < 0 && err != EEXIST) break;
     }
-    FileDescriptor file(fd);
-    if (!file.valid()) return fail("creating " + quoted(temp), errnoText(err));
-
-    std::size_t written = 0;
-    for (;;) {
-        if (writeHook_ && !writeHook_(written)) {
-            // Deliberately left on disk, as a crash would leave it; the next start removes it.
-            return fail("writing " + quoted(temp), "stopped after " + std::to_string(written) + " bytes");
-        }
-        if (written == text.size()) break;
-        const std::size_t piece = std::min(kWritePiece, text.size() - written);
-        const ssize_t n = ::write(file.get(), text.data() + written, piece);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failAndDropTemp("writing " + quoted(temp), errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(file.get()) != 0) return failAndDropTemp("flushing " + quoted(temp), errno);
-    if (int closeErr = file.close(); closeErr != 0) return failAndDropTemp("closing " + quoted(temp), closeErr);
-    if (::rename(temp.c_str(), file_.c_str()) != 0) return failAndDropTemp("replacing the file", errno);
-
-    // Makes the rename itself survive a power cut. Some file systems refuse to sync a
-    // folder; the file is already complete, so that is not worth a warning.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) ::fsync(dir.get());
     if (failureWarned_) {
         failureWarned_ = false;
         log_.info("Settings: saved " + quoted(file_) + " again");

@@ -103,4 +103,34 @@ void AudioManager::Stop() {
         if (a.source) a.source->stop();
 }
 
+namespace {
+void show(const engine::Ref<engine::Object>& o, bool visible) {
+    if (o) o->setActive(visible);
+}
+}  // namespace
+
+void ShowSwitchMarks(const engine::Ref<engine::Object>& soundOff, const engine::Ref<engine::Object>& musicOff) {
+    AudioManager* audio = AudioManager::instance.get();
+    show(soundOff, audio && !audio->soundKey);
+    show(musicOff, audio && !audio->musicKey);
+}
+
+void FlipSound(const engine::Ref<engine::Object>& soundOff) {
+    AudioManager* audio = AudioManager::instance.get();
+    if (!audio) return;
+    audio->soundKey = !audio->soundKey;
+    show(soundOff, !audio->soundKey);
+    audio->StoreSwitches();
+}
+
+void FlipMusic(const engine::Ref<engine::Object>& musicOff) {
+    AudioManager* audio = AudioManager::instance.get();
+    if (!audio) return;
+    audio->musicKey = !audio->musicKey;
+    show(musicOff, !audio->musicKey);
+    if (audio->musicKey) audio->Play("Music");
+    else audio->Stop("Music");
+    audio->StoreSwitches();
+}
+
 }  // namespace menu

@@ -64,4 +64,14 @@ private:
     void applyVolumes();
 };
 
+// The sound and music switches as every screen shows them (the menu's and a battle's
+// controls), each with the "off" mark it shows while its switch is off: one behaviour
+// for every screen. Without a registry they change nothing.
+// Shows the marks as the switches stand.
+void ShowSwitchMarks(const engine::Ref<engine::Object>& soundOff, const engine::Ref<engine::Object>& musicOff);
+// Flips sound effects; stores both switches.
+void FlipSound(const engine::Ref<engine::Object>& soundOff);
+// Flips the music, starting or stopping it; stores both switches.
+void FlipMusic(const engine::Ref<engine::Object>& musicOff);
+
 }  // namespace menu

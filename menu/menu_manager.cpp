@@ -63,8 +63,7 @@ void MenuManager::onStart() {
     if (scene02Btn) scene02Btn->interactable = false;
     AudioManager* audio = AudioManager::instance.get();
     if (audio && audio->musicKey) audio->Play("Music");
-    show(soundXtext, audio && !audio->soundKey);
-    show(soundXtextM, audio && !audio->musicKey);
+    ShowSwitchMarks(soundXtext, soundXtextM);
     engine().ads().initialize();
     engine().ads().showBanner(engine::BannerPosition::Bottom, engine::BannerSize::Smart);
 }
@@ -132,33 +131,12 @@ void MenuManager::ResetGameKeys() {
     show(soundXtextM, false);
 }
 
-void MenuManager::SoundOff() {
-    AudioManager* audio = AudioManager::instance.get();
-    if (!audio) return;
-    audio->soundKey = !audio->soundKey;
-    show(soundXtext, !audio->soundKey);
-    audio->StoreSwitches();
-}
+void MenuManager::SoundOff() { FlipSound(soundXtext); }
 
-void MenuManager::MusicOff() {
-    AudioManager* audio = AudioManager::instance.get();
-    if (!audio) return;
-    audio->musicKey = !audio->musicKey;
-    show(soundXtextM, !audio->musicKey);
-    if (audio->musicKey) audio->Play("Music");
-    else audio->Stop("Music");
-    audio->StoreSwitches();
-}
+void MenuManager::MusicOff() { FlipMusic(soundXtextM); }
 
 void MenuManager::OpenRanking(bool action) { show(panelRanking, action); }
 
-void MenuManager::ShareSSGM() { startRoutine(TakeScreenshotAndShare()); }
-
-engine::Routine MenuManager::TakeScreenshotAndShare() {
-    SharePictureWait wait(engine());
-    do co_await engine::endOfFrame();
-    while (!wait.pictureIn());
-    SaveAndShare(engine(), shareStoreLink);
-}
+void MenuManager::ShareSSGM() { ShareScreen(*this, shareStoreLink); }
 
 }  // namespace menu

@@ -79,8 +79,6 @@ public:
     std::string resText() const { return ranking::leaderboardResultText(res); }
 
 private:
-    // ShareSSGM's routine (menu/share_screenshot.h).
-    engine::Routine TakeScreenshotAndShare();
     void onStart() override;
     void onFrame() override;
     void refreshWidgets();

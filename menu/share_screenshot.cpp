@@ -57,4 +57,21 @@ void SaveAndShare(engine::Engine& engine, const std::string& storeLink) {
     engine.shareSheet().share(message);
 }
 
+namespace {
+// Deliberately a lambda, not a function: clang 14 cannot write the debug information
+// of a coroutine that is a plain function when it also instruments for the fuzzer
+// ("Cannot represent a difference across sections"); one with an object is fine, and
+// this one's object lives as long as the program.
+constexpr auto kTakeScreenshotAndShare = [](engine::Engine& engine, std::string storeLink) -> engine::Routine {
+    SharePictureWait wait(engine);
+    do co_await engine::endOfFrame();
+    while (!wait.pictureIn());
+    SaveAndShare(engine, storeLink);
+};
+}  // namespace
+
+void ShareScreen(engine::Component& owner, const std::string& storeLink) {
+    owner.startRoutine(kTakeScreenshotAndShare(owner.engine(), storeLink));
+}
+
 }  // namespace menu

@@ -15,6 +15,7 @@
 #include "engine/routine.h"
 
 namespace engine {
+class Component;
 class Engine;
 }
 
@@ -40,11 +41,11 @@ private:
 };
 
 // The rest of a share, once the picture is in: saves it and opens the share sheet.
-// MenuManager and GameManager each run the routine
-//     SharePictureWait wait(engine());
-//     do co_await engine::endOfFrame(); while (!wait.pictureIn());
-//     SaveAndShare(engine(), shareStoreLink);
-// as a member of their own, so it lives as long as the component that shares.
 void SaveAndShare(engine::Engine& engine, const std::string& storeLink);
+
+// A share as the share controls (the menu's and a battle's) start it: a routine of the
+// component's own object, so it ends with it, that waits for the picture
+// (SharePictureWait) and then saves and shares it.
+void ShareScreen(engine::Component& owner, const std::string& storeLink);
 
 }  // namespace menu

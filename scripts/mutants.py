@@ -82,6 +82,17 @@ MUTANTS = [
            "content/content.cpp",
            "    installTemplates(engine);\n",
            ""),
+    Mutant("instance-per-process",
+           "the static instances kept once per process instead of once per engine, so two matches in "
+           "one process share one GameManager",
+           "engine/context.h",
+           "    Ref<T>& in(Engine& engine) const { return contextOf(engine).template slot<Ref<T>>(this); }\n",
+           "    Ref<T>& in(Engine&) const { static Ref<T> shared; return shared; }\n"),
+    Mutant("enemies-above-battle",
+           "an enemy reaches the battle's GameManager again: the folders include each other in a cycle",
+           "enemies/enemy.cpp",
+           "#include \"enemies/follow_path.h\"\n",
+           "#include \"enemies/follow_path.h\"\n#include \"battle/game_manager.h\"\n"),
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

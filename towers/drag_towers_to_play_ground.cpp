@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/sprite_renderer.h"
+#include "match/counts.h"
 #include "match/match_state.h"
 #include "towers/shoot.h"
 #include "towers/upgrade_tower.h"
@@ -124,7 +125,7 @@ void DragTowersToPlayGround::onEndDrag(const engine::PointerEventData&) {
     if (auto* shoot = towerTodrag->get<Shoot>()) shoot->startShooting = true;
     if (auto* upgrade = towerTodrag->get<UpgradeTower>()) upgrade->HidePanel();
     if (auto& gm = match::MatchState::instance) gm->money = engine::wrapSub(gm->money, towerPrice);
-    engine().counters().add("towersPlaced");
+    match::count(engine(), match::Count::towersPlaced);
     // `sp` is from the last drag move (the renderers of this drag's copy).
     if (engine::Object* circle = RangeCircle()) circle->setActive(false);
 }

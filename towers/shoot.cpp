@@ -8,6 +8,7 @@
 #include "engine/animator.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
+#include "match/counts.h"
 #include "menu/audio_manager.h"
 #include "towers/bullet.h"
 #include "towers/explosive_bullet.h"
@@ -84,7 +85,7 @@ void Shoot::onFrame() {
 }
 
 void Shoot::Fire() {
-    engine().counters().add("shotsFired");
+    match::count(engine(), match::Count::shotsFired);
     const engine::Vec3 target = targetEnemy->transform().position();
     const engine::Vec3 d = target - transform().position();
     // Aimed from where the shot leaves, not from the tower's centre: a line parallel
@@ -109,8 +110,9 @@ void Shoot::Fire() {
         if (turn) figure->transform().setRotation(engine::Quat::euler(0.0f, yaw, 0.0f));
     }
     if (animator) {
+        resolveFigureStates(*animator);
         animator->speed = 1.0f;
-        animator->play("fire");
+        animator->play(figureStates_.fire);
     }
 
     engine::Object& copy = scene().instantiate(bullet, at, shot);
@@ -133,8 +135,16 @@ void Shoot::Fire() {
     firePente -= 1;  // above 0 here: no overflow
     if (firePente <= 0 && animator) {
         animator->speed = 1.5f;
-        animator->play("reload");
+        animator->play(figureStates_.reload);
     }
+}
+
+void Shoot::resolveFigureStates(const engine::Animator& animator) {
+    const engine::AnimationController* controller = animator.controller().get();
+    if (controller == figureStates_.of) return;
+    figureStates_.of = controller;
+    figureStates_.fire = controller ? controller->stateIndex("fire") : -1;
+    figureStates_.reload = controller ? controller->stateIndex("reload") : -1;
 }
 
 }  // namespace towers

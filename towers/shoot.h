@@ -16,7 +16,9 @@
 #include "engine/scene.h"
 
 namespace engine {
+class Animator;
 class Collider;
+struct AnimationController;
 }
 
 namespace enemies {
@@ -48,6 +50,7 @@ public:
 private:
     void onFrame() override;
     void Fire();
+    void resolveFigureStates(const engine::Animator& animator);
 
     // Rebuilt from the query each frame and used within the same call, where nothing
     // can be destroyed: plain pointers, kept between frames only for their storage.
@@ -60,6 +63,12 @@ private:
     engine::Ref<engine::Object> targetEnemy;  // replaced by the target choice, never cleared
     // Starts high so a tower fires in the first frame it has a target.
     float timer = 100.0f;
+    // The figure's "fire" and "reload" by index, looked up once per controller.
+    struct FigureStates {
+        const engine::AnimationController* of = nullptr;  // compared, never followed
+        int fire = -1, reload = -1;
+    };
+    FigureStates figureStates_;
 };
 
 }  // namespace towers

@@ -2,12 +2,14 @@
 #include "towers/upgrade_tower.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/ui.h"
+#include "match/counts.h"
 #include "match/match_state.h"
 #include "towers/shoot.h"
 #include "towers/tags.h"
@@ -72,6 +74,48 @@ void paint(const Ref<engine::Button>& b, Color c) {
 
 }  // namespace
 
+// What differs between the four stats. Each upgrade replaces its stat on the tower's
+// Shoot (and the panel's copy of it) with the template's upgraded value, once.
+struct UpgradeTower::StatRule {
+    const char* button;     // the panel's child that buys it
+    const char* label;      // that button's text while it is for sale, before the price
+    const char* panelText;  // the panel's text that shows the stat
+    int UpgradeTower::*price;
+    void (*upgrade)(UpgradeTower&);
+    // The stat as the panel shows it, now and once upgraded.
+    int (*shown)(const UpgradeTower&);
+    int (*shownUpgraded)(const UpgradeTower&);
+};
+
+const UpgradeTower::StatRule UpgradeTower::kRules[kStats] = {
+    {"Upgarde Fire Rate", "DISPARO  =  $", "Speed", &UpgradeTower::towerUpgradeRatePrice,
+     [](UpgradeTower& t) {
+         if (t.towerShoot) t.towerShoot->fireRate = t.fireRateUpgrade;
+         t.towerShootSpeed = t.fireRateUpgrade;
+     },
+     [](const UpgradeTower& t) { return ShownRate(t.towerShootSpeed); },
+     [](const UpgradeTower& t) { return ShownRate(t.fireRateUpgrade); }},
+    {"Upgarde Fire Range", "ALCANCE  =  $", "Range", &UpgradeTower::towerUpgradeRangePrice,
+     [](UpgradeTower& t) {
+         if (t.towerShoot) t.towerShoot->fireRange = t.fireRangeUpgrade;
+         t.towerRange = t.fireRangeUpgrade;
+     },
+     [](const UpgradeTower& t) { return engine::ceilToInt(t.towerRange * 10.0f); },
+     [](const UpgradeTower& t) { return engine::ceilToInt(t.fireRangeUpgrade * 10.0f); }},
+    {"Upgarde Fire Dano", "DANO  =  $", "Dano", &UpgradeTower::towerUpgradeDanoPrice,
+     [](UpgradeTower& t) {
+         if (t.towerShoot) t.towerShoot->fireDano = t.fireDanoUpgrade;
+         t.towerDano = t.fireDanoUpgrade;
+     },
+     [](const UpgradeTower& t) { return t.towerDano; }, [](const UpgradeTower& t) { return t.fireDanoUpgrade; }},
+    {"Upgarde Fire Pente", "PENTE  =  $", "Pente", &UpgradeTower::towerUpgradePentePrice,
+     [](UpgradeTower& t) {
+         if (t.towerShoot) t.towerShoot->firePente = t.firePenteUpgrade;
+         t.towerPente = t.firePenteUpgrade;
+     },
+     [](const UpgradeTower& t) { return t.towerPente; }, [](const UpgradeTower& t) { return t.firePenteUpgrade; }},
+};
+
 int UpgradeTower::SellPriceFor(int towerPrice, int rangePrice, int ratePrice, int danoPrice, int pentePrice,
                                int rangeBought, int rateBought, int danoBought, int penteBought) {
     using engine::wrapAdd;
@@ -96,25 +140,16 @@ void UpgradeTower::onCreate() {
     upgradePanel = scene().find("UpgradeTowerPanel");
     towerShoot = get<Shoot>();
 
-    struct Wiring {
-        const char* child;
-        Ref<engine::Button>* slot;
-        void (UpgradeTower::*op)();
-    };
-    const Wiring wiring[] = {
-        {"Upgarde Fire Rate", &upgradeFireRateBTN, &UpgradeTower::UpgradeFireRate},
-        {"Upgarde Fire Range", &upgradeFireRangeBTN, &UpgradeTower::UpgradeFireRange},
-        {"Upgarde Fire Dano", &upgradeFireDanoBTN, &UpgradeTower::UpgradeFireDano},
-        {"Upgarde Fire Pente", &upgradeFirePenteBTN, &UpgradeTower::UpgradeFirePente},
-        {"CloseUpPanel", &closeUPP, &UpgradeTower::HidePanel},
-    };
     // Added at every creation and never removed: the button skips the listeners of
     // towers that are gone.
-    for (const Wiring& w : wiring) {
-        engine::Object* child = upgradePanel ? upgradePanel->findChild(w.child) : nullptr;
-        *w.slot = child ? child->get<engine::Button>() : nullptr;
-        if (*w.slot) (*w.slot)->addListener(Ref<engine::Component>(this), [this, op = w.op] { (this->*op)(); });
-    }
+    auto wire = [this](const char* child, Ref<engine::Button>& slot, std::function<void()> op) {
+        engine::Object* o = upgradePanel ? upgradePanel->findChild(child) : nullptr;
+        slot = o ? o->get<engine::Button>() : nullptr;
+        if (slot) slot->addListener(Ref<engine::Component>(this), std::move(op));
+    };
+    for (int s = 0; s < kStats; ++s)
+        wire(kRules[s].button, upgrades_[static_cast<std::size_t>(s)].button, [this, s] { Upgrade(static_cast<Stat>(s)); });
+    wire("CloseUpPanel", closeUPP, [this] { HidePanel(); });
     engine::Object* sell = scene().find("Sell Tower");
     sellBTN = sell ? sell->get<engine::Button>() : nullptr;
     if (sellBTN) sellBTN->addListener(Ref<engine::Component>(this), [this] { SellTower(); });
@@ -125,18 +160,19 @@ void UpgradeTower::onCreate() {
         towerDano = towerShoot->fireDano;
         towerPente = towerShoot->firePente;
     }
-    // Deliberately doubled at creation; the selection and the upgrades show plain values.
-    WritePanelTexts(engine::wrapMul(2, towerDano), engine::wrapMul(2, towerPente));
+    WritePanelTexts(true);
 }
 
-void UpgradeTower::WritePanelTexts(int danoShown, int penteShown) {
+void UpgradeTower::WritePanelTexts(bool atCreation) {
     auto write = [this](const char* name, std::string text) {
         if (engine::Text* label = labelOf(scene().find(name))) label->text = std::move(text);
     };
-    write("Speed", std::to_string(ShownRate(towerShootSpeed)));
-    write("Range", std::to_string(engine::ceilToInt(towerRange * 10.0f)));
-    write("Dano", std::to_string(danoShown));
-    write("Pente", std::to_string(penteShown));
+    for (int s = 0; s < kStats; ++s) {
+        int shown = kRules[s].shown(*this);
+        // Deliberately doubled at creation; the selection and the upgrades show plain values.
+        if (atCreation && (s == kDano || s == kPente)) shown = engine::wrapMul(2, shown);
+        write(kRules[s].panelText, std::to_string(shown));
+    }
     write("Tower Name", towerName);
 }
 
@@ -195,8 +231,8 @@ void UpgradeTower::onFrame() {
 
     if (isTowerSelected) {
         sellPrice = SellPriceFor(towerPrice, towerUpgradeRangePrice, towerUpgradeRatePrice, towerUpgradeDanoPrice,
-                                 towerUpgradePentePrice, IsTowerRangeUpdated, isTowerRateUpdated, isTowerDanoUpdated,
-                                 isTowerPenteUpdated);
+                                 towerUpgradePentePrice, upgrades_[kRange].bought, upgrades_[kRate].bought,
+                                 upgrades_[kDano].bought, upgrades_[kPente].bought);
         if (engine::Text* label = labelOf(sellBTN)) label->text = "VENDER = +$" + std::to_string(sellPrice);
         SetUpgradeButtonColorAndTexts();
     }
@@ -210,52 +246,35 @@ void UpgradeTower::Select(engine::Object& tapped) {
     show(canonRange.get(), true);
     ShowPanel();
     isTowerSelected = true;
-    WritePanelTexts(towerDano, towerPente);
+    WritePanelTexts(false);
 }
 
 void UpgradeTower::SetUpgradeButtonColorAndTexts() {
-    struct Stat {
-        bool available;
-        const Ref<engine::Button>& button;
-        const char* prefix;
-        int price;
-        Color& color;
-    };
-    const Stat stats[] = {
-        {canFireRangeUpgraded, upgradeFireRangeBTN, "ALCANCE  =  $", towerUpgradeRangePrice, fireRangecolor},
-        {canFireDanoUpgraded, upgradeFireDanoBTN, "DANO  =  $", towerUpgradeDanoPrice, fireDanocolor},
-        {canFirePenteUpgraded, upgradeFirePenteBTN, "PENTE  =  $", towerUpgradePentePrice, firePentecolor},
-        {canFireRateUpgraded, upgradeFireRateBTN, "DISPARO  =  $", towerUpgradeRatePrice, fireRatecolor},
-    };
+    // The buttons' texts in the panel's own order.
+    constexpr Stat kOrder[] = {kRange, kDano, kPente, kRate};
     const int have = money();
-    for (const Stat& s : stats) {
-        engine::Text* label = labelOf(s.button);
-        if (s.available) {
-            if (label) label->text = s.prefix + std::to_string(s.price);
-            s.color = have < s.price ? kRed : kYellow;
-            paint(s.button, s.color);
+    for (Stat s : kOrder) {
+        const StatRule& rule = kRules[s];
+        StatUpgrade& up = upgrades_[s];
+        engine::Text* label = labelOf(up.button);
+        if (up.available) {
+            const int price = this->*rule.price;
+            if (label) label->text = rule.label + std::to_string(price);
+            up.color = have < price ? kRed : kYellow;
+            paint(up.button, up.color);
         } else if (label) {
             label->text = "MÁXIMO";
         }
     }
     // What each button buys, on the panel's own scale: "now → after" while it is for
     // sale, the value reached once bought.
-    struct Change {
-        const Ref<engine::Button>& button;
-        bool available;
-        int now, next;
-    };
-    const int shownRange = engine::ceilToInt(towerRange * 10.0f);
-    const Change changes[] = {
-        {upgradeFireRateBTN, canFireRateUpgraded, ShownRate(towerShootSpeed), ShownRate(fireRateUpgrade)},
-        {upgradeFireRangeBTN, canFireRangeUpgraded, shownRange, engine::ceilToInt(fireRangeUpgrade * 10.0f)},
-        {upgradeFireDanoBTN, canFireDanoUpgraded, towerDano, fireDanoUpgrade},
-        {upgradeFirePenteBTN, canFirePenteUpgraded, towerPente, firePenteUpgrade},
-    };
-    for (const Change& c : changes) {
-        engine::Text* second = secondLabelOf(c.button);
+    for (int s = 0; s < kStats; ++s) {
+        engine::Text* second = secondLabelOf(upgrades_[static_cast<std::size_t>(s)].button);
         if (!second) continue;
-        second->text = c.available ? std::to_string(c.now) + " → " + std::to_string(c.next) : std::to_string(c.now);
+        const std::string now = std::to_string(kRules[s].shown(*this));
+        second->text = upgrades_[static_cast<std::size_t>(s)].available
+                           ? now + " → " + std::to_string(kRules[s].shownUpgraded(*this))
+                           : now;
     }
 }
 
@@ -266,10 +285,7 @@ void UpgradeTower::ShowPanel() {
     engine::Group* group = upgradePanel ? upgradePanel->get<engine::Group>() : nullptr;
     if (upgradePanel) upgradePanel->transform().setLocalScale({1, 1, 1});
     if (group) group->alpha = 1.0f;
-    paint(upgradeFireRateBTN, fireRatecolor);
-    paint(upgradeFireRangeBTN, fireRangecolor);
-    paint(upgradeFireDanoBTN, fireDanocolor);
-    paint(upgradeFirePenteBTN, firePentecolor);
+    for (const StatUpgrade& up : upgrades_) paint(up.button, up.color);
     if (group) group->interactable = true;
     if (gm) show(gm->bgMenu.get(), true);
 }
@@ -290,60 +306,24 @@ void UpgradeTower::HidePanel() {
     }
 }
 
-void UpgradeTower::UpgradeFireRate() {
-    if (!isTowerSelected || money() < towerUpgradeRatePrice || !canFireRateUpgraded) return;
-    if (towerShoot) towerShoot->fireRate = fireRateUpgrade;
-    fireRatecolor = kGreen;
-    paint(upgradeFireRateBTN, fireRatecolor);
-    towerShootSpeed = fireRateUpgrade;
-    if (engine::Text* label = labelOf(scene().find("Speed"))) label->text = std::to_string(ShownRate(towerShootSpeed));
-    isTowerRateUpdated = 1;
-    spend(towerUpgradeRatePrice);
-    engine().counters().add("upgradesBought");
-    canFireRateUpgraded = false;
-    SetUpgradeButtonColorAndTexts();
-}
+void UpgradeTower::UpgradeFireRate() { Upgrade(kRate); }
+void UpgradeTower::UpgradeFireRange() { Upgrade(kRange); }
+void UpgradeTower::UpgradeFireDano() { Upgrade(kDano); }
+void UpgradeTower::UpgradeFirePente() { Upgrade(kPente); }
 
-void UpgradeTower::UpgradeFireRange() {
-    if (!isTowerSelected || money() < towerUpgradeRangePrice || !canFireRangeUpgraded) return;
-    if (towerShoot) towerShoot->fireRange = fireRangeUpgrade;
-    fireRangecolor = kGreen;
-    paint(upgradeFireRangeBTN, fireRangecolor);
-    towerRange = fireRangeUpgrade;
-    if (engine::Text* label = labelOf(scene().find("Range")))
-        label->text = std::to_string(engine::ceilToInt(towerRange * 10.0f));
-    IsTowerRangeUpdated = 1;
-    spend(towerUpgradeRangePrice);
-    engine().counters().add("upgradesBought");
-    canFireRangeUpgraded = false;
-    SetUpgradeButtonColorAndTexts();
-}
-
-void UpgradeTower::UpgradeFireDano() {
-    if (!isTowerSelected || money() < towerUpgradeDanoPrice || !canFireDanoUpgraded) return;
-    if (towerShoot) towerShoot->fireDano = fireDanoUpgrade;
-    fireDanocolor = kGreen;
-    paint(upgradeFireDanoBTN, fireDanocolor);
-    towerDano = fireDanoUpgrade;
-    if (engine::Text* label = labelOf(scene().find("Dano"))) label->text = std::to_string(towerDano);
-    isTowerDanoUpdated = 1;
-    spend(towerUpgradeDanoPrice);
-    engine().counters().add("upgradesBought");
-    canFireDanoUpgraded = false;
-    SetUpgradeButtonColorAndTexts();
-}
-
-void UpgradeTower::UpgradeFirePente() {
-    if (!isTowerSelected || money() < towerUpgradePentePrice || !canFirePenteUpgraded) return;
-    if (towerShoot) towerShoot->firePente = firePenteUpgrade;
-    firePentecolor = kGreen;
-    paint(upgradeFirePenteBTN, firePentecolor);
-    towerPente = firePenteUpgrade;
-    if (engine::Text* label = labelOf(scene().find("Pente"))) label->text = std::to_string(towerPente);
-    isTowerPenteUpdated = 1;
-    spend(towerUpgradePentePrice);
-    engine().counters().add("upgradesBought");
-    canFirePenteUpgraded = false;
+void UpgradeTower::Upgrade(Stat stat) {
+    const StatRule& rule = kRules[stat];
+    StatUpgrade& up = upgrades_[stat];
+    const int price = this->*rule.price;
+    if (!isTowerSelected || money() < price || !up.available) return;
+    rule.upgrade(*this);
+    up.color = kGreen;
+    paint(up.button, up.color);
+    if (engine::Text* label = labelOf(scene().find(rule.panelText))) label->text = std::to_string(rule.shown(*this));
+    up.bought = 1;
+    spend(price);
+    match::count(engine(), match::Count::upgradesBought);
+    up.available = false;
     SetUpgradeButtonColorAndTexts();
 }
 
@@ -351,7 +331,7 @@ void UpgradeTower::SellTower() {
     if (!isTowerSelected) return;
     if (auto* gm = state()) gm->money = engine::wrapAdd(gm->money, sellPrice);
     HidePanel();
-    engine().counters().add("towersSold");
+    match::count(engine(), match::Count::towersSold);
     scene().destroy(object());
 }
 

@@ -52,7 +52,8 @@ public:
     // Which upgrades this tower has, in the order rate, range, damage, magazine (shown
     // on the tower as pips).
     std::array<bool, 4> BoughtUpgrades() const {
-        return {isTowerRateUpdated != 0, IsTowerRangeUpdated != 0, isTowerDanoUpdated != 0, isTowerPenteUpdated != 0};
+        return {upgrades_[kRate].bought != 0, upgrades_[kRange].bought != 0, upgrades_[kDano].bought != 0,
+                upgrades_[kPente].bought != 0};
     }
 
     void UpgradeFireRate();
@@ -64,11 +65,26 @@ public:
     void ShowPanel();
 
 private:
+    // The four stats, in the order of BoughtUpgrades.
+    enum Stat { kRate, kRange, kDano, kPente, kStats };
+    // What differs between the stats (upgrade_tower.cpp): one table, one mechanism.
+    struct StatRule;
+    static const StatRule kRules[kStats];
+    // What each stat's upgrade has come to on this tower.
+    struct StatUpgrade {
+        engine::Ref<engine::Button> button;  // the panel's button that buys it
+        engine::Color color{1, 0, 0, 1};     // the button's colour while this tower shows
+        int bought = 0;                      // 1 once bought
+        bool available = true;               // false once bought, for good
+    };
+
     void onCreate() override;
     void onFrame() override;
+    void Upgrade(Stat stat);
     void SetUpgradeButtonColorAndTexts();
     void Select(engine::Object& tapped);
-    void WritePanelTexts(int danoShown, int penteShown);
+    // The stats' panel texts; `atCreation` shows damage and magazine doubled.
+    void WritePanelTexts(bool atCreation);
     void HideRangeCircle();
 
     float towerShootSpeed = 0.0f;
@@ -78,26 +94,11 @@ private:
     engine::Ref<engine::Object> upgradePanel;
     engine::Ref<engine::Object> canonRange;
     engine::Ref<Shoot> towerShoot;
-    engine::Ref<engine::Button> upgradeFireRateBTN;
-    engine::Ref<engine::Button> upgradeFireRangeBTN;
-    engine::Ref<engine::Button> upgradeFireDanoBTN;
-    engine::Ref<engine::Button> upgradeFirePenteBTN;
+    std::array<StatUpgrade, kStats> upgrades_;
     engine::Ref<engine::Button> sellBTN;
     engine::Ref<engine::Button> closeUPP;
-    engine::Color fireRatecolor{1, 0, 0, 1};
-    engine::Color fireRangecolor{1, 0, 0, 1};
-    engine::Color fireDanocolor{1, 0, 0, 1};
-    engine::Color firePentecolor{1, 0, 0, 1};
     bool isTowerSelected = false;
-    int isTowerRateUpdated = 0;
-    int IsTowerRangeUpdated = 0;
-    int isTowerDanoUpdated = 0;
-    int isTowerPenteUpdated = 0;
     int sellPrice = 0;
-    bool canFireRangeUpgraded = true;
-    bool canFireRateUpgraded = true;
-    bool canFireDanoUpgraded = true;
-    bool canFirePenteUpgraded = true;
 };
 
 }  // namespace towers

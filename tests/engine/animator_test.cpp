@@ -69,6 +69,25 @@ TEST_F(AnimatorTest, SkinPicksItsOwnFramesAndUnknownStatesChangeNothing) {
     EXPECT_EQ(animator.stateName(), "fire");
 }
 
+// A state asked for once by name is played again and again by its index.
+TEST_F(AnimatorTest, AStatePlayedByItsIndexIsTheStateOfThatName) {
+    auto c = controller();
+    animator.setController(c);
+    const int fire = c->stateIndex("fire");
+    ASSERT_GE(fire, 0);
+    EXPECT_EQ(c->stateIndex("no such state"), -1);
+    animator.play(fire);
+    EXPECT_EQ(animator.stateName(), "fire");
+    EXPECT_EQ(renderer.spriteName(), "fire0");
+    engine.frames(7);
+    animator.play(fire);  // from its start again, as by name
+    EXPECT_EQ(renderer.spriteName(), "fire0");
+    for (int outside : {-1, static_cast<int>(c->states.size())}) {
+        animator.play(outside);
+        EXPECT_EQ(animator.stateName(), "fire") << outside;
+    }
+}
+
 // The frame list is looked up once per state and skin: a skin changed, or a state
 // played, in the middle of a clip must still show the right list from then on.
 TEST_F(AnimatorTest, SkinOrStateChangedMidClipShowsTheirFrames) {
