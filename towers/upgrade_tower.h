@@ -8,6 +8,10 @@
 // price. Each of the four stats can be bought once, replacing it by the template's
 // upgraded value. A sale pays back 70 % of what was spent, rounded up, each bought
 // upgrade counted once, so buying and selling never makes money.
+//
+// A tap that lands on the user interface (a panel, a bar, a button) is the
+// interface's: it selects no tower and closes nothing, so the panel's buttons always
+// act on the tower the panel shows.
 
 #include <array>
 #include <memory>
@@ -54,6 +58,9 @@ public:
     std::array<bool, 4> BoughtUpgrades() const {
         return {isTowerRateUpdated != 0, IsTowerRangeUpdated != 0, isTowerDanoUpdated != 0, isTowerPenteUpdated != 0};
     }
+
+    // This tower is the one the panel shows (or showed last, once it was closed).
+    bool Selected() const { return isTowerSelected; }
 
     void UpgradeFireRate();
     void UpgradeFireRange();
