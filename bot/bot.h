@@ -40,6 +40,7 @@ private:
 
     void onInput();
     void decide();
+    bool tryAdvert();
     bool tryGameOver();
     bool tryStart();
     bool tryBuy();
