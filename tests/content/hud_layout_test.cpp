@@ -389,7 +389,7 @@ TEST_P(BattleHudScreens, EveryPanelOpensWholeWithItsPartsApart) {
     callOperation(*gm, "HideTextOfAll", {});
 
     // Opened as a player opens it, by a tap on a tower: it stands beside it.
-    Object& tower = e.scene().instantiate(content::towerTemplate("ak47"), {-2.2f, 0.4f, 0}, Quat::identity());
+    Object& tower = e.scene().instantiate(content::towerTemplate(e, "ak47"), {-2.2f, 0.4f, 0}, Quat::identity());
     e.frame();
     const Vec3 s = mainCamera(e)->worldToScreen(tower.transform().position());
     e.input().pointerDown(s.xy());
