@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "battle/pause_hold.h"
 
 #include "battle/rounds.h"

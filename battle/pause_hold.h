@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Holds the match still while the player is not looking at it: the in-battle menu is
 // open, the window has lost the focus, the page is hidden or the phone is held

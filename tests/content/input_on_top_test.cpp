@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input goes to what is on top: a tap on a panel never reaches a tower or the ground
 // beneath it, a drop on a panel places nothing, and the upgrade panel opens beside its
 // tower, never over it, at every screen shape.

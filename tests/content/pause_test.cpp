@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The match waits while the player is not looking: the in-battle menu, a window that
 // lost the focus (a hidden page and a phone held upright reach the game the same way),
 // and leaving a match asks first.
