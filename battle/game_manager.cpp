@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "battle/game_manager.h"
 
+#include "battle/pause_hold.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "menu/audio_manager.h"
@@ -102,6 +103,9 @@ void GameManager::SaveProgress() {
 }
 
 void GameManager::ShowMenuPanel() {
+    // A player who opens the menu expects the match to wait; closing it gives back
+    // the speed it had.
+    if (auto* hold = get<PauseHold>()) hold->Hold(PauseHold::Menu);
     show(menuPanelX, true);
     show(bgMenu, true);
     show(towerDescriptionPanel, false);
@@ -109,6 +113,7 @@ void GameManager::ShowMenuPanel() {
 }
 
 void GameManager::HideTextOfAll() {
+    if (auto* hold = get<PauseHold>()) hold->Release(PauseHold::Menu);
     show(menuPanelX, false);
     show(bgMenu, false);
     show(arrasta, false);

@@ -7,6 +7,7 @@
 
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
+#include "battle/pause_hold.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "match/counts.h"
@@ -131,25 +132,38 @@ void Rounds::onStart() {
     bindClick(speed, *this, [this] { SpeedRound(); });
     gameOverKey = false;
     if (engine::Object* o = scene().find("SpeedRound")) speedImage_ = o->get<engine::UiImage>();
+    hold_ = get<PauseHold>();
+}
+
+// The round buttons' time scale goes through the hold while the match is held (the
+// menu open, the player away), so what they choose is what comes back after it.
+float Rounds::matchScale() const {
+    const PauseHold* hold = hold_.get();
+    return hold ? hold->Scale() : engine().timeScale();
+}
+
+void Rounds::setMatchScale(float scale) {
+    if (PauseHold* hold = hold_.get()) hold->SetScale(scale);
+    else engine().setTimeScale(scale);
 }
 
 void Rounds::StartRound() {
     startGenerating = true;
-    engine().setTimeScale(1.0f);
+    setMatchScale(1.0f);
     show(start, false);
     show(pause, true);
 }
 
 void Rounds::PauseRound() {
-    engine().setTimeScale(0.0f);
+    setMatchScale(0.0f);
     show(pause, false);
     show(start, true);
 }
 
 void Rounds::SpeedRound() {
-    const float ts = engine().timeScale();
+    const float ts = matchScale();
     if (ts == 0.0f) return;
-    engine().setTimeScale(ts == 1.0f ? 2.0f : 1.0f);
+    setMatchScale(ts == 1.0f ? 2.0f : 1.0f);
 }
 
 void Rounds::NextRound() {

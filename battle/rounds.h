@@ -30,6 +30,7 @@ class UiImage;
 namespace battle {
 
 class EnemyGenerator;
+class PauseHold;
 
 // One row of the wave table; row k - 1 serves enemy class k.
 struct RoundsValues {
@@ -87,6 +88,8 @@ private:
     void onStart() override;
     void onFrame() override;
     void CloseRound();
+    float matchScale() const;
+    void setMatchScale(float scale);
     void gameOverStep();
     void ClearTheField();
     const RoundsValues& CurrentRow() const;
@@ -102,6 +105,7 @@ private:
     std::vector<engine::Ref<engine::Object>> canons;
 
     engine::Ref<engine::UiImage> speedImage_;  // the image of "SpeedRound", found once
+    engine::Ref<PauseHold> hold_;               // on this object in a battle scene
     std::string completedKey_;                 // sceneName + "Completed", made once per name
     std::string completedKeyFor_;
 };

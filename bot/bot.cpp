@@ -148,8 +148,22 @@ void Bot::decide() {
         }
         pendingSpot_ = -1;
     }
-    if (tryGameOver() || tryStart() || tryBuy() || tryUpgrade()) return;
+    if (tryAdvert() || tryGameOver() || tryStart() || tryBuy() || tryUpgrade()) return;
     cooldown_ = 20;
+}
+
+bool Bot::tryAdvert() {
+    // An advert over the game (the one after a restart, in a window or a page) takes
+    // every tap: the bot closes it as a player would, with its close control.
+    if (!engine_.ads().overlayOpen()) return false;
+    Object* advert = engine_.scene().find("Interstitial");
+    Object* close = advert ? advert->findChild("Card/Close") : nullptr;
+    if (!close) return false;  // a video: it plays out by itself
+    auto* rt = close->get<RectTransform>();
+    if (!rt) return false;
+    tap(rt->screenRect().centre());
+    wait(3);
+    return true;
 }
 
 bool Bot::tryGameOver() {

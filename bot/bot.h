@@ -43,6 +43,7 @@ private:
 
     void onInput();
     void decide();
+    bool tryAdvert();
     bool tryGameOver();
     bool tryStart();
     bool tryBuy();

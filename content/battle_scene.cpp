@@ -8,6 +8,7 @@
 
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
+#include "battle/pause_hold.h"
 #include "battle/rounds.h"
 #include "content/art.h"
 #include "content/art_cache.h"
@@ -181,6 +182,7 @@ void buildBattle(Engine& e, const MapData& map) {
     gm.sceneName = map.scene;
     gm.shareStoreLink = links(e).storeLink;
     auto& rounds = gmObject.add<battle::Rounds>();
+    gmObject.add<battle::PauseHold>();
     gmObject.add<MatchRecord>();
     for (auto& w : map.waves) rounds.roundValues.push_back({w.maxEnemyCount, w.maxGenerationRate});
 

@@ -67,6 +67,8 @@ private:
             sheet.close();
         } else if (shown(rounds->rewardPanel)) {
             rounds->CancelReward();
+        } else if (Object* leave = scene().find("LeavePanel")) {
+            leave->setActive(false);  // found by name only while it shows: back to the menu panel
         } else if (shown(gm->menuPanelX) || shown(gm->towerDescriptionPanel) || upgradePanelOpen(scene())) {
             gm->HideTextOfAll();
         } else if (!rounds->gameOverKey) {

@@ -4,6 +4,8 @@
 // in-battle menu, video screen) with the dim backdrop behind them. Where each part
 // sits on the screen is HudLayout's business (hud_layout.h): here the parts are
 // made, at the sizes of a 360-unit-high canvas, and handed to it.
+#include <cmath>
+
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
 #include "content/assets.h"
@@ -14,9 +16,12 @@
 #include "content/templates.h"
 #include "content/ui_build.h"
 #include "content/weapons.h"
+#include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/physics.h"
 #include "engine/texts.h"
 #include "towers/drag_towers_to_play_ground.h"
+#include "towers/upgrade_tower.h"
 
 namespace content {
 
@@ -25,7 +30,7 @@ using ui::at;
 using ui::fill;
 
 void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout);
-void buildPanels(Object& root, battle::GameManager& gm);
+void buildPanels(Object& root, battle::GameManager& gm, battle::Rounds& rounds);
 
 namespace {
 
@@ -102,53 +107,137 @@ Text& statRow(Object& parent, const std::string& caption, float y, float w) {
                             TextAlign::MiddleRight));
 }
 
+// The upgrade panel's four stats, in the order of the shop's catalogue panel: each a
+// caption with its value over its upgrade button.
+struct UpgradeCell {
+    Tx caption;
+    const char* valueName;
+    const char* buttonName;
+};
+const UpgradeCell kUpgradeCells[] = {{Tx::StatRange, "Range", "Upgarde Fire Range"},
+                                     {Tx::StatRate, "Speed", "Upgarde Fire Rate"},
+                                     {Tx::StatDamage, "Dano", "Upgarde Fire Dano"},
+                                     {Tx::StatMagazine, "Pente", "Upgarde Fire Pente"}};
+// Two forms: tall, to stand beside a tower (narrowed down to its least width where a
+// side has less room), and wide and low, to lie above or below it where no side can
+// take the tall one (a square screen, a tower in the middle of a narrow one).
+constexpr Vec2 kUpgradePanelSize{280, 256};
+constexpr float kUpgradePanelMinWidth = 176;
+constexpr Vec2 kUpgradePanelWide{348, 174};
+
+void setPlace(Object* o, const ui::Place& p) {
+    auto* rt = o ? o->get<RectTransform>() : nullptr;
+    if (!rt) return;
+    rt->anchorMin = p.anchorMin;
+    rt->anchorMax = p.anchorMax;
+    rt->pivot = p.pivot;
+    rt->anchoredPosition = p.position;
+    rt->sizeDelta = p.size;
+}
+
+// Lays the panel's parts out for its size: the picture and name on top, the stat cells
+// in two columns (the tall form) or in one row (the wide form), the sale at the bottom.
+void arrangeUpgradePanel(Object& p, Vec2 size) {
+    const bool wide = size.x > size.y * 1.5f;
+    setPlace(p.findChild("Weapon"), inPanel(6, 4, wide ? 38 : 46, wide ? 38 : 46));
+    const float nameX = wide ? 48 : 56;
+    setPlace(p.findChild("Tower Name"), inPanel(nameX, 4, size.x - nameX - 56, wide ? 24 : 28));
+    // The hint needs the full width of a form to be read; a narrowed panel goes without.
+    if (Object* hint = p.findChild("Hint")) {
+        hint->setActive(size.x >= (wide ? kUpgradePanelWide.x : kUpgradePanelSize.x) - 1);
+        setPlace(hint, inPanel(nameX, wide ? 28 : 32, size.x - nameX - 56, wide ? 14 : 16));
+    }
+    const int columns = wide ? 4 : 2;
+    const float cellW = (size.x - 6 * static_cast<float>(columns + 1)) / static_cast<float>(columns), cellH = 72;
+    const float top = wide ? 46 : 56;
+    for (int i = 0; i < 4; ++i) {
+        const UpgradeCell& c = kUpgradeCells[i];
+        const float x = 6 + static_cast<float>(i % columns) * (cellW + 6);
+        const float y = top + static_cast<float>(i / columns) * (cellH + 2);
+        setPlace(p.findChild(std::string(tr(c.caption)) + " caption"), inPanel(x + 2, y, cellW * 0.6f - 2, 20));
+        setPlace(p.findChild(c.valueName), inPanel(x + cellW * 0.6f, y, cellW * 0.4f - 2, 20));
+        setPlace(p.findChild(c.buttonName), inPanel(x, y + 22, cellW, 48));
+    }
+    setPlace(p.findChild("Sell Tower"), inPanel(6, size.y - 52, size.x - 12, 48));
+    setPlace(p.findChild("CloseUpPanel"), inPanel(size.x - 52, 4, 48, 48));
+}
+
+// On the shared upgrade panel: while it is open it stands beside the selected tower,
+// never over it (placeBeside), and follows it as the screen changes; narrowed where a
+// side of the tower has less room, its parts laid out again for the new width.
+class UpgradePanelPlace final : public Component {
+    ZB_COMPONENT(UpgradePanelPlace)
+public:
+    void apply() {
+        Ref<Object> tower = selectedTower();
+        Camera* camera = mainCamera(engine());
+        auto* rt = get<RectTransform>();
+        Canvas* canvas = rt ? rt->canvas() : nullptr;
+        if (!tower || !camera || !canvas) return;
+        const Vec3 at = tower->transform().position();
+        float radius = 0.45f;
+        if (auto* c = tower->get<CircleCollider>()) radius = c->radius * 1.25f;  // the pips stand on its rim
+        const Vec2 screen{static_cast<float>(engine().platform().screenWidth()),
+                          static_cast<float>(engine().platform().screenHeight())};
+        const float s = hudCanvasScale(screen);
+        const Vec3 centre = camera->worldToScreen(at);
+        const Vec3 edge = camera->worldToScreen({at.x + radius, at.y, at.z});
+        const float r = std::fabs(edge.x - centre.x) / s;
+        const Rect target{centre.x / s - r, centre.y / s - r, 2 * r, 2 * r};
+        const HudPlan plan = planHud(hudCanvasSize(screen));
+        std::optional<Rect> place = placeBeside(plan, kUpgradePanelSize, kUpgradePanelMinWidth, target);
+        if (!place) place = placeBeside(plan, kUpgradePanelWide, kUpgradePanelWide.x, target);
+        if (!place) place = placeCoveringLeast(plan, kUpgradePanelSize, target);
+        placeAt(*rt, *place, {0, 0, plan.screen.x, plan.screen.y});
+        if (place->w != arranged_.x || place->h != arranged_.y) {
+            arranged_ = {place->w, place->h};
+            arrangeUpgradePanel(object(), arranged_);
+        }
+    }
+
+private:
+    void onFrame() override {
+        // Collapsed to scale 0 while closed: nothing to keep in place.
+        if (transform().localScale().x != 0.0f) apply();
+    }
+    Ref<Object> selectedTower() {
+        static const Tag canon = Tag::of("Canon");
+        for (Object* o : scene().withTag(canon))
+            if (auto* up = o->get<towers::UpgradeTower>(); up && up->Selected()) return *o;
+        return nullptr;
+    }
+    Vec2 arranged_{};
+};
+
+ZB_DESCRIBE(UpgradePanelPlace, Component) { t.op("Apply", &UpgradePanelPlace::apply); }
+
 // The one upgrade panel every tower shares. Never deactivated: it is collapsed to
 // scale 0 with a transparent, inert group, and towers open it the same way in reverse.
-// Four stat cells in a grid, each a caption with its value over its upgrade button.
 void buildUpgradePanel(Object& root, battle::GameManager& gm) {
-    const Vec2 size{300, 256};
+    const Vec2 size = kUpgradePanelSize;
     Object& p = ui::image(root, "UpgradeTowerPanel", unplaced(), "ui_panel").object();
-    auto& fit = p.add<PanelFit>();
-    fit.size = size;
-    fit.side = PanelSide::Right;
+    p.add<UpgradePanelPlace>();
     Group& group = p.add<Group>();
-    UiImage& picture = ui::image(p, "Weapon", inPanel(6, 4, 46, 46), "icon_pistola");
+    UiImage& picture = ui::image(p, "Weapon", unplaced(), "icon_pistola");
     picture.preserveAspect = true;
     picture.raycastTarget = false;
     gm.imgemArmaUp = picture.object();
-    fitted(ui::label(p, "Tower Name", inPanel(56, 4, size.x - 56 - 56, 28), "", 20, TextAlign::MiddleLeft, true, kGold),
-           10);
-    fitted(ui::label(p, "Hint", inPanel(56, 32, size.x - 56 - 56, 16), std::string(tr(Tx::UpgradeOtherTower)), 11,
-                     TextAlign::MiddleLeft, false, kSoft),
+    fitted(ui::label(p, "Tower Name", unplaced(), "", 20, TextAlign::MiddleLeft, true, kGold), 10);
+    fitted(ui::label(p, "Hint", unplaced(), std::string(tr(Tx::UpgradeOtherTower)), 11, TextAlign::MiddleLeft, false,
+                     kSoft),
            7);
-
-    struct Cell {
-        Tx caption;
-        const char* valueName;
-        const char* buttonName;
-    };
-    // The rate's caption is the word its upgrade button carries ("DISPARO  =  $").
-    const Cell cells[] = {{Tx::StatRate, "Speed", "Upgarde Fire Rate"},
-                          {Tx::StatRange, "Range", "Upgarde Fire Range"},
-                          {Tx::StatDamage, "Dano", "Upgarde Fire Dano"},
-                          {Tx::StatMagazine, "Pente", "Upgarde Fire Pente"}};
-    const float cellW = (size.x - 18) / 2, cellH = 72;
-    for (int i = 0; i < 4; ++i) {
-        const Cell& c = cells[i];
-        float x = 6 + static_cast<float>(i % 2) * (cellW + 6);
-        float y = 56 + static_cast<float>(i / 2) * (cellH + 2);
+    for (const UpgradeCell& c : kUpgradeCells) {
         const std::string caption(tr(c.caption));
-        fitted(ui::label(p, caption + " caption", inPanel(x + 2, y, cellW * 0.6f - 2, 20), caption, 11,
-                         TextAlign::MiddleLeft, true, kSoft));
-        fitted(ui::label(p, c.valueName, inPanel(x + cellW * 0.6f, y, cellW * 0.4f - 2, 20), "", 16,
-                         TextAlign::MiddleRight));
+        fitted(ui::label(p, caption + " caption", unplaced(), caption, 11, TextAlign::MiddleLeft, true, kSoft));
+        fitted(ui::label(p, c.valueName, unplaced(), "", 16, TextAlign::MiddleRight));
         // The price on top (the button's label), what it buys under it: "now → after".
-        Button& b = ui::button(p, c.buttonName, inPanel(x, y + 22, cellW, 48), "ui_button");
+        Button& b = ui::button(p, c.buttonName, unplaced(), "ui_button");
         fitted(ui::label(b.object(), "Text", fill(6, 3, 6, 22), caption, 13), 7);
         fitted(ui::label(b.object(), "Change", fill(6, 25, 6, 3), "", 12), 7).outlineWidth = 1;
     }
-    textButton(p, "Sell Tower", inPanel(6, size.y - 52, size.x - 12, 48), "ui_button_red", std::string(tr(Tx::UpgradeSell)), 18);
+    textButton(p, "Sell Tower", unplaced(), "ui_button_red", std::string(tr(Tx::UpgradeSell)), 18);
     closeButton(p, "CloseUpPanel", size.x);
+    arrangeUpgradePanel(p, size);
 
     p.transform().setLocalScale({0, 0, 0});
     group.alpha = 0.0f;
@@ -171,6 +260,34 @@ private:
 };
 
 ZB_DESCRIBE(DragHint, Component) { t.field("backdrop", &DragHint::backdrop); }
+
+// VOLTAR AO MENU asks first while a match is on (a round running or played): leaving
+// throws the match away, and the button sits where a thumb may brush it.
+class LeaveConfirm final : public Component {
+    ZB_COMPONENT(LeaveConfirm)
+public:
+    Ref<battle::GameManager> gm;
+    Ref<battle::Rounds> rounds;
+
+    void Ask() {
+        const bool matchOn = rounds && (rounds->Generating() || rounds->CurrentRound() > 1);
+        if (!matchOn) return Leave();
+        object().setActive(true);
+    }
+    void Stay() { object().setActive(false); }
+    void Leave() {
+        object().setActive(false);
+        if (gm) gm->BackToMenu();
+    }
+};
+
+ZB_DESCRIBE(LeaveConfirm, Component) {
+    t.field("gm", &LeaveConfirm::gm)
+        .field("rounds", &LeaveConfirm::rounds)
+        .op("Ask", &LeaveConfirm::Ask)
+        .op("Stay", &LeaveConfirm::Stay)
+        .op("Leave", &LeaveConfirm::Leave);
+}
 
 const char* catalogueOperation(const std::string& weapon) {
     static const std::pair<const char*, const char*> ops[] = {
@@ -250,7 +367,7 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
 
 }
 
-void buildPanels(Object& root, battle::GameManager& gm) {
+void buildPanels(Object& root, battle::GameManager& gm, battle::Rounds& rounds) {
     // Weapon catalogue: the picture on the left, the stats on the right.
     const Vec2 catalogueSize{340, 204};
     Object& catalogue = panel(root, "CatalogPanel", catalogueSize, std::string(tr(Tx::CatalogueTitle)), gm);
@@ -288,12 +405,36 @@ void buildPanels(Object& root, battle::GameManager& gm) {
     Button& share = ui::button(switches, "ShareButton", at(0.5f, 0.5f, 80, 0, 64, 64), "ui_round_button");
     ui::icon(share.object(), "Icon", "icon_share", 38);
     share.bind(gm, "ShareSSGM");
-    textButton(menuPanel, "BackToMenu", inPanel(20, 128, menuSize.x - 40, 48), "ui_button_red", std::string(tr(Tx::BattleMenuBack)), 18)
-        .bind(gm, "BackToMenu");
+    Button& back = textButton(menuPanel, "BackToMenu", inPanel(20, 128, menuSize.x - 40, 48), "ui_button_red",
+                              std::string(tr(Tx::BattleMenuBack)), 18);
     textButton(menuPanel, "Site", inPanel(20, 182, menuSize.x - 40, 48), "ui_button", std::string(tr(Tx::BattleMenuHowToPlay)), 16)
         .bind(gm, "OpenLink", links(root.engine()).howToPlay);
     menuPanel.setActive(false);
     gm.menuPanelX = menuPanel;
+
+    // Over the menu: are you sure? Its own backdrop takes every tap around it.
+    const Vec2 leaveSize{300, 178};
+    Object& leaveRoot = ui::node(root, "LeavePanel", fill());
+    ui::image(leaveRoot, "Backdrop", fill(), "", Color{0, 0, 0, 0.45f});
+    Object& leave = ui::image(leaveRoot, "Card", unplaced(), "ui_panel").object();
+    leave.add<PanelFit>().size = leaveSize;
+    fitted(ui::label(leave, "Title", inPanel(14, 6, leaveSize.x - 28, 40), std::string(tr(Tx::LeaveTitle)), 22,
+                     TextAlign::MiddleCenter, true, kGold),
+           10);
+    ui::label(leave, "Text", inPanel(16, 46, leaveSize.x - 32, 60), std::string(tr(Tx::LeaveText)), 14,
+              TextAlign::MiddleCenter, false, kSoft);
+    const float half = (leaveSize.x - 36) / 2;
+    Button& stay = textButton(leave, "Stay", inPanel(12, 116, half, 50), "ui_button_green",
+                              std::string(tr(Tx::LeaveStay)), 18);
+    Button& go = textButton(leave, "Leave", inPanel(24 + half, 116, half, 50), "ui_button_red",
+                            std::string(tr(Tx::LeaveGo)), 18);
+    auto& confirm = leaveRoot.add<LeaveConfirm>();
+    confirm.gm = gm;
+    confirm.rounds = rounds;
+    stay.bind(confirm, "Stay");
+    go.bind(confirm, "Leave");
+    back.bind(confirm, "Ask");
+    leaveRoot.setActive(false);
 
     // The video screen: shown by the scene when a video plays; its close shows the adverts.
     Object& video = ui::image(root, "VideoScreen", fill(), "", Color{0, 0, 0, 0.92f}).object();
@@ -401,7 +542,7 @@ void buildHud(Engine& e, const MapData& map, battle::GameManager& gm, battle::Ro
     layout.speed = speed.object();
     layout.menu = menuButton.object();
 
-    buildPanels(root, gm);
+    buildPanels(root, gm, rounds);
     buildNotice(root);
     halveBorders(root);
 }

@@ -217,6 +217,59 @@ Rect placePanel(const HudPlan& plan, Vec2 size, PanelSide side, const Rect* map)
     return best;
 }
 
+std::optional<Rect> placeBeside(const HudPlan& plan, Vec2 size, float minWidth, const Rect& target) {
+    const Rect field{plan.field.x + kMargin, plan.field.y + kMargin, plan.field.w - 2 * kMargin,
+                     plan.field.h - 2 * kMargin};
+    // Over the weapons if need be, never over the readouts.
+    const Rect& screen = plan.panelArea;
+    constexpr float kGap = 6;
+    const float left = target.x, right = target.x + target.w, top = target.y, bottom = target.y + target.h;
+    auto inside = [](const Rect& r, const Rect& zone) {
+        return r.x >= zone.x - 0.01f && r.y >= zone.y - 0.01f && r.x + r.w <= zone.x + zone.w + 0.01f &&
+               r.y + r.h <= zone.y + zone.h + 0.01f;
+    };
+    auto clampTo = [](float v, float lo, float hi) { return hi < lo ? lo : std::clamp(v, lo, hi); };
+    for (const Rect* zoneOf : {&field, &screen}) {
+        const Rect& zone = *zoneOf;
+        if (size.y > zone.h || minWidth > zone.w) continue;
+        const float h = size.y;
+        // Beside it, the roomier side first; as wide as that side allows, down to minWidth.
+        const float roomRight = zone.x + zone.w - (right + kGap), roomLeft = (left - kGap) - zone.x;
+        const float y = clampTo(target.y + target.h * 0.5f - h * 0.5f, zone.y, zone.y + zone.h - h);
+        for (bool toRight : {roomRight >= roomLeft, roomRight < roomLeft}) {
+            const float w = std::min(size.x, toRight ? roomRight : roomLeft);
+            if (w < minWidth) continue;
+            Rect r{toRight ? right + kGap : left - kGap - w, y, w, h};
+            if (inside(r, zone)) return r;
+        }
+        // Below or above it, the roomier first.
+        const float w = std::min(size.x, zone.w);
+        const float x = clampTo(target.x + target.w * 0.5f - w * 0.5f, zone.x, zone.x + zone.w - w);
+        const float roomBelow = zone.y + zone.h - (bottom + kGap), roomAbove = (top - kGap) - zone.y;
+        for (bool below : {roomBelow >= roomAbove, roomBelow < roomAbove}) {
+            Rect r{x, below ? bottom + kGap : top - kGap - h, w, h};
+            if (inside(r, zone)) return r;
+        }
+    }
+    return std::nullopt;
+}
+
+Rect placeCoveringLeast(const HudPlan& plan, Vec2 size, const Rect& target) {
+    const Rect& zone = plan.panelArea;
+    const float w = std::min(size.x, zone.w), h = std::min(size.y, zone.h);
+    Rect best{zone.x, zone.y, w, h};
+    float least = overlapArea(best, target);
+    for (Rect r : {Rect{zone.x + zone.w - w, zone.y, w, h}, Rect{zone.x, zone.y + zone.h - h, w, h},
+                   Rect{zone.x + zone.w - w, zone.y + zone.h - h, w, h}}) {
+        const float covered = overlapArea(r, target);
+        if (covered < least) {
+            best = r;
+            least = covered;
+        }
+    }
+    return best;
+}
+
 void placeAt(RectTransform& rt, const Rect& r, const Rect& parent) {
     rt.anchorMin = rt.anchorMax = {0, 1};
     rt.pivot = {0, 1};

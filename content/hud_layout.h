@@ -24,6 +24,7 @@
 // like screen pixels: multiply by the canvas scale to get pixels.
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "engine/component.h"
@@ -90,6 +91,17 @@ enum class PanelSide { Centre, Right };
 // its top or its bottom when that covers less of the map.
 engine::Rect placePanel(const HudPlan& plan, engine::Vec2 size, PanelSide side = PanelSide::Centre,
                         const engine::Rect* map = nullptr);
+
+// A panel of `size` canvas units beside `target` (a tower's rect), never over it:
+// right or left of it, the roomier side first, then below or above it; in the field
+// between the bars when it fits there, else over the weapons' bar, never over the
+// readouts. Where a side has less room than the whole width, the panel narrows, down
+// to `minWidth`, to stay beside. Nothing when no such place exists.
+std::optional<engine::Rect> placeBeside(const HudPlan& plan, engine::Vec2 size, float minWidth,
+                                        const engine::Rect& target);
+// For a screen too small for any of those: the corner of the panel area that covers
+// least of the target.
+engine::Rect placeCoveringLeast(const HudPlan& plan, engine::Vec2 size, const engine::Rect& target);
 
 // Writes a plan rect (canvas units, top-left origin) into a widget whose parent sits
 // at `parent` in the same units.

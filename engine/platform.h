@@ -77,6 +77,11 @@ public:
     // RGBA with straight alpha. Nothing to show it on headless.
     virtual void setIcon(const Image&) {}
     bool fullScreen() const { return fullScreen_; }
+    // The player is not looking at the game: its window lost the focus or was
+    // minimised, its page is hidden, or the phone is held upright behind the page's
+    // "turn it" cover. Back ends say so from their events; tests set it.
+    bool playerAway() const { return playerAway_; }
+    void setPlayerAway(bool away) { playerAway_ = away; }
     virtual void requestQuit() { quitRequested_ = true; }
     // False where the game cannot end itself (a browser page cannot close its tab), so
     // no control offers to.
@@ -98,6 +103,7 @@ private:
     std::uint64_t picturesServed_ = 0;
     bool screenKeptOn_ = false;
     bool fullScreen_ = false;
+    bool playerAway_ = false;
     bool canQuit_ = true;
     std::string clipboard_;
     std::vector<std::string> openedUrls_;

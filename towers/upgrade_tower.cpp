@@ -32,6 +32,7 @@ ZB_DESCRIBE(UpgradeTower, engine::Component) {
         .field("towerUpgradePentePrice", &UpgradeTower::towerUpgradePentePrice)
         .field("towerPrice", &UpgradeTower::towerPrice)
         .field("creatTower", &UpgradeTower::creatTower)
+        .property("Selected", &UpgradeTower::Selected)
         .op("UpgradeFireRate", &UpgradeTower::UpgradeFireRate)
         .op("UpgradeFireRange", &UpgradeTower::UpgradeFireRange)
         .op("UpgradeFireDano", &UpgradeTower::UpgradeFireDano)
@@ -185,8 +186,8 @@ namespace {
 // What this frame's tap lies on, worked out by the first tower that asks and shared
 // by the others of its engine (a tap used to be tested once per tower: a point query
 // and a hit test of every canvas each). Nothing the towers do in between changes the
-// answer: a selection moves no collider, and hiding the panel can only take away from
-// what lies under the tap, never turn an empty hit test into one that finds something.
+// answer: a selection moves no collider, and the panel's placement and collapse wait
+// for the layout and the tap's own frame's end to change what the hit test sees.
 struct TapTest {
     std::uint64_t frame = 0;  // 0: none yet (the first frame counts as 1)
     engine::Ref<engine::Collider> hit;  // destruction waits for the frame's end
@@ -211,8 +212,14 @@ void UpgradeTower::onFrame() {
                 tap.hit = engine().physics().overlapPoint(p.xy());
             }
         }
-        engine::Collider* hit = tap.hit.get();
-        if (hit && hit->object().hasTag(CanonTag())) {
+        // What is on top takes the tap: a tap on a panel, a bar or a button never
+        // reaches a tower or the ground beneath it (a tap on the upgrade panel's
+        // buttons over another tower once switched the panel to that tower).
+        if (tap.overUi < 0) tap.overUi = engine().ui().pointerOverUi(screen) ? 1 : 0;
+        engine::Collider* hit = tap.overUi == 1 ? nullptr : tap.hit.get();
+        if (tap.overUi == 1) {
+            // The panel's own buttons act on the selected tower; nothing else here.
+        } else if (hit && hit->object().hasTag(CanonTag())) {
             engine::Vec3 d = hit->object().transform().position() - transform().position();
             if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-10f) {
                 Select(hit->object());
@@ -221,11 +228,8 @@ void UpgradeTower::onFrame() {
                 isTowerSelected = false;
             }
         } else {
-            if (tap.overUi < 0) tap.overUi = engine().ui().pointerOverUi(screen) ? 1 : 0;
-            if (tap.overUi == 0) {
-                HideRangeCircle();
-                HidePanel();
-            }
+            HideRangeCircle();
+            HidePanel();
         }
     }
 

@@ -8,6 +8,10 @@
 // price. Each of the four stats can be bought once, replacing it by the template's
 // upgraded value. A sale pays back 70 % of what was spent, rounded up, each bought
 // upgrade counted once, so buying and selling never makes money.
+//
+// A tap that lands on the user interface (a panel, a bar, a button) is the
+// interface's: it selects no tower and closes nothing, so the panel's buttons always
+// act on the tower the panel shows.
 
 #include <array>
 #include <memory>
@@ -55,6 +59,9 @@ public:
         return {upgrades_[kRate].bought != 0, upgrades_[kRange].bought != 0, upgrades_[kDano].bought != 0,
                 upgrades_[kPente].bought != 0};
     }
+
+    // This tower is the one the panel shows (or showed last, once it was closed).
+    bool Selected() const { return isTowerSelected; }
 
     void UpgradeFireRate();
     void UpgradeFireRange();

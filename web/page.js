@@ -116,6 +116,21 @@ Module.zbPage = (function () {
   function onPhone() {
     return matchMedia('(pointer: coarse)').matches && !matchMedia('(any-pointer: fine)').matches;
   }
+  // Whether the player can see the game: not while the page is hidden, nor while a
+  // phone is held upright behind the page's "turn it" cover (the cover's own query).
+  // The game holds a running round still meanwhile.
+  const upright = matchMedia('(orientation: portrait) and (pointer: coarse)');
+  let awayTold = null;
+  function tellAway() {
+    if (window.zbState !== 'running') return;
+    const away = document.visibilityState === 'hidden' || upright.matches;
+    if (away === awayTold) return;
+    awayTold = away;
+    Module.ccall('zb_page_away', null, ['number'], [away ? 1 : 0]);
+  }
+  document.addEventListener('visibilitychange', tellAway);
+  upright.addEventListener('change', tellAway);
+
   document.addEventListener('touchend', function landscape() {
     document.removeEventListener('touchend', landscape, { capture: true });
     if (!onPhone() || !document.fullscreenEnabled || document.fullscreenElement) return;
@@ -326,7 +341,10 @@ Module.zbPage = (function () {
     textEntry,
     copyText,
     share,
-    running() { if (page.running) page.running(); },
+    running() {
+      if (page.running) page.running();
+      tellAway();
+    },
     failed(why) { if (page.failed) page.failed(why); },
     finished(code) { if (page.finished) page.finished(code); },
     firstFrame() { if (page.firstFrame) page.firstFrame(); },

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "battle/game_manager.h"
 #include "content/content.h"
 #include "content/hud_layout.h"
+#include "content/templates.h"
 #include "content/weapons.h"
 #include "enemies/draw_path.h"
 #include "engine/camera.h"
@@ -129,6 +131,37 @@ TEST(HudPlanTest, PanelsGoInTheFieldWhenTheyFitAndNeverOffTheScreen) {
                 }
             }
         }
+    }
+}
+
+TEST(HudPlanTest, APanelBesideATowerNeverCoversItAndKeepsClearOfTheReadouts) {
+    // The upgrade panel's two forms: tall beside the tower, else wide above or below.
+    const Vec2 tall{280, 256}, wide{348, 174};
+    for (Screen s : kScreens) {
+        Vec2 size = canvasOf(s);
+        HudPlan p = content::planHud(size);
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        // A tower's rect anywhere in the field, from edge to edge.
+        const float d = 40;
+        for (float y = p.field.y; y + d <= p.field.y + p.field.h; y += 23)
+            for (float x = p.field.x; x + d <= p.field.x + p.field.w; x += 29) {
+                const Rect tower{x, y, d, d};
+                std::optional<Rect> r = content::placeBeside(p, tall, 176, tower);
+                if (r) {
+                    EXPECT_GE(r->w, 176.0f - 0.01f);
+                    EXPECT_FLOAT_EQ(r->h, tall.y);
+                } else {
+                    r = content::placeBeside(p, wide, wide.x, tower);
+                }
+                // Only a square screen, its field both narrow and short, has a middle where
+                // neither form can lie clear of the tower (it then covers least of it).
+                const float aspect = static_cast<float>(s.w) / static_cast<float>(s.h);
+                if (!r && aspect > 0.8f && aspect < 1.25f) continue;
+                ASSERT_TRUE(r) << str(tower);
+                EXPECT_FALSE(intersects(*r, tower)) << str(tower) << " -> " << str(*r);
+                EXPECT_FALSE(intersects(*r, p.topBar)) << str(*r);
+                EXPECT_TRUE(inside(*r, {0, 0, size.x, size.y})) << str(*r);
+            }
     }
 }
 
@@ -355,8 +388,16 @@ TEST_P(BattleHudScreens, EveryPanelOpensWholeWithItsPartsApart) {
     hud.expectTargetsFingerSized(hud.find("MenuPanel"));
     callOperation(*gm, "HideTextOfAll", {});
 
+    // Opened as a player opens it, by a tap on a tower: it stands beside it.
+    Object& tower = e.scene().instantiate(content::towerTemplate(e, "ak47"), {-2.2f, 0.4f, 0}, Quat::identity());
+    e.frame();
+    const Vec3 s = mainCamera(e)->worldToScreen(tower.transform().position());
+    e.input().pointerDown(s.xy());
+    e.frame();
+    e.input().pointerUp(s.xy());
+    e.frame();
     Object& up = hud.find("UpgradeTowerPanel");
-    up.transform().setLocalScale({1, 1, 1});
+    ASSERT_EQ(up.transform().localScale().x, 1.0f);
     hud.find("Tower Name").get<Text>()->text = "FUZIL AK47";
     for (const char* b : {"Upgarde Fire Rate", "Upgarde Fire Range", "Upgarde Fire Dano", "Upgarde Fire Pente"})
         hud.find(b).findChild("Text")->get<Text>()->text = "ALCANCE  =  $1200";

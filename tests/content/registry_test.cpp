@@ -16,6 +16,7 @@
 
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
+#include "battle/pause_hold.h"
 #include "battle/rounds.h"
 #include "content/content.h"
 #include "content/effects.h"
@@ -137,6 +138,7 @@ const std::vector<Described>& everyType() {
         ZB_TYPE(battle::EnemyGenerator),
         ZB_TYPE(battle::GameManager),
         ZB_TYPE(match::MatchState),
+        ZB_TYPE(battle::PauseHold),
         ZB_TYPE(ranking::DemoScriptUpload),
         ZB_TYPE(ranking::LB_Controller),
         ZB_TYPE(ranking::LB_Request),

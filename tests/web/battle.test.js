@@ -34,3 +34,24 @@ test('start sends the first wave and a tower kills an enemy', async () => {
     await player.waitFor('@GameManager.score', (n) => n > 0, 60000);
   });
 });
+
+// The tab hidden, the match holds still; back in view, it goes on at the speed it had.
+test('a hidden page holds a running round and gives back its speed', async () => {
+  await withPlayer('hidden', '?scene=Scene01', async (player) => {
+    await player.tap(await player.locate('StartButton'));
+    await player.tap(await player.locate('SpeedRound'));
+    await player.waitFor('time.scale', (s) => s === 2);
+    await player.waitFor('#Enemy.count', (n) => n > 0);
+    const setHidden = (hidden) => player.page.evaluate((h) => {
+      Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await player.waitFor('time.scale', (s) => s === 0);
+    const timer = await player.value('@Rounds.RoundTimer');
+    await player.frames(30);
+    assert.equal(await player.value('@Rounds.RoundTimer'), timer);
+    await setHidden(false);
+    await player.waitFor('time.scale', (s) => s === 2);
+  });
+});

@@ -6,8 +6,9 @@
 #    panel, which Escape closes;
 #  - a rewarded video (previewed with F8 under --ads-debug) opens, counts down, and a
 #    tap on its skip control reports completed = false;
-#  - in a battle, Space starts the round, F turns fast-forward on, Space pauses, Escape
-#    opens the in-battle menu, whose share control works while paused (time scale 0).
+#  - in a battle, Space starts the round, F turns fast-forward on, Escape opens the
+#    in-battle menu, which holds the match, and closes it, which gives the speed back;
+#    Space pauses, and the menu's share control works while paused (time scale 0).
 # Usage: menu_and_battle_habits.sh ZAMBOREL WORKDIR
 set -u
 program=$1
@@ -125,12 +126,14 @@ click "$quit_x" "$quit_y"
 wait $pid || fail "the menu run exited with $?"
 
 # --- A battle ---
-# Space starts the round, F turns fast-forward on, Escape opens the in-battle menu.
+# Space starts the round, F turns fast-forward on, Escape opens the in-battle menu and
+# the match waits; Escape again closes it and the match goes on as fast as before.
 start battle Scene01 --frames 900
 key space
 key f
 key Escape
 grab battle_menu
+key Escape
 finish || fail "the first battle run exited with $?"
 python3 - "$work/battle.json" <<'PY' || exit 1
 import json, sys
@@ -138,8 +141,8 @@ r = json.load(open(sys.argv[1]))
 print("battle report:", r)
 problems = []
 if r.get("enemiesSpawned", 0) < 1: problems.append("Space did not start the round")
-if r.get("timeScale") != 2: problems.append("F did not turn fast-forward on")
-if r.get("menuOpen") is not True: problems.append("Escape did not open the in-battle menu")
+if r.get("timeScale") != 2: problems.append("F did not turn fast-forward on, or closing the menu did not give it back")
+if r.get("menuOpen") is not False: problems.append("Escape did not close the in-battle menu")
 sys.exit("; ".join(problems) or None)
 PY
 

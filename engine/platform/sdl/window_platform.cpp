@@ -180,8 +180,19 @@ private:
         switch (e.type) {
         case SDL_QUIT: requestQuit(); break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
-                updateScreenSize();
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED: updateScreenSize(); break;
+            // A window the player left, or put away, is not being watched.
+            case SDL_WINDOWEVENT_FOCUS_LOST: focusLost_ = true; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: focusLost_ = false; break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN: putAway_ = true; break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN: putAway_ = false; break;
+            default: break;
+            }
+            setPlayerAway(focusLost_ || putAway_);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
@@ -236,6 +247,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::map<SDL_FingerID, int> fingers_;
     int nextFinger_ = 1;
+    bool focusLost_ = false, putAway_ = false;
     Image last_;
     bool haveFrame_ = false;
     bool presented_ = false;

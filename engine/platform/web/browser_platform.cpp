@@ -76,7 +76,14 @@ struct Typed {
 };
 std::deque<Typed> typedQueue;
 
+// The page is hidden or the phone held upright (the page says, zb_page_away).
+bool pageAway = false;
+
 }  // namespace
+
+// Called by the page (page.js) whenever the page is hidden or shown, or a phone is
+// turned: 1 while the player cannot see the game.
+extern "C" EMSCRIPTEN_KEEPALIVE void zb_page_away(int away) { pageAway = away != 0; }
 
 // Called by the page (page.js): `erase` backspaces, then `text`, then Return if `enter`.
 extern "C" EMSCRIPTEN_KEEPALIVE void zb_typed(int erase, const char* text, int enter) {
@@ -122,6 +129,9 @@ public:
 
     void pollEvents(Input& input) override {
         window_->pollEvents(input);
+        // Only what the page says: a hidden page, or a phone held upright behind its
+        // "turn it" cover. A page in view but without the focus is still watched.
+        setPlayerAway(pageAway);
         bool keysFed = false;
         while (!typedQueue.empty()) {
             Typed& next = typedQueue.front();
