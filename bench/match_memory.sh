@@ -31,7 +31,7 @@ fi
 pid=$!
 if [ "${MATCH_WINDOW:-0}" = 1 ]; then
   # The game itself, not the xvfb-run around it.
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     game=$(pgrep -P "$pid" -f -- "--bot --seed 1" || true)
     [ -z "$game" ] && for child in $(pgrep -P "$pid" || true); do game=$(pgrep -P "$child" -f -- "--bot --seed 1" || true); [ -n "$game" ] && break; done
     [ -n "$game" ] && break

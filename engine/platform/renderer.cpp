@@ -329,11 +329,17 @@ void Renderer::collectSprites(Engine& engine, const View& view, std::vector<Draw
         if (prepared) {
             const Image& img = *sprite.image;
             const float heading = r.figure ? std::atan2(axes.x.y, axes.x.x) * kRadToDeg : 0.0f;
-            const Turned* t = img.width > 0 && img.height > 0
+            Turned* t = img.width > 0 && img.height > 0
                                   ? turnedFor(sprite.image, sprite.pivot, heading, w * view.ppu / static_cast<float>(img.width),
                                               h * view.ppu / static_cast<float>(img.height))
                                   : nullptr;
             if (t && (d.texture = cachedFor(t->image))) {
+                // Once in its texture the copy's own pixels are not needed again: the
+                // texture lives as long as the copy (both go when it is dropped).
+                if (!t->image->rgba.empty()) {
+                    t->image->rgba.clear();
+                    t->image->rgba.shrink_to_fit();
+                }
                 const SDL_FPoint at = view.toScreen(pos);
                 d.dst = {toPixel(at.x) - t->pivotX, toPixel(at.y) - t->pivotY, t->image->width, t->image->height};
                 d.unturned = true;
@@ -484,8 +490,8 @@ bool Renderer::drawBackdrop(const Draw& d, const View& view) {
     return true;
 }
 
-const Renderer::Turned* Renderer::turnedFor(const std::shared_ptr<const Image>& image, Vec2 pivot, float heading,
-                                            float scaleX, float scaleY) {
+Renderer::Turned* Renderer::turnedFor(const std::shared_ptr<const Image>& image, Vec2 pivot, float heading,
+                                      float scaleX, float scaleY) {
     constexpr float kStep = 360.0f / static_cast<float>(kFigureHeadings);
     constexpr float kScaleSteps = 64.0f;
     if (!std::isfinite(heading) || !std::isfinite(scaleX) || !std::isfinite(scaleY)) return nullptr;
@@ -499,7 +505,7 @@ const Renderer::Turned* Renderer::turnedFor(const std::shared_ptr<const Image>& 
     auto it = turned_.find(key);
     if (it != turned_.end() && it->second.source.lock() != image) {
         // Same address, another picture: the old one died and a new one took its place.
-        turnedBytes_ -= it->second.image->rgba.size();
+        turnedBytes_ -= it->second.bytes;
         turned_.erase(it);
         it = turned_.end();
     }
@@ -511,8 +517,9 @@ const Renderer::Turned* Renderer::turnedFor(const std::shared_ptr<const Image>& 
         t.source = image;
         t.pivotX = made.pivotX;
         t.pivotY = made.pivotY;
-        turnedBytes_ += made.image.rgba.size();
-        t.image = std::make_shared<const Image>(std::move(made.image));
+        t.bytes = made.image.rgba.size();
+        turnedBytes_ += t.bytes;
+        t.image = std::make_shared<Image>(std::move(made.image));
         it = turned_.emplace(key, std::move(t)).first;
     }
     it->second.lastUsed = frame_;
@@ -522,7 +529,7 @@ const Renderer::Turned* Renderer::turnedFor(const std::shared_ptr<const Image>& 
 void Renderer::trimTurned() {
     for (auto it = turned_.begin(); it != turned_.end();) {
         if (it->second.source.expired()) {
-            turnedBytes_ -= it->second.image->rgba.size();
+            turnedBytes_ -= it->second.bytes;
             it = turned_.erase(it);
         } else {
             ++it;
@@ -538,7 +545,7 @@ void Renderer::trimTurned() {
     for (const auto& [used, key] : byAge) {
         if (turnedBytes_ <= kTurnedBudget / 4 * 3 || used == frame_) break;
         auto it = turned_.find(key);
-        turnedBytes_ -= it->second.image->rgba.size();
+        turnedBytes_ -= it->second.bytes;
         turned_.erase(it);
     }
 }

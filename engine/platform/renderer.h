@@ -93,7 +93,8 @@ public:
     // Headings a figure is turned to in advance: under 1.5 degrees from any heading,
     // less than a pixel at the tip of the largest figure.
     static constexpr int kFigureHeadings = 128;
-    // Bytes of turned copies kept; beyond it the ones drawn longest ago go.
+    // Bytes of turned copies kept (in their textures); beyond it the ones drawn longest
+    // ago go.
     static constexpr std::size_t kTurnedBudget = 12u << 20;
     std::size_t turnedCopies() const { return turned_.size(); }
     // Times a part of the UI was drawn into its layer (for tests and the bench).
@@ -191,8 +192,7 @@ private:
     // The figure's copy turned to `heading` at `scaleX` x `scaleY` pixels per texel,
     // made on first use; null when it cannot be made.
     struct Turned;
-    const Turned* turnedFor(const std::shared_ptr<const Image>& image, Vec2 pivot, float heading, float scaleX,
-                            float scaleY);
+    Turned* turnedFor(const std::shared_ptr<const Image>& image, Vec2 pivot, float heading, float scaleX, float scaleY);
     void trimTurned();
     void dropStaleTextures();
     void warnOnce(const std::string& what);
@@ -221,7 +221,10 @@ private:
     std::shared_ptr<const Image> whiteImage_;
     struct Turned {
         std::weak_ptr<const Image> source;
-        std::shared_ptr<const Image> image;
+        // Its pixels are let go once they are in the copy's texture; the Image stays,
+        // as the texture's key, with its size.
+        std::shared_ptr<Image> image;
+        std::size_t bytes = 0;  // what its texture holds
         int pivotX = 0, pivotY = 0;
         std::uint64_t lastUsed = 0;
     };
