@@ -5,7 +5,6 @@
 #include "app/services.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +25,7 @@
 #include "engine/data_reader.h"
 #include "engine/page_share.h"
 #include "engine/share_panel.h"
+#include "engine/stop_signal.h"
 #include "engine/ui.h"
 #include "engine/image_io.h"
 #include "engine/platform/fonts.h"
@@ -282,29 +282,8 @@ int App::start() {
     return 0;
 }
 
-namespace {
-// The signal that asked a headless run to stop, 0 while none has. Only set by the
-// handler; the frame loop reads it between frames, so the run ends as a finished one
-// does (report, screenshot, caches) instead of dying mid-frame.
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-extern "C" void askToStop(int signal) { g_stopSignal = signal; }
-
-void catchStopSignals() {
-#ifndef __EMSCRIPTEN__
-    struct sigaction action {};
-    action.sa_handler = askToStop;
-    sigemptyset(&action.sa_mask);
-    // A second signal while the report is written ends the program the usual way.
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-#endif
-}
-}  // namespace
-
 bool App::over() const {
-    if (g_stopSignal != 0 || engine_->platform().quitRequested()) return true;
+    if (engine::stopSignal() != 0 || engine_->platform().quitRequested()) return true;
     if (options_.frames > 0 && engine_->time().frameCount >= static_cast<std::uint64_t>(options_.frames)) return true;
     // A bot first sends its score (or closes the panel); the report still shows the match.
     return options_.untilGameOver && content::gameOverReached(*engine_) && (!bot_ || bot_->gameOversDone() > 0);
@@ -354,9 +333,9 @@ int App::finish() {
     int code = exitCode_;
     // Said as a shell says it (128 + the signal), so a caller can tell a run that was
     // cut short from one that reached its end; the report is written all the same.
-    if (g_stopSignal != 0) {
-        engine_->log().info("stopped by signal " + std::to_string(static_cast<int>(g_stopSignal)));
-        code = 128 + static_cast<int>(g_stopSignal);
+    if (const int stop = engine::stopSignal(); stop != 0) {
+        engine_->log().info("stopped by signal " + std::to_string(stop));
+        code = 128 + stop;
     }
     // A score sent or a ranking asked for in the last frames is not dropped at exit.
     if (!engine_->settleRequests(3.0)) engine_->log().warning("exit: some network requests got no answer in time and were dropped");
@@ -379,7 +358,7 @@ int App::finish() {
 int App::run() {
     engine::startup::mark("main");
     // A window hears SIGINT and SIGTERM through SDL, as a close; a headless run here.
-    if (options_.headless) catchStopSignals();
+    if (options_.headless) engine::catchStopSignals();
     if (int code = start()) return code;
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
