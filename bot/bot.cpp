@@ -45,6 +45,18 @@ const UpgradeChoice kUpgrades[] = {
     {"pente", "Upgarde Fire Pente", &towers::UpgradeTower::towerUpgradePentePrice},
 };
 
+// The firing range a tower of the weapon is placed with: its data's values set on a
+// Shoot of the bot's own, then read as the tower's. Data that sets no range leaves
+// the bot's guess of 2.
+float placedRange(const content::WeaponData& weapon) {
+    towers::Shoot shoot;
+    shoot.fireRange = 2.0f;
+    for (const content::ComponentValues& cv : weapon.values)
+        if (cv.type == &towers::Shoot::staticType())
+            for (const auto& [field, value] : cv.fields) field->set(shoot, value);
+    return shoot.fireRange;
+}
+
 const Tag& canonTag() {
     static const Tag t = Tag::of("Canon");
     return t;
@@ -216,13 +228,7 @@ bool Bot::tryBuy() {
     auto* shop = button ? button->get<towers::DragTowersToPlayGround>() : nullptr;
     if (!shop || gm->money < shop->towerPrice) return false;
 
-    float range = 2.0f;
-    for (auto& cv : content::weapon(engine_, weapon).values)
-        if (cv.type == &towers::Shoot::staticType())
-            for (auto& [field, value] : cv.fields)
-                if (field->name == "fireRange") {
-                    if (auto f = convertValue(value, ValueKind::Float)) range = std::get<float>(*f);
-                }
+    const float range = placedRange(content::weapon(engine_, weapon));
 
     Camera* camera = mainCamera(engine_);
     if (!camera) return false;
