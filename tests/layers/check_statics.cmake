@@ -12,7 +12,7 @@ set(name "[A-Za-z_][A-Za-z0-9_]*")
 # `static` or `thread_local` and, before any parenthesis (a function's), a value or the end.
 set(kept_in_function "^${space}*(static|thread_local)${space}[^(]*[=;{]")
 # At column 0: a type, a name, maybe a value (with no call in it), the end.
-set(at_namespace "^(inline${space}+)?${name}[A-Za-z0-9_:<>,* &]*[ \t*&]${name}(${space}*=[^(]*|${space}*{[^}]*})?;")
+set(at_namespace "^(inline${space}+)?${name}[A-Za-z0-9_:<>,* &]*[ \t*&]${name}(::${name})*(${space}*=[^(]*|${space}*{[^}]*})?;")
 set(declares_no_variable
     "^${space}*(static${space}+|thread_local${space}+)?(inline${space}+)?(const|constexpr|using|typedef|class|struct|enum|union|friend|return|extern|namespace|template|concept)${space}")
 
