@@ -93,6 +93,11 @@ MUTANTS = [
            "enemies/enemy.cpp",
            "#include \"enemies/follow_path.h\"\n",
            "#include \"enemies/follow_path.h\"\n#include \"battle/game_manager.h\"\n"),
+    Mutant("state-in-process",
+           "the battle keeps something in a mutable static, state that outlives the engines",
+           "battle/rounds.cpp",
+           "    static const engine::Tag tag = engine::Tag::of(\"Enemy\");\n",
+           "    static engine::Tag tag = engine::Tag::of(\"Enemy\");\n"),
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
