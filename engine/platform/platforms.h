@@ -57,6 +57,13 @@ std::unique_ptr<engine::Platform> makeBrowserPlatform(const WindowOptions& optio
 std::unique_ptr<engine::SharePage> makeBrowserSharePage();
 #endif
 
+// Before SDL's first start, on the game's thread. With no session bus in the
+// environment, SDL's D-Bus client would spawn a helper to find one from a process that
+// already has threads (the sound device opens on a worker); a child forked while a
+// worker holds the allocator's lock can hang before it execs, and the game with it. A
+// bus started that way serves nobody, so an absent bus is named absent instead.
+void keepOffAbsentSessionBus();
+
 // Never fails: needs no display and no sound device.
 std::unique_ptr<engine::Platform> makeHeadlessPlatform(int width, int height, engine::Log& log, FontFiles fonts = {});
 

@@ -1057,6 +1057,26 @@ protected:
     std::unique_ptr<Engine> engine;
 };
 
+// With no session bus named, SDL would fork a helper to look for one from a process
+// with threads, which can hang; a bus the player has is left as it is.
+TEST(SessionBus, AnAbsentBusIsNamedAbsentAndAPresentOneIsKept) {
+    const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string saved = before ? before : "";
+    struct Case {
+        const char* given;  // nullptr: not in the environment
+        const char* after;
+    } cases[] = {{nullptr, "disabled:"}, {"", "disabled:"}, {"unix:path=/run/user/1000/bus", "unix:path=/run/user/1000/bus"}};
+    for (const Case& c : cases) {
+        if (c.given) ::setenv("DBUS_SESSION_BUS_ADDRESS", c.given, 1);
+        else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ep::keepOffAbsentSessionBus();
+        const char* now = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        EXPECT_STREQ(now, c.after) << "given " << (c.given ? c.given : "(none)");
+    }
+    if (before) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 TEST_F(WindowTest, OpensAtTheAskedSizeAndCapturesOnRequest) {
     EXPECT_EQ(platform->screenWidth(), 400);
     EXPECT_EQ(platform->screenHeight(), 240);

@@ -200,6 +200,7 @@ DeferredAudioDevice::Opened openMixer() {
 }  // namespace
 
 std::unique_ptr<AudioDevice> makeAudioDevice(Log& log) {
+    keepOffAbsentSessionBus();
     DeferredAudioDevice::Opened opened = openMixer();
     if (!opened.note.empty()) log.info(opened.note);
     return std::move(opened.device);
@@ -209,6 +210,7 @@ std::unique_ptr<AudioDevice> makeAudioDeviceAside(Log& log) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return makeAudioDevice(log);
 #else
+    keepOffAbsentSessionBus();  // here: the worker must not write the environment
     // An SDL thread, not a plain one: SDL keeps per-thread state (its error text) that it
     // frees only for threads it started itself.
     struct Job {

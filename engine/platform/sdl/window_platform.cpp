@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -337,8 +338,14 @@ bool isSoftwareRasterizer(std::string_view glRenderer) {
     return false;
 }
 
+void keepOffAbsentSessionBus() {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!bus || !*bus) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options, Log& log) {
     startup::mark("video starting");
+    keepOffAbsentSessionBus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log.error(std::string("no window can open: ") + SDL_GetError());
         return nullptr;
