@@ -1057,6 +1057,25 @@ protected:
     std::unique_ptr<Engine> engine;
 };
 
+// A window closed at once, while its sound device may still be opening on a worker:
+// the device goes before SDL is shut down, every time.
+TEST(WindowClosedAtOnce, ClosesCleanlyWhileItsSoundIsStillOpening) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Log log;
+    log.setEcho(false);
+    for (int i = 0; i < 20; ++i) {
+        ep::WindowOptions options;
+        options.width = 320;
+        options.height = 200;
+        auto platform = ep::makeWindowPlatform(options, log);
+        ASSERT_TRUE(platform);
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "the last window out shuts SDL down whole";
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
 // With no session bus named, SDL would fork a helper to look for one from a process
 // with threads, which can hang; a bus the player has is left as it is.
 TEST(SessionBus, AnAbsentBusIsNamedAbsentAndAPresentOneIsKept) {

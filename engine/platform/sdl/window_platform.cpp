@@ -60,6 +60,11 @@ public:
     }
 
     ~WindowPlatform() override {
+        // The sound device goes first, before any of SDL is shut down: its opener may
+        // still be starting SDL's audio on a worker (a window closed at once), and SDL
+        // must not be quit under it, nor its counts of started parts changed from two
+        // threads at once.
+        setAudio(nullptr);
         SDL_StopTextInput();
         renderer_.reset();
         SDL_DestroyRenderer(sdl_);
