@@ -23,6 +23,7 @@
 #include "content/map_data.h"
 #include "content/overlays.h"
 #include "engine/data_reader.h"
+#include "engine/file_io.h"
 #include "engine/page_share.h"
 #include "engine/share_panel.h"
 #include "engine/stop_signal.h"
@@ -199,7 +200,10 @@ int App::start() {
     }
     eo.seed = seed_;
     eo.cacheDir = cacheDir;
-    if (!dataDir.empty()) eo.settingsFile = (fs::path(dataDir) / "settings.json").string();
+    if (!dataDir.empty()) {
+        eo.settingsFile = (fs::path(dataDir) / "settings.json").string();
+        eo.outboxFile = (fs::path(dataDir) / "outbox.json").string();
+    }
     engine_ = std::make_unique<engine::Engine>(eo, std::move(platform));
     engine::startup::mark("engine made");
     // From here on the platform's lines go through the engine's log (echo, history).
@@ -219,6 +223,9 @@ int App::start() {
         if (!warning.empty()) engine_->log().warning(warning);
         if (services_->port() > 0)
             engine_->log().info("ranking: the local service listens on 127.0.0.1:" + std::to_string(services_->port()));
+        services_->attach(*engine_);
+        // Scores an earlier run could not send go as soon as the first frame runs.
+        engine_->outbox();
     }
 
     engine::startup::mark("services up");
@@ -339,6 +346,10 @@ int App::finish() {
     }
     // A score sent or a ranking asked for in the last frames is not dropped at exit.
     if (!engine_->settleRequests(3.0)) engine_->log().warning("exit: some network requests got no answer in time and were dropped");
+    if (const std::size_t waiting = engine_->outbox().waiting(); waiting > 0)
+        engine_->log().warning("exit: " + std::to_string(waiting) + " score(s) not yet in the ranking" +
+                               (engine_->outbox().persistent() ? " are kept and sent at the next start"
+                                                               : " could not be kept (see above) and are lost"));
     if (!options_.reportFile.empty() && !writeReport()) code = code ? code : 1;
     if (!options_.screenshotFile.empty() && !shotTaken_) {
         // Runs that end on their own (a script, a closed window) have no known last
@@ -407,11 +418,10 @@ bool App::writeReport() {
     for (const ranking::LB_Entry& entry : content::reportRanking(*engine_))
         places.push_back({{"name", entry.name}, {"score", entry.score}});
     j["ranking"] = std::move(places);
-    std::ofstream out(options_.reportFile);
-    out << j.dump(2) << "\n";
-    out.close();
-    if (!out) {
-        std::cerr << "zamborel: cannot write the report to " << options_.reportFile << "\n";
+    // Whole or not at all: a failure (a full disk) leaves an earlier report as it was.
+    const std::string error = engine::writeFileReplacing(options_.reportFile, j.dump(2) + "\n", /*makeFolder=*/false);
+    if (!error.empty()) {
+        std::cerr << "zamborel: cannot write the report: " << error << "\n";
         return false;
     }
     return true;
@@ -420,8 +430,8 @@ bool App::writeReport() {
 bool App::writeScreenshot() {
     engine::Image image;
     if (!engine_->platform().capture(image)) return false;
-    if (!engine::writePng(image, options_.screenshotFile, false)) {
-        std::cerr << "zamborel: cannot write the screenshot to " << options_.screenshotFile << "\n";
+    if (std::string error; !engine::writePng(image, options_.screenshotFile, false, &error)) {
+        std::cerr << "zamborel: cannot write the screenshot: " << error << "\n";
         shotFailed_ = true;
         return true;  // taken, though not saved: trying again each frame would not help
     }

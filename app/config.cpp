@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/data_reader.h"
+#include "engine/url.h"
 
 namespace app {
 
@@ -35,8 +36,11 @@ bool webAddress(const std::string& s) {
 }  // namespace
 
 std::string checkConfigValue(const ConfigKey& key, const std::string& value) {
+    // An address is shown as it may be logged: a password in it ("https://u:pw@host")
+    // or a key in its query is never echoed.
+    const std::string quotable = key.kind == ConfigKind::Url || key.kind == ConfigKind::Link ? engine::redactUrl(value) : value;
     const std::string shown = key.kind == ConfigKind::Secret ? std::string()
-                                                             : ", not " + nlohmann::json(value).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace).substr(0, 80);
+                                                             : ", not " + nlohmann::json(quotable).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace).substr(0, 80);
     if (value.size() > kMaxValueBytes)
         return "'" + std::string(key.name) + "' must be at most " + std::to_string(kMaxValueBytes) + " bytes long";
     for (char ch : value) {

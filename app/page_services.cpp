@@ -8,6 +8,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/app.h"
@@ -51,6 +52,33 @@ LocalServices::~LocalServices() = default;
 
 int LocalServices::port() const { return -1; }
 
+void LocalServices::attach(engine::Engine& engine) {
+    if (pageOrigin_.empty()) return;
+    // The page's server hands the page its keys in its configuration; one that started
+    // again with other keys says so with a 401, and the configuration is asked for anew.
+    engine::Engine* e = &engine;
+    const std::string url = pageOrigin_ + "/config.json";
+    engine.database().setSecretSource([e, url](std::function<void(const std::string&)> done) {
+        e->http().send(engine::httpGet(url), [e, done](const engine::HttpAnswer& a) {
+            std::string secret;
+            if (a.ok() && a.status == 200) {
+                const nlohmann::json j = nlohmann::json::parse(a.body, nullptr, false);
+                auto text = [&j](const char* key) -> std::string {
+                    if (!j.is_object()) return {};
+                    auto it = j.find(key);
+                    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+                };
+                secret = text("rankingDatabaseSecret");
+                if (!secret.empty()) e->services().rankingDatabaseSecret = secret;
+                if (std::string key = text("leaderboardApiKey"); !key.empty()) e->services().leaderboardApiKey = key;
+            }
+            if (secret.empty()) e->log().warning("ranking: the page's server gave no new key; the ranking refuses this page");
+            else e->log().info("ranking: the page's server gave it a new key");
+            done(secret);
+        });
+    });
+}
+
 std::string LocalServices::setUp(const Config& config, const std::string&, engine::ServiceConfig& out,
                                  std::string& warning) {
     warning.clear();
@@ -60,6 +88,7 @@ std::string LocalServices::setUp(const Config& config, const std::string&, engin
     std::free(origin);
     if (out.rankingDatabaseUrl.empty()) out.rankingDatabaseUrl = page;
     if (out.leaderboardServiceUrl.empty()) out.leaderboardServiceUrl = page;
+    if (out.rankingDatabaseUrl == page) pageOrigin_ = page;
     return {};
 }
 

@@ -13,6 +13,7 @@
 #include "engine/data_reader.h"
 #include "engine/file_io.h"
 #include "engine/secret.h"
+#include "engine/file_io.h"
 #include "server/service.h"
 
 namespace app {
@@ -105,6 +106,10 @@ LocalServices::~LocalServices() = default;
 
 int LocalServices::port() const { return service_ ? service_->port() : -1; }
 
+// The keys here are made once and kept in the data folder, or come from the config:
+// a 401 is a refusal, and there is nowhere else to ask.
+void LocalServices::attach(engine::Engine&) {}
+
 std::string LocalServices::setUp(const Config& config, const std::string& dataDir, engine::ServiceConfig& out,
                                  std::string& warning) {
     warning.clear();
@@ -141,8 +146,38 @@ std::string LocalServices::setUp(const Config& config, const std::string& dataDi
     try {
         service_ = std::make_unique<server::Service>(o);
     } catch (const server::StoreError& e) {
-        note(std::string("local ranking service: ") + e.what());
-        return {};
+        if (!e.damaged()) {
+            // Cannot be opened (its permissions, say): it is left as it is.
+            note(std::string("local ranking service: ") + e.what() + "; the ranking is off for this run");
+            return {};
+        }
+        // Damaged: kept aside for whoever wants it, and a new one made, so the ranking
+        // works again from this launch on.
+        std::string why;
+        const fs::path kept = engine::keepAside(o.databaseFile, why);
+        if (kept.empty()) {
+            note(std::string("local ranking service: ") + e.what() + "; it could not be kept aside (" + why +
+                 "), so the ranking is off for this run");
+            return {};
+        }
+        for (const char* side : {"-wal", "-shm"}) {
+            std::error_code ec;
+            const fs::path part = o.databaseFile + side;
+            if (fs::exists(fs::symlink_status(part, ec))) {
+                fs::path partKept = kept;
+                partKept += side;
+                fs::rename(part, partKept, ec);
+                if (ec) fs::remove(part, ec);
+            }
+        }
+        note(std::string("local ranking service: ") + e.what() + "; kept it aside as '" + kept.string() +
+             "' and started a new one");
+        try {
+            service_ = std::make_unique<server::Service>(o);
+        } catch (const server::StoreError& again) {
+            note(std::string("local ranking service: ") + again.what() + "; the ranking is off for this run");
+            return {};
+        }
     }
     if (service_->start("127.0.0.1", 0) < 0) {
         note("local ranking service: cannot listen on 127.0.0.1");

@@ -49,9 +49,14 @@ public:
                       std::string& warning);
     // The local service's port, -1 when none runs.
     int port() const;
+    // Once the engine has its services: where a fresh secret comes from after a 401 (a
+    // page asks its server for its configuration again; the desktop has no such source).
+    void attach(engine::Engine& engine);
 
 private:
     std::unique_ptr<server::Service> service_;
+    // The page's own address, when the ranking is the page's own server's.
+    std::string pageOrigin_;
 };
 
 }  // namespace app

@@ -71,12 +71,17 @@ public:
 
     // The new-score panel and the ranking (game_manager_ranking.cpp). SaveScoreAndSend
     // sends the score the panel shows (else the HUD's) under the typed name to the
-    // selected map; an empty name only focuses the field. UperCaseInput keeps the name
-    // in upper case. SetNewScore pushes one record to the map's node and reads the
-    // ranking again.
+    // battle's map; an empty name only focuses the field. The note on the game-over
+    // panel under it says what became of the score: on its way, in the ranking, or
+    // waiting for the ranking to answer (kept, and sent at a later start if need be),
+    // or refused. UperCaseInput keeps the name in upper case. SetNewScore makes one
+    // record under a key of its own, hands it to the engine's outbox (which keeps it
+    // until the database holds it) and reads the ranking again.
     void SaveScoreAndSend();
     void UperCaseInput();
     void SetNewScore(int newScore, const std::string& newName, const std::string& map);
+    // The key of the score sent last from this battle; empty before any.
+    const std::string& sentScoreKey() const { return sentScoreKey_; }
 
     // The weapon catalogue panel (weapon_catalogue.cpp): fills it for one shop weapon.
     void SetTextOfPistola();
@@ -97,9 +102,12 @@ private:
     // A battle's score is for its own map: it is selected (and its threshold read) as
     // the battle starts, once the kept menu manager is there.
     engine::Routine SelectOwnMap();
+    // Keeps sentScoreNote saying what becomes of the score under `key`.
+    engine::Routine WatchSentScore(std::string key, int score, std::string name);
 
     int remainedLives = 0;
     engine::Ref<engine::Object> upgradeTowerPanel;
+    std::string sentScoreKey_;
 };
 
 }  // namespace battle

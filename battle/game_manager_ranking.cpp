@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // GameManager's part of the online ranking: the new-score panel's send control and name
-// field, and the push of one score record.
+// field, and the record of one score, handed to the outbox.
 #include <charconv>
 #include <optional>
 
@@ -56,14 +56,45 @@ void GameManager::SaveScoreAndSend() {
         finalScore = decimal(rounds->scoreSaveRanking->text);
     if (!finalScore && gm->scoreText) finalScore = decimal(gm->scoreText->text);
     const int sent = finalScore.value_or(displayedTotal(gm->score, gm->round));
-    SetNewScore(sent, name, engine().settings().getString("Mapa"));
-    // Said on the panel under it, and said again once the ranking holds it.
+    // A battle's score is for its own map, whatever the panel showed last.
+    SetNewScore(sent, name, sceneName.empty() ? engine().settings().getString("Mapa") : sceneName);
+    // Said on the panel under it, and said again as the outbox learns what became of it.
     if (engine::Text* note = sentScoreNote.get()) {
         note->text = engine::tr(engine::Tx::NewScoreSending, {std::to_string(sent), name});
         note->object().setActive(true);
+        if (!sentScoreKey_.empty()) startRoutine(WatchSentScore(sentScoreKey_, sent, name));
     }
     if (rounds && rounds->newScorePanel) rounds->newScorePanel->setActive(false);
     input->setText("");
+}
+
+engine::Routine GameManager::WatchSentScore(std::string key, int score, std::string name) {
+    // Frame by frame, not on scaled time: the game over has stopped it.
+    using State = engine::database::Outbox::State;
+    State said = State::Sending;
+    for (;;) {
+        co_await engine::nextFrame();
+        // Another score sent since has the note now.
+        if (key != sentScoreKey_ || !sentScoreNote) co_return;
+        const State now = engine().outbox().state(key);
+        if (now == said) continue;
+        said = now;
+        switch (now) {
+            case State::Stored:
+                sentScoreNote->text = engine::tr(engine::Tx::NewScoreSent, {name, std::to_string(score)});
+                co_return;
+            case State::Refused:
+                sentScoreNote->text = engine::tr(engine::Tx::NewScoreRefused);
+                co_return;
+            case State::Waiting:
+                // Kept: it goes when the ranking answers again, in this run or a later one.
+                sentScoreNote->text = engine::tr(engine::Tx::NewScoreWaiting);
+                break;
+            case State::Sending:
+            case State::Unknown:
+                break;
+        }
+    }
 }
 
 void GameManager::UperCaseInput() {
@@ -74,24 +105,24 @@ void GameManager::UperCaseInput() {
 }
 
 void GameManager::SetNewScore(int newScore, const std::string& newName, const std::string& map) {
-    const engine::ServiceConfig& services = engine().services();
-    // No map chosen, or no ranking to send to: nothing could take the record.
-    if (map.empty() || services.rankingDatabaseUrl.empty()) {
-        engine().log().warning("ranking: no map or no ranking service; the score was not sent");
+    // No map chosen: there is no node the record could go to.
+    if (map.empty()) {
+        engine().log().warning("ranking: no map chosen; the score was not sent");
         return;
     }
-    engine::database::Reference root(services.rankingDatabaseUrl + "/ranking", services.rankingDatabaseSecret);
-    auto& queue = engine().database().makeQueue({true, 3, 1.0});
-    // The map name is one path segment, whatever it holds.
-    engine::database::Reference node = root.child(engine::database::pathSegment(map) + "/");
-    // Counted once the database holds it: a push dropped after its retries is no score sent.
+    if (engine().services().rankingDatabaseUrl.empty())
+        engine().log().warning("ranking: no ranking service this run; the score waits to be sent at a later start");
+    engine::database::Outbox& outbox = engine().outbox();
+    // The key is the record's from now on: however often it is sent, it is one record.
+    sentScoreKey_ = outbox.newKey();
     engine::Engine* game = &engine();
-    queue.addPush(node, ranking::scoreRecordText(newName, newScore),
-                  [game, note = sentScoreNote, newName, newScore] {
-                      match::count(*game, match::Count::scoresSent);
-                      if (engine::Text* t = note.get())
-                          t->text = engine::tr(engine::Tx::NewScoreSent, {newName, std::to_string(newScore)});
-                  });
+    // The map name is one path segment, whatever it holds.
+    outbox.put("ranking/" + engine::database::pathSegment(map), sentScoreKey_,
+               ranking::scoreRecordText(newName, newScore), [game] {
+                   match::count(*game, match::Count::scoresSent);
+                   // Now a read can show it.
+                   if (menu::MenuManager::instance) menu::MenuManager::instance->GetRanking();
+               });
     if (menu::MenuManager::instance) menu::MenuManager::instance->GetRanking();
 }
 

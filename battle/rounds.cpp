@@ -277,7 +277,7 @@ void Rounds::gameOverStep() {
     // The threshold is the one stored by an earlier ranking read; the refresh asked
     // for above answers in a later frame.
     const int s = decimal(scoreGameOver ? scoreGameOver->text : finalScore).value_or(0);
-    const int t = engine().settings().getInt("lastHighScore");
+    const int t = menu::storedThreshold(engine().settings(), gm->sceneName);
     const bool good = s >= t;
     if (good) {
         show(newScorePanel, true);

@@ -213,6 +213,7 @@ std::vector<std::pair<std::string, engine::Value>> reportValues(engine::Engine& 
     }
     out.emplace_back(match::countName(Count::continuesUsed), counted(Count::continuesUsed));
     out.emplace_back("rankingSubmitted", counted(Count::scoresSent) > 0);
+    out.emplace_back("scoresWaiting", static_cast<int>(engine.outbox().waiting()));
     return out;
 }
 

@@ -96,8 +96,15 @@ void buildRankingPanel(Object& body, Object& panelRoot, menu::MenuManager& manag
     layout.paddingRight = 26;
     layout.paddingTop = 2;
     layout.controlChildWidth = false;
+    // Over the rows' place: says when the list is on its way or cannot be read.
+    Text& notice = ui::label(body, "RankingNotice", fill(20, 150, 20, 40), "", 28, TextAlign::MiddleCenter, false,
+                             Color{1, 1, 1, 0.85f});
+    notice.object().setActive(false);
+    manager.rankingNotice = notice;
+    manager.setMapTitles({{"Scene01", options.map1Title}, {"Scene02", options.map2Title}});
     auto& list = panelRoot.add<ranking::UI_DemoLeaderboard>();
     list.configure(panelRoot, layout, rankingRow(32));
+    list.setEmptyNote(notice.object());
     // The panel starts hidden: the read on showing the menu sits on an object of its own.
     auto& preload = panelRoot.scene().create("RankingPreload").add<RankingPreload>();
     preload.manager = manager;

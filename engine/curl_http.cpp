@@ -123,8 +123,10 @@ private:
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlHttpClient::onData);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-        if (request.method == HttpMethod::Post) {
+        if (request.method == HttpMethod::Post || request.method == HttpMethod::Put) {
             curl_easy_setopt(e, CURLOPT_POST, 1L);
+            // A put's body goes exactly as a post's does; only the method differs.
+            if (request.method == HttpMethod::Put) curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PUT");
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.c_str());
             if (!request.contentType.empty())

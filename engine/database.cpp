@@ -2,10 +2,52 @@
 #include "engine/database.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/http.h"
 
 namespace engine::database {
+
+// ---- answers ------------------------------------------------------------------------
+
+namespace {
+
+using nlohmann::json;
+
+bool refusal(int status) { return status == 400 || status == 401 || status == 403; }
+
+// The body of a 200 that came whole, as JSON; discarded for anything else.
+json answeredJson(const HttpAnswer& a) {
+    if (!a.error.empty() || a.status != 200) return json(json::value_t::discarded);
+    return json::parse(a.body, nullptr, false);
+}
+
+}  // namespace
+
+WriteOutcome setOutcome(const HttpAnswer& answer, std::string_view sent) {
+    if (refusal(answer.status)) return WriteOutcome::Refused;
+    const json got = answeredJson(answer);
+    if (got.is_discarded()) return WriteOutcome::Failed;
+    // Compared as values: the database may write the same value with other spacing.
+    const json want = json::parse(sent, nullptr, false);
+    return !want.is_discarded() && got == want ? WriteOutcome::Stored : WriteOutcome::Failed;
+}
+
+WriteOutcome pushOutcome(const HttpAnswer& answer, std::string* key) {
+    if (refusal(answer.status)) return WriteOutcome::Refused;
+    const json got = answeredJson(answer);
+    if (!got.is_object() || got.size() != 1) return WriteOutcome::Failed;
+    auto name = got.find("name");
+    if (name == got.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
+        return WriteOutcome::Failed;
+    if (key) *key = name->get<std::string>();
+    return WriteOutcome::Stored;
+}
+
+WriteOutcome readOutcome(const HttpAnswer& answer) {
+    if (refusal(answer.status)) return WriteOutcome::Refused;
+    return answeredJson(answer).is_discarded() ? WriteOutcome::Failed : WriteOutcome::Stored;
+}
 
 // ---- keys ---------------------------------------------------------------------------
 
@@ -62,6 +104,7 @@ Reference Reference::child(std::string_view key) const {
     c.location_ = location_;
     c.secret_ = secret_;
     c.readSuccess_ = readSuccess_;
+    c.readFailure_ = readFailure_;
     c.appendSegments(key);
     return c;
 }
@@ -80,10 +123,14 @@ std::string Reference::restUrl(std::string_view query) const {
 
 // ---- queues -------------------------------------------------------------------------
 
-void RequestQueue::addRead(const Reference& ref, std::string query) { add({Kind::Read, ref, std::move(query)}); }
+void RequestQueue::addRead(const Reference& ref, std::string query) { add({Kind::Read, ref, std::move(query), 0, {}, false}); }
 
 void RequestQueue::addPush(const Reference& ref, std::string json, std::function<void()> onStored) {
-    add({Kind::Push, ref, std::move(json), 0, std::move(onStored)});
+    add({Kind::Push, ref, std::move(json), 0, std::move(onStored), false});
+}
+
+void RequestQueue::addSet(const Reference& ref, std::string json, std::function<void()> onStored) {
+    add({Kind::Set, ref, std::move(json), 0, std::move(onStored), false});
 }
 
 void RequestQueue::add(Request r) {
@@ -100,33 +147,68 @@ void RequestQueue::start() {
 void RequestQueue::send() {
     if (requests_.empty()) return;
     const Request& r = requests_.front();
-    HttpRequest http = r.kind == Kind::Read ? httpGet(r.ref.restUrl(r.payload)) : jsonPost(r.ref.restUrl({}), r.payload);
+    HttpRequest http = r.kind == Kind::Read   ? httpGet(r.ref.restUrl(r.payload))
+                       : r.kind == Kind::Push ? jsonPost(r.ref.restUrl({}), r.payload)
+                                              : jsonPut(r.ref.restUrl({}), r.payload);
     running_ = true;
     std::weak_ptr<bool> alive = alive_;
     httpId_ = db_.http_.send(std::move(http), [this, alive](const HttpAnswer& a) {
         if (alive.expired()) return;
-        answered(a.ok(), a.body);
+        answered(a);
     });
 }
 
-void RequestQueue::answered(bool ok, const std::string& body) {
+void RequestQueue::drop() {
+    Request dropped = std::move(requests_.front());
+    requests_.erase(requests_.begin());
+    if (dropped.kind != Kind::Read) return;  // a write's loss is for its sender to keep track of
+    const std::vector<Reference::ReadFailure> callbacks = dropped.ref.readFailure();
+    for (auto& cb : callbacks)
+        if (cb) cb(dropped.ref);
+}
+
+void RequestQueue::answered(const HttpAnswer& a) {
     running_ = false;
     httpId_ = 0;
     if (requests_.empty()) return;
-    if (!ok) {
-        Request& r = requests_.front();
-        if (r.retries < settings_.retryLimit) {
-            ++r.retries;
-            retryAt_ = db_.clock_() + settings_.retryWaitSeconds;
-            return;
-        }
-        // Used up: dropped without a word, as the game asks.
-        requests_.erase(requests_.begin());
+    Request& r = requests_.front();
+    const WriteOutcome outcome = r.kind == Kind::Read   ? readOutcome(a)
+                                 : r.kind == Kind::Push ? pushOutcome(a)
+                                                        : setOutcome(a, r.payload);
+    if (outcome != WriteOutcome::Failed) db_.heardFrom();
+    if (outcome == WriteOutcome::Refused && a.status == 401 && !r.secretAskedAgain) {
+        // The key may have been made anew (a page's server that started again): asked
+        // for once, and tried with it when it is another.
+        r.secretAskedAgain = true;
+        running_ = true;  // holds the queue until the answer
+        std::weak_ptr<bool> alive = alive_;
+        db_.askSecretAgain([this, alive](const std::string& secret) {
+            if (alive.expired()) return;
+            running_ = false;
+            if (requests_.empty()) return;
+            Request& front = requests_.front();
+            if (!secret.empty() && secret != front.ref.secret()) {
+                front.ref.setSecret(secret);
+            } else {
+                drop();
+            }
+            if (!requests_.empty() && retryAt_ < 0.0) send();
+        });
+        return;
+    }
+    if (outcome == WriteOutcome::Failed && r.retries < settings_.retryLimit) {
+        ++r.retries;
+        retryAt_ = db_.clock_() + settings_.retryWaitSeconds;
+        return;
+    }
+    if (outcome != WriteOutcome::Stored) {
+        // Used up, or refused: dropped without a word, as the game asks.
+        drop();
     } else {
         Request done = std::move(requests_.front());
         requests_.erase(requests_.begin());
         if (done.kind == Kind::Read) {
-            const Snapshot snapshot{body};
+            const Snapshot snapshot{a.body};
             // A copy: a callback may add callbacks or requests.
             const std::vector<Reference::ReadCallback> callbacks = done.ref.readSuccess();
             for (auto& cb : callbacks)
@@ -154,7 +236,39 @@ RequestQueue::~RequestQueue() {
 
 Database::Database(HttpClient& http, Clock clock) : http_(http), clock_(std::move(clock)) {}
 
-Database::~Database() = default;
+Database::~Database() { *alive_ = false; }
+
+void Database::askSecretAgain(std::function<void(const std::string&)> then) {
+    if (!secretSource_) {
+        then({});
+        return;
+    }
+    secretWaiters_.push_back(std::move(then));
+    if (secretWaiters_.size() > 1) return;  // already asked: the answer goes to all
+    std::weak_ptr<bool> alive = alive_;
+    secretSource_([this, alive](const std::string& secret) {
+        if (alive.expired()) return;
+        auto waiters = std::move(secretWaiters_);
+        secretWaiters_.clear();
+        for (auto& w : waiters) w(secret);
+    });
+}
+
+int Database::addAnsweredListener(std::function<void()> fn) {
+    answeredListeners_.emplace_back(nextListener_, std::move(fn));
+    return nextListener_++;
+}
+
+void Database::removeAnsweredListener(int id) {
+    std::erase_if(answeredListeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void Database::heardFrom() {
+    // A copy: a listener may send, and so add or remove listeners.
+    auto listeners = answeredListeners_;
+    for (auto& [id, fn] : listeners)
+        if (fn) fn();
+}
 
 RequestQueue& Database::makeQueue(QueueSettings settings) {
     queues_.push_back(std::unique_ptr<RequestQueue>(new RequestQueue(*this, settings)));

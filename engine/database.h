@@ -6,9 +6,18 @@
 // segment) and the secret sent with every request. A RequestQueue runs requests on
 // references one after another: a read is a GET of the node's REST address
 // ("<location>/.json", the query text joined with "auth=<secret>"), a push a POST of a
-// JSON text, stored by the database as a new child under a key it makes. A failed
-// request (no answer, or a status of 400 or above) is sent again after the queue's
-// retry wait, at most retryLimit times, and then dropped: only success is reported.
+// JSON text, stored by the database as a new child under a key it makes, a set a PUT
+// of a JSON text as the node's value.
+//
+// Only an answer that shows the database did the work counts: a read is 200 with a JSON
+// text, a push 200 with the name of the child it made, a set 200 with the value it now
+// holds. Anything else (no answer, a 5xx, a 204, a captive portal's redirect or page of
+// HTML) is a failure, sent again after the queue's retry wait at most retryLimit times
+// and then dropped; 400, 401 and 403 are refusals that no second try could mend, and
+// drop the request at once. A read that is dropped says so to its failure callbacks.
+//
+// A 401 first asks the database's credential source, when it has one (a page whose
+// server handed it its key), for the secret anew; a different one is used for a new try.
 //
 // Waits run on unscaled time, so a read at game over (time scale 0) still retries.
 // Everything here is main thread; answers come through the engine's HttpClient.
@@ -25,8 +34,22 @@
 namespace engine {
 
 class HttpClient;
+struct HttpAnswer;
 
 namespace database {
+
+// How a write ended, told from the database's answer.
+enum class WriteOutcome {
+    Stored,   // the database holds it
+    Refused,  // 400, 401 or 403: sending it again would be refused again
+    Failed,   // anything else: worth another try
+};
+// A set (PUT) of `sent`: stored when the answer is 200 with the very value sent.
+WriteOutcome setOutcome(const HttpAnswer& answer, std::string_view sent);
+// A push (POST): stored when the answer is 200 with {"name": <a key>}; `key` gets it.
+WriteOutcome pushOutcome(const HttpAnswer& answer, std::string* key = nullptr);
+// A read: 200 with a JSON text is an answer; 400, 401 and 403 refusals as above.
+WriteOutcome readOutcome(const HttpAnswer& answer);
 
 // A name from outside (a map name) as the key of one node: the characters a key may
 // not hold (. $ # [ ] /, control characters) and "%" itself are written as %XX, so
@@ -43,13 +66,15 @@ struct Snapshot {
 class Reference {
 public:
     using ReadCallback = std::function<void(const Reference& sender, const Snapshot& snapshot)>;
+    // A read that got no usable answer, once its tries are used up (or it was refused).
+    using ReadFailure = std::function<void(const Reference& sender)>;
 
     // From an address ("https://host/a/b", a bare "host/a/b" means https) and a secret.
     // The scheme is kept apart; the location is host and path, empty segments dropped.
     Reference(std::string_view address, std::string secret);
 
     // Location: this one's, "/" and the key (whose empty segments are dropped too: the
-    // key "Scene01/" names the node Scene01). Takes over the read callbacks.
+    // key "Scene01/" names the node Scene01). Takes over the read callbacks, both kinds.
     Reference child(std::string_view key) const;
 
     const std::string& scheme() const { return scheme_; }
@@ -59,6 +84,11 @@ public:
 
     void addReadSuccess(ReadCallback callback) { readSuccess_.push_back(std::move(callback)); }
     const std::vector<ReadCallback>& readSuccess() const { return readSuccess_; }
+    void addReadFailure(ReadFailure callback) { readFailure_.push_back(std::move(callback)); }
+    const std::vector<ReadFailure>& readFailure() const { return readFailure_; }
+
+    const std::string& secret() const { return secret_; }
+    void setSecret(std::string secret) { secret_ = std::move(secret); }
 
 private:
     Reference() = default;
@@ -68,6 +98,7 @@ private:
     std::string location_;
     std::string secret_;
     std::vector<ReadCallback> readSuccess_;
+    std::vector<ReadFailure> readFailure_;
 };
 
 struct QueueSettings {
@@ -87,9 +118,13 @@ public:
     // A read of the node, with an optional query text ("print=pretty").
     void addRead(const Reference& ref, std::string query = {});
     // A push of a JSON text (sent as application/json) as a new child of the node.
-    // `onStored` runs once the database has answered with success; never for a push
-    // that was dropped.
+    // `onStored` runs once the database has answered with the child's name; never for a
+    // push that was dropped.
     void addPush(const Reference& ref, std::string json, std::function<void()> onStored = {});
+    // A set of a JSON text as the node's value; sent again, it writes the same value
+    // again, so a retry after a lost answer can never make a second record. `onStored`
+    // as for a push, once the answer holds the value sent.
+    void addSet(const Reference& ref, std::string json, std::function<void()> onStored = {});
     // Starts the first waiting request, when none runs (a queue made without auto start).
     void start();
 
@@ -98,18 +133,20 @@ public:
 
 private:
     friend class Database;
-    enum class Kind { Read, Push };
+    enum class Kind { Read, Push, Set };
     struct Request {
         Kind kind;
         Reference ref;
-        std::string payload;  // query text of a read, body of a push
+        std::string payload;  // query text of a read, body of a push or a set
         int retries = 0;
-        std::function<void()> onStored;  // a push's
+        std::function<void()> onStored;  // a push's or a set's
+        bool secretAskedAgain = false;   // after a 401, once
     };
     RequestQueue(Database& db, QueueSettings settings) : db_(db), settings_(settings) {}
     void add(Request r);
     void send();
-    void answered(bool ok, const std::string& body);
+    void answered(const HttpAnswer& answer);
+    void drop();
     void pump(double now);
 
     Database& db_;
@@ -144,11 +181,34 @@ public:
     // Requests not yet answered with success nor dropped, over all queues.
     std::size_t pendingRequests() const;
 
+    HttpClient& http() { return http_; }
+    double now() const { return clock_(); }
+
+    // Where a fresh secret comes from after a 401: called with a function to hand it
+    // to (empty when none could be had). None set: a 401 is a refusal like the others.
+    using SecretSource = std::function<void(std::function<void(const std::string& secret)> done)>;
+    void setSecretSource(SecretSource source) { secretSource_ = std::move(source); }
+    // Asks the source once for all who ask meanwhile; `then` hears the secret, or ""
+    // when there is no source or it had none. May run before this returns.
+    void askSecretAgain(std::function<void(const std::string& secret)> then);
+
+    // Heard after every answer that shows the database is there (whatever it said of
+    // the request): writes kept for later can go now. Returns an id for remove.
+    int addAnsweredListener(std::function<void()> fn);
+    void removeAnsweredListener(int id);
+
 private:
     friend class RequestQueue;
+    void heardFrom();
+
     HttpClient& http_;
     Clock clock_;
     std::vector<std::unique_ptr<RequestQueue>> queues_;
+    SecretSource secretSource_;
+    std::vector<std::function<void(const std::string&)>> secretWaiters_;
+    std::vector<std::pair<int, std::function<void()>>> answeredListeners_;
+    int nextListener_ = 1;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace database

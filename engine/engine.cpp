@@ -67,6 +67,7 @@ Engine::~Engine() {
         context_.clear();
         ui_.reset();
         physics_.reset();
+        outbox_.reset();
         database_.reset();
         http_.reset();
     }
@@ -80,7 +81,8 @@ HttpClient& Engine::http() {
 }
 
 void Engine::setHttp(std::unique_ptr<HttpClient> http) {
-    // The database sends through the client it was made with: swap both together.
+    // The database sends through the client it was made with: swap them together.
+    outbox_.reset();
     database_.reset();
     http_ = std::move(http);
 }
@@ -89,6 +91,15 @@ database::Database& Engine::database() {
     if (!database_)
         database_ = std::make_unique<database::Database>(http(), [this] { return time_.unscaledTime; });
     return *database_;
+}
+
+database::Outbox& Engine::outbox() {
+    if (!outbox_)
+        outbox_ = std::make_unique<database::Outbox>(
+            database(), log_,
+            [this] { return database::Outbox::Target{services_.rankingDatabaseUrl, services_.rankingDatabaseSecret}; },
+            options_.outboxFile);
+    return *outbox_;
 }
 
 void Engine::setTimeScale(float scale) { time_.timeScale = scale > 0.0f ? scale : 0.0f; }
@@ -158,6 +169,7 @@ void Engine::frame(int maxSteps) {
     // 0. Answers from outside, then what the platform gathered since the last drawn frame.
     if (http_) http_->pump();
     if (database_) database_->pump();
+    if (outbox_) outbox_->pump();
     platform_->pollEvents(input_);
     for (int i = 0; i < steps; ++i) step(i == 0, i + 1 == steps);
 }

@@ -49,6 +49,7 @@
 #include "engine/input.h"
 #include "engine/listeners.h"
 #include "engine/log.h"
+#include "engine/outbox.h"
 #include "engine/platform.h"
 #include "engine/random.h"
 #include "engine/resources.h"
@@ -75,6 +76,7 @@ struct ServiceConfig {
 struct EngineOptions {
     std::uint64_t seed = 1;
     std::string settingsFile;  // empty: settings in memory only
+    std::string outboxFile;    // the records still to be sent; empty: kept in memory only
     // The user's cache folder (a shared screenshot goes there); empty: none known.
     std::string cacheDir;
     bool echoLog = true;
@@ -134,6 +136,9 @@ public:
     void setHttp(std::unique_ptr<HttpClient> http);
     // The ranking database client, on http(); made on first use.
     database::Database& database();
+    // The records kept until the database holds them, sent to services().
+    // rankingDatabaseUrl; made (and its file read) on first use.
+    database::Outbox& outbox();
     ShareSheet& shareSheet() { return *shareSheet_; }
     void setShareSheet(std::unique_ptr<ShareSheet> sheet) { shareSheet_ = std::move(sheet); }
     const std::string& cacheDir() const { return options_.cacheDir; }
@@ -205,6 +210,7 @@ private:
     // cancel their requests. The database goes before the HTTP client it sends through.
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<database::Database> database_;
+    std::unique_ptr<database::Outbox> outbox_;  // goes before the database it sends through
     Random random_;
     Resources resources_;
     Time time_;

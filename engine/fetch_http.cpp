@@ -16,7 +16,7 @@
 #include "engine/http.h"
 
 // clang-format off
-EM_JS(void, zb_fetch_start, (int client, double id, int post, const char* url, const char* contentType,
+EM_JS(void, zb_fetch_start, (int client, double id, int method, const char* url, const char* contentType,
                              const char* body, int bodyLength, double timeoutMs, double maxBytes), {
     const transfers = Module.zbFetches || (Module.zbFetches = new Map());
     const key = client + ':' + id;
@@ -42,7 +42,8 @@ EM_JS(void, zb_fetch_start, (int client, double id, int post, const char* url, c
         _free(errorAt);
     };
 
-    const init = { method: post ? 'POST' : 'GET', redirect: 'error', credentials: 'omit', cache: 'no-store',
+    const post = method !== 0;
+    const init = { method: ['GET', 'POST', 'PUT'][method] || 'GET', redirect: 'error', credentials: 'omit', cache: 'no-store',
                    signal: controller.signal };
     if (post) {
         init.body = HEAPU8.slice(body, body + bodyLength);
@@ -102,6 +103,16 @@ namespace {
 
 class FetchHttpClient;
 
+// The page's side numbers the methods as it lists them: GET, POST, PUT.
+int methodNumber(HttpMethod m) {
+    switch (m) {
+        case HttpMethod::Get: return 0;
+        case HttpMethod::Post: return 1;
+        case HttpMethod::Put: return 2;
+    }
+    return 0;
+}
+
 // Live clients by number: an answer for a client that is gone finds nothing.
 std::map<int, FetchHttpClient*>& clients() {
     static std::map<int, FetchHttpClient*> all;
@@ -128,7 +139,7 @@ protected:
             complete(id, HttpAnswer{0, {}, "only http and https addresses"});
             return;
         }
-        zb_fetch_start(number_, static_cast<double>(id), request.method == HttpMethod::Post ? 1 : 0,
+        zb_fetch_start(number_, static_cast<double>(id), methodNumber(request.method),
                        request.url.c_str(), request.contentType.c_str(), request.body.data(),
                        static_cast<int>(request.body.size()), static_cast<double>(limits_.totalTimeoutMs),
                        static_cast<double>(limits_.maxAnswerBytes));

@@ -2,6 +2,7 @@
 #include "engine/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,30 @@ void syncFolder(const fs::path& folder) {
     if (dir.valid()) ::fsync(dir.get());
 }
 
+// Into something that is not a plain file (a device, a pipe), as a shell's ">" would:
+// there is nothing to stage and nothing that a failure could be allowed to remove.
+StagedResult writeInto(const fs::path& path, std::string_view bytes, StagedResult result, std::size_t piece) {
+    auto failed = [&](int err) {
+        result.step = "writing into " + quoted(path);
+        result.why = std::strerror(err);
+        return result;
+    };
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return failed(errno);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + written, std::min(piece, bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failed(errno);
+        }
+        if (n == 0) return failed(ENOSPC);
+        written += static_cast<std::size_t>(n);
+    }
+    if (int err = fd.close(); err != 0) return failed(err);
+    return result;
+}
+
 }  // namespace
 
 FileDescriptor::~FileDescriptor() {
@@ -54,9 +79,26 @@ fs::path stagedPathFor(const fs::path& path) {
     return staged;
 }
 
-StagedResult writeStaged(const fs::path& path, std::string_view bytes, const StagedWrite& how) {
+StagedResult writeStaged(const fs::path& given, std::string_view bytes, const StagedWrite& how) {
     StagedResult result;
-    result.file = path.string();
+    result.file = given.string();
+    fs::path path = given;
+    if (how.publish == StagedWrite::Publish::Replace) {
+        std::error_code linkEc;
+        // A link stays a link: the file it names is the one replaced.
+        if (fs::is_symlink(fs::symlink_status(given, linkEc))) {
+            fs::path target = fs::canonical(given, linkEc);
+            if (!linkEc) path = std::move(target);
+        }
+        const fs::file_status there = fs::status(path, linkEc);
+        if (fs::is_directory(there)) {
+            result.step = "replacing " + quoted(given);
+            result.why = "it is a folder";
+            return result;
+        }
+        if (fs::exists(there) && !fs::is_regular_file(there))
+            return writeInto(path, bytes, std::move(result), std::max<std::size_t>(how.piece, 1));
+    }
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     fs::path staged;
     bool keepStaged = false;
@@ -71,8 +113,10 @@ StagedResult writeStaged(const fs::path& path, std::string_view bytes, const Sta
     };
 
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return failed("creating the folder " + quoted(folder), ec.message());
+    if (how.makeFolder) {
+        fs::create_directories(folder, ec);
+        if (ec) return failed("creating the folder " + quoted(folder), ec.message());
+    }
 
     // The staged file is always one of our own making, created exclusively and never
     // opened through a link planted under its name (that would write over the link's
@@ -177,10 +221,64 @@ void removeStaged(const fs::path& path, std::chrono::seconds olderThan) {
     for (const fs::path& p : found) fs::remove(p, ec);
 }
 
-std::string writeFileReplacing(const fs::path& path, const std::vector<std::uint8_t>& bytes, const FileWriteHook& hook) {
+std::string writeFileReplacing(const fs::path& path, const std::vector<std::uint8_t>& bytes, const FileWriteHook& hook,
+                               bool makeFolder) {
     StagedWrite how;
     how.hook = hook;
+    how.makeFolder = makeFolder;
     return writeStaged(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), how).text();
+}
+
+std::string writeFileReplacing(const fs::path& path, std::string_view text, bool makeFolder) {
+    StagedWrite how;
+    how.makeFolder = makeFolder;
+    return writeStaged(path, text, how).text();
+}
+
+int readFileWhole(const fs::path& path, std::string& text, std::size_t maxBytes) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return errno;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    std::string read;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (static_cast<std::size_t>(n) > maxBytes - read.size()) return EFBIG;
+        read.append(buffer, static_cast<std::size_t>(n));
+    }
+    text = std::move(read);
+    return 0;
+}
+
+fs::path keepAside(const fs::path& file, std::string& error) {
+    fs::path kept = file;
+    kept += ".corrupt";
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+        // A missing name is reported through ec too, as not_found; only other faults count.
+        const fs::file_status status = fs::symlink_status(kept, ec);
+        if (status.type() == fs::file_type::not_found) {
+            ec.clear();
+            break;
+        }
+        if (ec) break;
+        kept = file;
+        kept += ".corrupt." + std::to_string(n);
+    }
+    if (!ec) fs::rename(file, kept, ec);
+    if (ec) {
+        error = ec.message();
+        return {};
+    }
+    return kept;
 }
 
 }  // namespace engine

@@ -5,7 +5,8 @@
 // Every writer of the game goes through writeStaged and picks, as options, what its
 // file needs: one staged name or one of its own per write, whether the bytes (and the
 // rename) must reach the disk before it returns, who may read the file, and whether it
-// replaces an old file or is published only where none is.
+// replaces an old file or is published only where none is. And the reading side: a
+// whole file in, and a broken one kept aside rather than lost.
 
 #include <chrono>
 #include <cstddef>
@@ -58,6 +59,8 @@ struct StagedWrite {
     // after a failed write), or the program dying there (the staged file stays, as a
     // crash would leave it).
     bool stopIsCrash = false;
+    // A path given by the player names a folder that must be there: none is made for it.
+    bool makeFolder = true;
 };
 
 struct StagedResult {
@@ -70,9 +73,12 @@ struct StagedResult {
     std::string text() const { return ok() ? std::string() : "cannot write '" + file + "': " + step + " failed (" + why + ")"; }
 };
 
-// Writes `bytes` to `path`, creating its folder when missing. On any failure the old
-// file, if any, is untouched and the staged file removed (but after a stop that stands
-// for a crash).
+// Writes `bytes` to `path`, creating its folder when missing (unless told not to). On
+// any failure the old file, if any, is untouched and the staged file removed (but after
+// a stop that stands for a crash). What is at `path` is never destroyed: a link is
+// written through (the file it names is replaced, the link stays); something that is
+// not a plain file (a device, a pipe) is written into as it is, never replaced nor
+// removed; a folder there is an error.
 StagedResult writeStaged(const std::filesystem::path& path, std::string_view bytes, const StagedWrite& how = {});
 
 // The staged files of `path` a writer left behind (a crash, a stop): both kinds of
@@ -86,6 +92,18 @@ std::filesystem::path stagedPathFor(const std::filesystem::path& path);
 // Replaces `path` with `bytes` (a fixed staged name, flushed): "" on success, else one
 // line saying what failed.
 std::string writeFileReplacing(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-                               const FileWriteHook& hook = {});
+                               const FileWriteHook& hook = {}, bool makeFolder = true);
+std::string writeFileReplacing(const std::filesystem::path& path, std::string_view text, bool makeFolder = true);
+
+// The whole of a plain file, at most `maxBytes`: 0, or an errno (ENOENT when there is
+// none, EISDIR or EINVAL for what is not a plain file, EFBIG past the size). Never
+// blocks on a pipe put in the file's place.
+int readFileWhole(const std::filesystem::path& path, std::string& text, std::size_t maxBytes = SIZE_MAX);
+
+// Moves a file that does not hold what it should out of the way, to "<file>.corrupt"
+// (or ".corrupt.1", ".corrupt.2"... never over an earlier one), so that a new one can
+// be made and the old one is still there for the player. Returns where it went; empty,
+// with `error` saying why, when it could not be moved.
+std::filesystem::path keepAside(const std::filesystem::path& file, std::string& error);
 
 }  // namespace engine

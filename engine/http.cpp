@@ -38,6 +38,12 @@ HttpRequest jsonPost(std::string url, std::string json) {
     return r;
 }
 
+HttpRequest jsonPut(std::string url, std::string json) {
+    HttpRequest r = jsonPost(std::move(url), std::move(json));
+    r.method = HttpMethod::Put;
+    return r;
+}
+
 // ---- the shared main-thread half ----------------------------------------------------
 
 HttpRequestId QueuedHttpClient::send(HttpRequest request, Handler done) {

@@ -28,7 +28,7 @@
 
 namespace engine {
 
-enum class HttpMethod { Get, Post };
+enum class HttpMethod { Get, Post, Put };
 
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
@@ -43,6 +43,8 @@ HttpRequest httpGet(std::string url);
 HttpRequest formPost(std::string url, const std::vector<std::pair<std::string, std::string>>& fields);
 // A post of a JSON text, sent as it is.
 HttpRequest jsonPost(std::string url, std::string json);
+// A put of a JSON text, sent as it is: the value of the node the URL names.
+HttpRequest jsonPut(std::string url, std::string json);
 
 struct HttpAnswer {
     int status = 0;     // the HTTP status; 0 when no answer came

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/image_io.h"
 
+#include "engine/file_io.h"
+
 #include <cstdio>
 
 #include <stb_image_write.h>
@@ -47,15 +49,14 @@ std::vector<std::uint8_t> encodePng(const Image& image, bool withAlpha) {
     return out;
 }
 
-bool writePng(const Image& image, const std::string& path, bool withAlpha) {
+bool writePng(const Image& image, const std::string& path, bool withAlpha, std::string* error) {
     std::vector<std::uint8_t> bytes = encodePng(image, withAlpha);
-    if (bytes.empty()) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) std::remove(path.c_str());
-    return ok;
+    std::string why = bytes.empty() ? "cannot write '" + path + "': there is no picture"
+                                    // Staged beside it: a failure (a full disk) never
+                                    // costs the picture already there.
+                                    : writeFileReplacing(path, bytes, {}, /*makeFolder=*/false);
+    if (error) *error = why;
+    return why.empty();
 }
 
 }  // namespace engine

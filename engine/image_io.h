@@ -14,7 +14,8 @@ namespace engine {
 // Without alpha the file holds 24-bit RGB: a shared screenshot has no use for the
 // alpha channel, and some viewers show a transparent one as a checkerboard.
 std::vector<std::uint8_t> encodePng(const Image& image, bool withAlpha);
-// False (and nothing written) when the image is empty or the file cannot be written.
-bool writePng(const Image& image, const std::string& path, bool withAlpha);
+// Written whole or not at all (engine/file_io.h), into a folder that must be there: a
+// failure leaves the old file as it was. False, with `error` saying why, on a failure.
+bool writePng(const Image& image, const std::string& path, bool withAlpha, std::string* error = nullptr);
 
 }  // namespace engine

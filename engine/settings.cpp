@@ -31,27 +31,6 @@ std::string errnoText(int err) { return std::generic_category().message(err); }
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-// Returns 0 or an errno; EISDIR / EINVAL for something that is not a plain file.
-// Non-blocking, so that a pipe put in the file's place cannot hang the start.
-int readWhole(const fs::path& path, std::string& text) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return errno;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0) return 0;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 // A settings file is two levels deep; anything much deeper is not one, and is refused
 // before it costs stack anywhere.
 constexpr int kMaxDepth = 8;
@@ -264,15 +243,16 @@ void Settings::changed() {
 
 void Settings::load() {
     std::string text;
-    if (int err = readWhole(file_, text); err != 0) {
+    if (int err = readFileWhole(file_, text); err != 0) {
         // First run (or no folder yet): the file appears with the first change.
         if (err == ENOENT || err == ENOTDIR) return;
-        if (err == EISDIR || err == EINVAL) {
-            log_.warning("Settings: " + quoted(file_) + " is not a file; starting with empty settings");
-            return;
-        }
-        // Unknown contents: keep them rather than let the next change replace them.
-        keepAside("could not be read (" + errnoText(err) + ")");
+        // Something that is there but cannot be read (its permissions, a folder in its
+        // place) may still hold the player's progress: it stays where it is, untouched,
+        // and this run keeps its settings in memory.
+        persist_ = false;
+        const std::string why = err == EISDIR || err == EINVAL ? "is not a file" : "could not be read (" + errnoText(err) + ")";
+        log_.warning("Settings: " + quoted(file_) + " " + why +
+                     "; it is left as it is, and this run keeps its settings in memory only");
         return;
     }
     SettingsText read = parseSettings(text);
@@ -286,34 +266,18 @@ void Settings::load() {
 }
 
 void Settings::keepAside(std::string_view fault) {
-    // Never overwrite a file kept aside earlier: the player may still want any of them.
-    fs::path kept = file_;
-    kept += ".corrupt";
-    std::error_code ec;
-    for (int n = 1;; ++n) {
-        // A missing name is reported through ec too, as not_found; only other faults count.
-        const fs::file_status status = fs::symlink_status(kept, ec);
-        if (status.type() == fs::file_type::not_found) {
-            ec.clear();
-            break;
-        }
-        if (ec) break;
-        kept = file_;
-        kept += ".corrupt." + std::to_string(n);
-    }
-
     const std::string head = "Settings: " + quoted(file_) + " " + std::string(fault);
     if (readOnly_) {
         // The folder's holder decides what becomes of the file; this copy only reads it.
         log_.warning(head + "; starting with empty settings");
         return;
     }
-    if (!ec) fs::rename(file_, kept, ec);
-    if (ec) {
+    std::string error;
+    const fs::path kept = engine::keepAside(file_, error);
+    if (kept.empty()) {
         // Writing would replace the broken file, which is all that is left of the old settings.
         persist_ = false;
-        log_.warning(head + "; could not keep it aside as " + quoted(kept) + " (" + ec.message() +
-                     "); settings stay in memory only");
+        log_.warning(head + "; could not keep it aside (" + error + "); settings stay in memory only");
         return;
     }
     log_.warning(head + "; kept it aside as " + quoted(kept) + " and started with empty settings");

@@ -44,6 +44,8 @@ enum class Tx : int {
     MenuSound,
     MenuMusic,
     MenuRanking,
+    RankingLoading,
+    RankingUnread,
     MenuShare,
     MenuHowToPlay,
     MenuReset,
@@ -119,6 +121,8 @@ enum class Tx : int {
     NewScoreSend,
     NewScoreSending,
     NewScoreSent,
+    NewScoreWaiting,
+    NewScoreRefused,
 
     // Sharing and adverts (the engine's own screens).
     ShareTitle,

@@ -27,6 +27,8 @@ constexpr TextTable kPortuguese{{
     {Tx::MenuSound, "SOM"},
     {Tx::MenuMusic, "MÚSICA"},
     {Tx::MenuRanking, "RANKING"},
+    {Tx::RankingLoading, "A carregar o ranking…"},
+    {Tx::RankingUnread, "Não foi possível ler o ranking. Tenta de novo mais tarde."},
     {Tx::MenuShare, "PARTILHAR"},
     {Tx::MenuHowToPlay, "COMO JOGAR"},
     {Tx::MenuReset, "APAGAR"},
@@ -101,6 +103,8 @@ constexpr TextTable kPortuguese{{
     {Tx::NewScoreSend, "ENVIAR"},
     {Tx::NewScoreSending, "A enviar {} pontos de {}…"},
     {Tx::NewScoreSent, "Enviado: {} com {} pontos."},
+    {Tx::NewScoreWaiting, "A pontuação será enviada quando houver ligação."},
+    {Tx::NewScoreRefused, "O ranking recusou esta pontuação."},
 
     {Tx::ShareTitle, "PARTILHAR"},
     {Tx::ShareCopy, "COPIAR"},

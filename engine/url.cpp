@@ -40,9 +40,16 @@ int hexValue(char c) {
     return -1;
 }
 
+// Whatever case it is written in, and with any white space around it: a server that
+// reads parameters loosely would still take "AUTH" or " auth" for the secret.
 bool secretParameter(std::string_view name) {
-    for (std::string_view s : {"auth", "api_key", "key", "secret", "token"})
-        if (name == s) return true;
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (std::string_view s : {"auth", "api_key", "apikey", "key", "secret", "token", "password", "access_token"})
+        if (lower == s) return true;
     return false;
 }
 
@@ -74,6 +81,33 @@ bool percentDecode(std::string_view text, std::string& out, bool plusIsSpace) {
     return true;
 }
 
+namespace {
+
+void redactParameters(std::string_view query, std::string& out) {
+    bool first = true;
+    while (true) {
+        std::size_t amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        if (!first) out += '&';
+        first = false;
+        std::size_t eq = pair.find('=');
+        // Decoded as a server would ("%61uth" is "auth"), and a name that does not decode
+        // is masked: nothing says a server will not take it.
+        std::string name;
+        const bool decoded = percentDecode(pair.substr(0, eq), name, true);
+        if (eq != std::string_view::npos && (!decoded || secretParameter(name))) {
+            out.append(pair.substr(0, eq + 1));
+            out += "***";
+        } else {
+            out.append(pair);
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+}
+
+}  // namespace
+
 std::string redactUrl(std::string_view url) {
     std::string out;
     // User info ("scheme://user:password@host") is dropped whole.
@@ -86,37 +120,19 @@ std::string redactUrl(std::string_view url) {
         out.append(url.substr(0, hostStart));
         url.remove_prefix(at + 1);
     }
-    std::size_t q = url.find('?');
-    if (q == std::string_view::npos) {
-        out.append(url);
-        return out;
+    // The path as it is; the query and a fragment (never sent by a browser, but a
+    // client may) as lists of parameters.
+    const std::size_t cut = url.find_first_of("?#");
+    out.append(url.substr(0, cut));
+    if (cut == std::string_view::npos) return out;
+    std::string_view rest = url.substr(cut);
+    while (!rest.empty()) {
+        out += rest.front();  // the "?" or the "#"
+        rest.remove_prefix(1);
+        const std::size_t hash = rest.find('#');
+        redactParameters(rest.substr(0, hash), out);
+        rest = hash == std::string_view::npos ? std::string_view() : rest.substr(hash);
     }
-    out.append(url.substr(0, q + 1));
-    std::string_view query = url.substr(q + 1);
-    std::string_view fragment;
-    if (std::size_t hash = query.find('#'); hash != std::string_view::npos) {
-        fragment = query.substr(hash);
-        query = query.substr(0, hash);
-    }
-    bool first = true;
-    while (true) {
-        std::size_t amp = query.find('&');
-        std::string_view pair = query.substr(0, amp);
-        if (!first) out += '&';
-        first = false;
-        std::size_t eq = pair.find('=');
-        std::string name;
-        if (!percentDecode(pair.substr(0, eq), name, true)) name = std::string(pair.substr(0, eq));
-        if (eq != std::string_view::npos && secretParameter(name)) {
-            out.append(pair.substr(0, eq + 1));
-            out += "***";
-        } else {
-            out.append(pair);
-        }
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
-    }
-    out.append(fragment);
     return out;
 }
 

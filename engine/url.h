@@ -20,8 +20,9 @@ std::string formEncode(std::string_view text);
 bool percentDecode(std::string_view text, std::string& out, bool plusIsSpace = false);
 
 // The URL with the value of every query parameter that may carry a secret ("auth",
-// "api_key", "key", "secret", "token") replaced by "***", and any user info dropped:
-// the only form in which a URL may be logged.
+// "api_key", "key", "secret", "token"..., in any case or percent-encoding, and any whose
+// name does not decode) replaced by "***", and any user info dropped: the only form in
+// which a URL may be logged.
 std::string redactUrl(std::string_view url);
 
 }  // namespace engine

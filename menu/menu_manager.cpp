@@ -34,6 +34,7 @@ ZB_DESCRIBE(MenuManager, engine::Component) {
         .op("ResetGameKeys", &MenuManager::ResetGameKeys)
         .op("SoundOff", &MenuManager::SoundOff)
         .op("MusicOff", &MenuManager::MusicOff)
+        .field("rankingNotice", &MenuManager::rankingNotice)
         .op("OpenRanking", &MenuManager::OpenRanking)
         .property("res", &MenuManager::resText)
         .op("SelectMap", &MenuManager::SelectMap)

@@ -2,6 +2,7 @@
 #include "ranking/lb_requests.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "engine/engine.h"
 
@@ -16,8 +17,12 @@ ZB_DESCRIBE(LB_GetAllScores, LB_Request) {}
 ZB_DESCRIBE(LB_ChangeUsername, LB_Request) {}
 
 std::string scoreText(float score) {
+    // A whole number as its digits alone: the shortest form would write 100000 as
+    // "1e+05", which a service that reads digits takes for 1.
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, score);
+    const bool whole = std::isfinite(score) && score == std::trunc(score);
+    auto [end, ec] = whole ? std::to_chars(buf, buf + sizeof buf, score, std::chars_format::fixed)
+                           : std::to_chars(buf, buf + sizeof buf, score);
     return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 

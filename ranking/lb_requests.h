@@ -27,8 +27,9 @@ inline constexpr const char* kStoreScorePath = "/api/v1/leaderboards/storescore"
 inline constexpr const char* kGetAllScoresPath = "/api/v1/leaderboards/getallscores";
 inline constexpr const char* kChangeUsernamePath = "/api/v1/leaderboards/changeusername";
 
-// The float score as the form sends it: the shortest text that reads back as the same
-// float, so a whole number is its digits alone (11110 → "11110").
+// The float score as the form sends it: a whole number as its digits alone (11110 →
+// "11110", 100000 → "100000"), any other as the shortest text that reads back as the
+// same float ("12.5").
 std::string scoreText(float score);
 
 // What the three have in common: the post, the wait for its answer, the 5-second retry.

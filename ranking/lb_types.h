@@ -69,6 +69,12 @@ std::optional<RequestStatus> readRequestStatus(std::string_view text);
 // forged one, and more than `maxBytes` bytes are cut (at a character) and end in "...".
 std::string logText(std::string_view text, std::size_t maxBytes = 200);
 
+// A name as a ranking row shows it: control characters (which would break the row or
+// show as boxes) left out, and past `maxCharacters` characters (the longest name the
+// game lets a player type) cut, ending in "…", so a name from elsewhere cannot run
+// over the row nor fill the list.
+std::string shownName(std::string_view name, std::size_t maxCharacters = 16);
+
 // Unicode upper case of UTF-8 text, for the letters of the Latin, Greek and Cyrillic
 // scripts ("ç" → "Ç", "ã" → "Ã", "é" → "É"); everything else, broken bytes included,
 // stays as it is.

@@ -33,6 +33,7 @@ void UI_DemoLeaderboard::OnLeaderboardUpdated(const std::vector<LB_Entry>* entri
     }
     if (entries->empty() || !layoutGroup || !entryTemplate) return;
     RemoveAllUIEntries();
+    if (emptyNote_) emptyNote_->setActive(false);
     engine::Object& parent = layoutGroup->object();
     for (std::size_t i = 0; i < entries->size() && i < kMaxRows; ++i) {
         engine::Object& row = scene().instantiate(entryTemplate, parent.transform().position(), {}, &parent);
@@ -50,6 +51,15 @@ void UI_DemoLeaderboard::RemoveAllUIEntries() {
         child->setActive(false);
         scene().destroy(*child);
     }
+}
+
+int UI_DemoLeaderboard::rowCount() const {
+    if (!layoutGroup) return 0;
+    const engine::Tag tag = engine::Tag::of(kRowTag);
+    int n = 0;
+    for (engine::Object* child : layoutGroup->object().children())
+        if (child->hasTag(tag) && !child->destroyRequested()) ++n;
+    return n;
 }
 
 void UI_DemoLeaderboard::BackbutttonTouched() {
@@ -89,7 +99,7 @@ void UIDemoLeaderboardEntry::configure(engine::Ref<engine::Text> rank, engine::R
 
 void UIDemoLeaderboardEntry::Setup(const LB_Entry& entry, int autorank) {
     if (rankText) rankText->text = std::to_string(autorank) + "-";
-    if (playernameText) playernameText->text = entry.name;
+    if (playernameText) playernameText->text = shownName(entry.name);
     if (scoreText) scoreText->text = std::to_string(entry.score);
 }
 

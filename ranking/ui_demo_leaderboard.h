@@ -35,6 +35,13 @@ public:
     // nothing, and so does an empty list.
     void OnLeaderboardUpdated(const std::vector<LB_Entry>* entries);
     void BackbutttonTouched();
+    // Removes every row: what stands is of no use (another map's ranking, say).
+    void Clear() { RemoveAllUIEntries(); }
+    // The rows shown now.
+    int rowCount() const;
+    // A note that stands in the rows' place while there are none ("loading", "cannot be
+    // read"); a fill hides it.
+    void setEmptyNote(engine::Ref<engine::Object> note) { emptyNote_ = std::move(note); }
 
     bool subscribed() const { return subscribed_; }
 
@@ -49,6 +56,7 @@ private:
     engine::Ref<engine::Object> leaderBoardPanel;
     engine::Ref<engine::VerticalLayout> layoutGroup;
     engine::Template entryTemplate;
+    engine::Ref<engine::Object> emptyNote_;
     bool subscribed_ = false;
 };
 

@@ -8,6 +8,32 @@ namespace ranking {
 
 std::string upperCase(std::string_view text) { return engine::text::upperCase(text); }
 
+std::string shownName(std::string_view name, std::size_t maxCharacters) {
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t cp = 0;
+        std::size_t n = decode(name, i, cp);
+        if (n == 0) {
+            // A broken byte stands for one character the font shows as it can.
+            n = 1;
+            cp = 0xFFFD;
+        }
+        const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029;
+        if (!control) {
+            if (characters == maxCharacters) {
+                out += "…";
+                break;
+            }
+            if (cp == 0xFFFD && n == 1) encode(cp, out);
+            else out.append(name.substr(i, n));
+            ++characters;
+        }
+        i += n;
+    }
+    return out;
+}
+
 std::string logText(std::string_view text, std::size_t maxBytes) {
     const bool cut = text.size() > maxBytes;
     if (cut) {

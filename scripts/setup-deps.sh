@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev fontconfig
-  libbox2d-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev
+  libbox2d-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev zlib1g-dev
   libcpp-httplib-dev libstb-dev libcli11-dev libzstd-dev libutf8proc-dev git python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   help2man lintian desktop-file-utils appstream dpkg-dev

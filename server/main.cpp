@@ -70,6 +70,14 @@ int main(int argc, char** argv) {
                    "address as the ranking; the page gets keys of its own, made for the run, so the secret and "
                    "API key become optional")
         ->check(CLI::ExistingDirectory);
+    cli.add_option("--keep-best", options.keepBest,
+                   "Records kept per map of the ranking (and per leaderboard board): the best ones stay")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    cli.add_option("--records-per-minute", options.recordsPerMinute,
+                   "New records one client address may store per minute (429 after); 0: no limit")
+        ->check(CLI::Range(0, 1000000))
+        ->capture_default_str();
     cli.add_flag("--quiet", quiet, "Do not log each request");
     cli.footer(kFooter);
     try {

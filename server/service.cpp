@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The only translation unit of the service that includes cpp-httplib.
 #include "server/service.h"
 
-#include <httplib.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
 
+#include "engine/push_key.h"
 #include "engine/url.h"
 
 namespace server {
@@ -58,9 +62,6 @@ ordered_json status(int code, std::string_view msg) {
 
 Reply answer(const ordered_json& j) { return {200, j.dump()}; }
 
-// A user name: 1 to 128 bytes of UTF-8 text without control characters.
-bool validName(std::string_view name) { return validText(name, 128); }
-
 std::optional<int> parseInt(std::string_view s) {
     int v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -68,118 +69,216 @@ std::optional<int> parseInt(std::string_view s) {
     return v;
 }
 
-// A score as the client's number format writes it ("11110", "12.5", "1.111E+07"),
-// rounded to a whole number in 32 bits.
+// A score as a client's number format writes it: the digits alone, or (as older
+// clients of the service wrote a whole number) "1e+05". A whole number from 0 to
+// 2^31 - 1, as a ranking record's score; anything else is no score.
 std::optional<int> parseScore(std::string_view s) {
     double v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    v = std::round(v);
-    if (v < -2147483648.0 || v > 2147483647.0) return std::nullopt;
+    if (v != std::trunc(v) || v < 0.0 || v > 2147483647.0) return std::nullopt;
     return static_cast<int>(v);
 }
 
-constexpr std::size_t kMaxRanking = 1000;
+// The longest map name a record may go under: map names are the game's scene names.
+constexpr std::size_t kMaxMapBytes = 64;
+
+Reply tooMany() { return error(429, "Too many records from this address: try again in a minute"); }
+
+}  // namespace
+
+// New records per client address over the last minute. Forgets an address once a
+// minute has passed without one, so its size follows the clients of the last minute.
+class Service::Quota {
+public:
+    explicit Quota(int perMinute) : perMinute_(perMinute) {}
+    // Whether `client` may store one more now; if so it is counted at once, so two
+    // requests at the same moment cannot both take the last place.
+    bool take(std::string_view client) {
+        if (perMinute_ <= 0 || client.empty()) return true;
+        std::lock_guard lock(mutex_);
+        const double now = clock();
+        sweep(now);
+        auto it = stored_.find(client);
+        if (it == stored_.end()) it = stored_.emplace(std::string(client), std::deque<double>()).first;
+        drop(it->second, now);
+        if (it->second.size() >= static_cast<std::size_t>(perMinute_)) return false;
+        it->second.push_back(now);
+        return true;
+    }
+
+private:
+    static double clock() {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
+    static void drop(std::deque<double>& times, double now) {
+        while (!times.empty() && now - times.front() >= 60.0) times.pop_front();
+    }
+    void sweep(double now) {
+        if (now - lastSweep_ < 60.0) return;
+        lastSweep_ = now;
+        for (auto it = stored_.begin(); it != stored_.end();) {
+            drop(it->second, now);
+            it = it->second.empty() ? stored_.erase(it) : std::next(it);
+        }
+    }
+    int perMinute_;
+    std::mutex mutex_;
+    std::map<std::string, std::deque<double>, std::less<>> stored_;
+    double lastSweep_ = 0.0;
+};
+
+namespace {
 
 }  // namespace
 
 struct Service::Server {
-    httplib::Server http;
+    explicit Server(HttpServerOptions o, HttpServer::Handler h) : http(std::move(o), std::move(h)) {}
+    HttpServer http;
 };
 
+namespace {
+
+// gzip of a text answer; empty when it cannot be made.
+std::string gzip(std::string_view text) {
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : std::string();
+}
+
+// Text worth packing: below about a packet it only costs time.
+constexpr std::size_t kPackFrom = 860;
+
+}  // namespace
+
+std::string Service::clientOf(const HttpServerRequest& req) const {
+    // Behind a proxy of the operator's, every connection is the proxy's: the client is
+    // the last address it put in X-Forwarded-For (earlier ones are the client's own say).
+    const bool proxied = std::find(options_.trustedProxies.begin(), options_.trustedProxies.end(), req.peer) !=
+                         options_.trustedProxies.end();
+    std::string_view forwarded = req.header("x-forwarded-for");
+    if (!proxied || forwarded.empty()) return req.peer;
+    std::string_view last = forwarded.substr(forwarded.rfind(',') == std::string_view::npos ? 0 : forwarded.rfind(',') + 1);
+    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+    while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+    return last.empty() ? req.peer : std::string(last);
+}
+
+HttpServerResponse Service::respond(const HttpServerRequest& req) {
+    HttpServerResponse res;
+    const bool head = req.method == "HEAD";
+    const std::string method = head ? std::string("GET") : req.method;
+    res.bodyless = head;
+    auto logLine = [&](int status) {
+        if (log_) log_(req.method + " " + engine::redactUrl(req.target) + " " + std::to_string(status));
+    };
+    // The page's files first (GET and HEAD only); every other path is the ranking's.
+    if (site_ && method == "GET") {
+        std::optional<SiteFile> file;
+        try {
+            file = site_->find(req.target, req.header("accept-encoding"), req.header("if-none-match"));
+        } catch (const std::exception&) {
+            file.reset();
+        }
+        if (!file) {
+            if (auto config = pageConfig(method, req.target)) {
+                res.headers.emplace_back("Content-Type", config->contentType);
+                res.headers.emplace_back("Cache-Control", "no-store");
+                res.body = std::move(config->body);
+                logLine(200);
+                return res;
+            }
+        }
+        if (file) {
+            res.status = file->status;
+            res.headers.emplace_back("ETag", file->etag);
+            // Always asked again; the tag makes that a few bytes when nothing changed.
+            res.headers.emplace_back("Cache-Control", "no-cache");
+            res.headers.emplace_back("X-Content-Type-Options", "nosniff");
+            if (file->status == 200) {
+                res.headers.emplace_back("Content-Type", file->contentType);
+                res.body = std::move(file->body);
+                if (file->contentEncoding.empty() && StaticSite::compressedOnTheWay(file->contentType) &&
+                    StaticSite::takesGzip(req.header("accept-encoding")) && res.body.size() >= kPackFrom) {
+                    if (std::string packed = gzip(res.body); !packed.empty()) {
+                        res.body = std::move(packed);
+                        file->contentEncoding = "gzip";
+                        // Another representation, another tag.
+                        res.headers[0].second.insert(res.headers[0].second.size() - 1, "-gz");
+                    }
+                }
+            }
+            if (!file->contentEncoding.empty()) res.headers.emplace_back("Content-Encoding", file->contentEncoding);
+            if (!file->contentEncoding.empty() || StaticSite::compressedOnTheWay(file->contentType))
+                res.headers.emplace_back("Vary", "Accept-Encoding");
+            logLine(res.status);
+            return res;
+        }
+    }
+    Reply r;
+    try {
+        r = handle(method, req.target, req.header("content-type"), req.body, clientOf(req));
+    } catch (const std::exception&) {
+        r = error(500, "Internal error");
+    }
+    res.status = r.status;
+    res.headers.emplace_back("Content-Type", r.contentType);
+    if (r.status == 429) res.headers.emplace_back("Retry-After", "60");
+    res.body = std::move(r.body);
+    logLine(r.status);
+    return res;
+}
+
 Service::Service(ServiceOptions options, Logger log)
-    : options_(std::move(options)), log_(std::move(log)), store_(options_.databaseFile) {
+    : options_(std::move(options)),
+      log_(std::move(log)),
+      store_(options_.databaseFile),
+      quota_(std::make_unique<Quota>(options_.recordsPerMinute)) {
     if (!options_.webFolder.empty()) site_ = std::make_unique<StaticSite>(options_.webFolder);
+    if (options_.keepBest < 1) options_.keepBest = 1;
+    // A node that grew before there was a cap is brought down to it at once, so every
+    // player's ranking reads again.
+    if (const std::size_t removed = store_.trimRankings(options_.keepBest); removed > 0 && log_)
+        log_("ranking: " + std::to_string(removed) + " records past the best " + std::to_string(options_.keepBest) +
+             " of their map removed");
 }
 
 Service::~Service() { stop(); }
 
 int Service::start(const std::string& host, int port) {
     stop();
-    server_ = std::make_unique<Server>();
-    httplib::Server& http = server_->http;
-    const int threads = options_.threads < 1 ? 1 : options_.threads;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    http.set_payload_max_length(options_.maxBodyBytes);
-    http.set_read_timeout(5, 0);
-    http.set_write_timeout(5, 0);
-    // One request per connection: requests are rare, and an idle kept-alive connection
-    // would hold stop() up until it timed out.
-    http.set_keep_alive_max_count(1);
-    auto route = [this](const httplib::Request& req, httplib::Response& res) {
-        // The page's files first (GET and HEAD only); every other path is the ranking's.
-        if (site_ && (req.method == "GET" || req.method == "HEAD")) {
-            std::optional<SiteFile> file;
-            try {
-                file = site_->find(req.target, req.get_header_value("Accept-Encoding"),
-                                   req.get_header_value("If-None-Match"));
-            } catch (const std::exception&) {
-                file.reset();
-            }
-            if (!file) {
-                if (auto config = pageConfig(req.method, req.target)) {
-                    res.set_header("Cache-Control", "no-store");
-                    res.set_content(config->body, config->contentType.c_str());
-                    if (log_) log_(req.method + " /config.json 200");
-                    return;
-                }
-            }
-            if (file) {
-                res.status = file->status;
-                res.set_header("ETag", file->etag);
-                // Always asked again; the tag makes that a few bytes when nothing changed.
-                res.set_header("Cache-Control", "no-cache");
-                res.set_header("X-Content-Type-Options", "nosniff");
-                if (!file->contentEncoding.empty()) {
-                    res.set_header("Content-Encoding", file->contentEncoding);
-                    res.set_header("Vary", "Accept-Encoding");
-                }
-                if (file->status == 200) res.set_content(std::move(file->body), file->contentType.c_str());
-                if (log_) log_(req.method + " " + engine::redactUrl(req.target) + " " + std::to_string(res.status));
-                return;
-            }
-        }
-        Reply r;
-        try {
-            r = handle(req.method, req.target, req.get_header_value("Content-Type"), req.body);
-        } catch (const std::exception&) {
-            r = error(500, "Internal error");
-        }
-        res.status = r.status;
-        res.set_content(r.body, r.contentType.c_str());
-        if (log_) {
-            std::string target = engine::redactUrl(req.target);
-            log_(req.method + " " + target + " " + std::to_string(r.status));
-        }
-    };
-    http.Get(".*", route);
-    http.Post(".*", route);
-    http.Put(".*", route);
-    http.Patch(".*", route);
-    http.Delete(".*", route);
-    int bound = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
+    HttpServerOptions o = options_.http;
+    o.workers = options_.threads < 1 ? 1 : options_.threads;
+    o.maxBodyBytes = options_.maxBodyBytes;
+    server_ = std::make_unique<Server>(o, [this](const HttpServerRequest& req) { return respond(req); });
+    std::string why;
+    const int bound = server_->http.start(host, port, &why);
     if (bound <= 0) {
         server_.reset();
         return -1;
     }
     port_ = bound;
-    thread_ = std::thread([this] { server_->http.listen_after_bind(); });
-    // A stop() before the thread is listening would be missed, and the thread would wait
-    // in accept() for ever: return only once it listens.
-    for (int i = 0; i < 5000 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 
 void Service::stop() {
     if (!server_) return;
     server_->http.stop();
-    if (thread_.joinable()) thread_.join();
     server_.reset();
     port_ = -1;
 }
 
 Reply Service::handle(std::string_view method, std::string_view target, std::string_view contentType,
-                      std::string_view body) {
+                      std::string_view body, std::string_view client) {
     std::string_view path = target, query;
     if (std::size_t q = target.find('?'); q != std::string_view::npos) {
         path = target.substr(0, q);
@@ -189,9 +288,9 @@ Reply Service::handle(std::string_view method, std::string_view target, std::str
     constexpr std::string_view kBoards = "/api/v1/leaderboards/";
     if (path.starts_with(kBoards)) {
         if (method != "POST") return error(405, "Method not allowed");
-        return leaderboard(path.substr(kBoards.size()), contentType, body);
+        return leaderboard(path.substr(kBoards.size()), contentType, body, client);
     }
-    return database(method, path, query, body);
+    return database(method, path, query, body, client);
 }
 
 bool Service::secretAccepted(std::string_view given) const {
@@ -218,11 +317,11 @@ std::optional<Reply> Service::pageConfig(std::string_view method, std::string_vi
 }
 
 Reply Service::database(std::string_view method, std::string_view path, std::string_view query,
-                        std::string_view body) {
+                        std::string_view body, std::string_view client) {
     auto params = parseFields(query);
     auto auth = params.find("auth");
     if (auth == params.end() || !secretAccepted(auth->second)) return error(401, "Permission denied");
-    if (method != "GET" && method != "POST") return error(405, "Method not allowed");
+    if (method != "GET" && method != "POST" && method != "PUT") return error(405, "Method not allowed");
 
     constexpr std::string_view kSuffix = ".json";
     if (!path.ends_with(kSuffix)) return error(404, "Not found: a database address ends in .json");
@@ -245,19 +344,49 @@ Reply Service::database(std::string_view method, std::string_view path, std::str
 
     auto print = params.find("print");
     const bool pretty = print != params.end() && print->second == "pretty";
-    auto dump = [pretty](const ordered_json& j) { return pretty ? j.dump(2) : j.dump(); };
+    if (method == "GET") return {200, pretty ? store_.get(segments).dump(2) : store_.get(segments).dump()};
+    return writeRecord(method, segments, body, client, pretty);
+}
 
-    if (method == "GET") return {200, dump(store_.get(segments))};
-
-    json value = json::parse(body, nullptr, false);
+Reply Service::writeRecord(std::string_view method, const std::vector<std::string>& segments, std::string_view body,
+                           std::string_view client, bool pretty) {
+    const bool put = method == "PUT";
+    const bool where = segments.size() == (put ? 3u : 2u) && segments[0] == "ranking" &&
+                       segments[1].size() <= kMaxMapBytes && (!put || engine::PushKeys::wellFormed(segments[2]));
+    if (!where)
+        return error(400, "Invalid path: only ranking records are written, by PUT to /ranking/<map>/<key>.json (a "
+                          "20-character push key) or by POST to /ranking/<map>.json; a map name is at most 64 bytes");
+    const json value = json::parse(body, nullptr, false);
     if (value.is_discarded()) return error(400, "Invalid data; couldn't parse JSON object, array, or value.");
-    if (std::string why = checkValue(value, segments.size() + 1); !why.empty()) return error(400, why);
+    std::string why;
+    const std::optional<RankingRecord> record = readRankingRecord(value, why);
+    if (!record) return error(400, why);
+    // (A step that proves a record before it is stored belongs here.)
+    auto dump = [pretty](const ordered_json& j) { return pretty ? j.dump(2) : j.dump(); };
+    if (!put) {
+        if (!quota_->take(client)) return tooMany();
+        const std::string key = store_.pushRecord(segments[1], *record, options_.keepBest);
+        ordered_json out;
+        out["name"] = key;
+        return {200, dump(out)};
+    }
+    // Counted only when it is a new record: a client's retry of one stored is not.
+    switch (store_.putRecord(segments[1], segments[2], *record, options_.keepBest,
+                             [&] { return quota_->take(client); })) {
+        case PutOutcome::Stored: break;
+        case PutOutcome::AlreadyThere: break;
+        case PutOutcome::Taken: return error(403, "Permission denied: a record is written once");
+        case PutOutcome::NotNow: return tooMany();
+    }
+    // What the node holds now, as the database answers a write.
     ordered_json out;
-    out["name"] = store_.push(segments, value);
+    out["name"] = record->name;
+    out["score"] = record->score;
     return {200, dump(out)};
 }
 
-Reply Service::leaderboard(std::string_view action, std::string_view contentType, std::string_view body) {
+Reply Service::leaderboard(std::string_view action, std::string_view contentType, std::string_view body,
+                           std::string_view client) {
     if (action != "storescore" && action != "getallscores" && action != "changeusername")
         return error(404, "Not found");
     if (!contentType.starts_with("application/x-www-form-urlencoded"))
@@ -277,7 +406,8 @@ Reply Service::leaderboard(std::string_view action, std::string_view contentType
 
     auto withRanking = [&](ordered_json j) {
         ordered_json list = ordered_json::array();
-        for (auto& e : store_.scores(*boardId, kMaxRanking)) list.push_back({{"score", e.score}, {"name", e.name}});
+        for (auto& e : store_.scores(*boardId, options_.keepBest))
+            list.push_back({{"score", e.score}, {"name", e.name}});
         j["ranking"] = std::move(list);
         return answer(j);
     };
@@ -286,9 +416,11 @@ Reply Service::leaderboard(std::string_view action, std::string_view contentType
         auto user = field("username");
         auto scoreText = field("score");
         std::optional<int> score = scoreText ? parseScore(*scoreText) : std::nullopt;
-        if (!user || !validName(*user)) return answer(status(-1, "Missing or invalid username"));
-        if (!score) return answer(status(-1, "Missing or invalid score"));
-        store_.storeScore(*boardId, *user, *score);
+        if (!user || !validName(*user))
+            return answer(status(-1, "Missing or invalid username: 1 to 16 characters without control characters"));
+        if (!score) return answer(status(-1, "Missing or invalid score: a whole number from 0 to 2147483647"));
+        if (!quota_->take(client)) return answer(status(-3, "Too many scores from this address: try again in a minute"));
+        store_.storeScore(*boardId, *user, *score, options_.keepBest);
         return answer(status(0, "Score stored"));
     }
     if (action == "getallscores") return withRanking(status(0, "OK"));

@@ -39,8 +39,9 @@ std::string tagOf(const fs::path& file, const char* suffix) {
     return tag.str();
 }
 
-// The client's list ("gzip, deflate, br" or "gzip;q=0") takes gzip.
-bool takesGzip(std::string_view accept) {
+}  // namespace
+
+bool StaticSite::takesGzip(std::string_view accept) {
     std::size_t at = 0;
     while (at < accept.size()) {
         std::size_t end = accept.find(',', at);
@@ -62,12 +63,12 @@ bool takesGzip(std::string_view accept) {
     return false;
 }
 
-// Types the HTTP layer compresses itself as they go out: a packed copy would be
-// packed twice.
-bool compressedOnTheWay(std::string_view type) {
+bool StaticSite::compressedOnTheWay(std::string_view type) {
     return type.rfind("text/", 0) == 0 || type.find("json") != std::string_view::npos ||
            type.find("javascript") != std::string_view::npos || type.find("svg") != std::string_view::npos;
 }
+
+namespace {
 
 bool tagListed(std::string_view list, const std::string& tag) {
     if (list == "*") return true;

@@ -9,7 +9,7 @@
 // The type comes from the extension (the browser compiles .wasm only when it is said
 // to be application/wasm). A client that takes gzip gets a "NAME.gz" beside a binary
 // file (wasm, data, pictures) instead, when there is one at least as new; text goes
-// out plain, for the HTTP layer compresses text itself. Each file carries a tag made of
+// out plain, for the service compresses text itself. Each file carries a tag made of
 // its size and time, so a browser that has it already is told so in a few bytes.
 
 #include <cstdint>
@@ -45,6 +45,11 @@ public:
     static std::string typeOf(const std::filesystem::path& file);
     // The path of `target` inside the folder, checked as above; nullopt when refused.
     static std::optional<std::filesystem::path> relativePath(std::string_view target);
+    // The client's list ("gzip, deflate, br" or "gzip;q=0") takes gzip.
+    static bool takesGzip(std::string_view acceptEncoding);
+    // Types the service compresses itself as they go out (text): a packed copy would
+    // be packed twice.
+    static bool compressedOnTheWay(std::string_view type);
 
 private:
     std::filesystem::path folder_;  // canonical

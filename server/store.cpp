@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace server {
 
@@ -50,7 +51,51 @@ std::string checkValue(const json& value, std::size_t depth) {
     return {};
 }
 
+bool validName(std::string_view name) {
+    if (!validText(name, kMaxNameCharacters * 4)) return false;
+    // Characters, not bytes: "JOÃO" is four. (validText has checked it is UTF-8.)
+    std::size_t characters = 0;
+    for (char c : name) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return characters <= kMaxNameCharacters;
+}
+
+std::optional<RankingRecord> readRankingRecord(const json& value, std::string& why) {
+    why.clear();
+    if (!value.is_object() || value.size() != 2 || !value.contains("name") || !value.contains("score")) {
+        why = "Invalid data: a ranking record is exactly {\"name\": ..., \"score\": ...}";
+        return std::nullopt;
+    }
+    const json& name = value["name"];
+    const json& score = value["score"];
+    if (!name.is_string() || !validName(name.get_ref<const std::string&>())) {
+        why = "Invalid data: \"name\" must be 1 to 16 characters without control characters";
+        return std::nullopt;
+    }
+    // A whole number in JSON's integer form only: 1e3 and 5.0 are not scores.
+    bool whole = false;
+    std::int64_t n = 0;
+    if (score.is_number_unsigned()) {
+        whole = score.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX);
+        if (whole) n = static_cast<std::int64_t>(score.get<std::uint64_t>());
+    } else if (score.is_number_integer()) {
+        n = score.get<std::int64_t>();
+        whole = n >= 0 && n <= INT32_MAX;
+    }
+    if (!whole) {
+        why = "Invalid data: \"score\" must be a whole number from 0 to 2147483647";
+        return std::nullopt;
+    }
+    return RankingRecord{name.get<std::string>(), static_cast<int>(n)};
+}
+
 // ---- SQLite -------------------------------------------------------------------------
+
+namespace {
+bool damagedCode(sqlite3* db) {
+    const int code = sqlite3_errcode(db);
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+}  // namespace
 
 class Store::Statement {
 public:
@@ -89,7 +134,7 @@ public:
     std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
 
 private:
-    [[noreturn]] void fail() { throw StoreError(std::string("database: ") + sqlite3_errmsg(db_)); }
+    [[noreturn]] void fail() { throw StoreError(std::string("database: ") + sqlite3_errmsg(db_), damagedCode(db_)); }
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
@@ -114,10 +159,14 @@ Store::Store(const std::string& file) {
         exec("CREATE INDEX IF NOT EXISTS scores_by_user ON scores(board, username)");
         Statement last(db_, "SELECT value FROM meta WHERE key = 'lastPushMs'");
         if (last.step()) keys_.notBefore(last.integer(0));
+        // A file cut short or written over in part opens as well as a whole one: its
+        // pages are looked at once, at the start, before anything is written into it.
+        Statement check(db_, "PRAGMA quick_check");
+        if (check.step() && check.text(0) != "ok") throw StoreError("database: it does not hold together", true);
     } catch (const StoreError& e) {
         sqlite3_close(db_);
         db_ = nullptr;
-        throw StoreError(file + ": " + e.what());
+        throw StoreError(file + ": " + e.what(), e.damaged());
     }
 }
 
@@ -128,7 +177,7 @@ void Store::exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string why = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
-        throw StoreError("database: " + why);
+        throw StoreError("database: " + why, damagedCode(db_));
     }
 }
 
@@ -281,12 +330,140 @@ std::string Store::push(const std::vector<std::string>& path, const json& value)
     return key;
 }
 
+// ---- ranking records ------------------------------------------------------------------
+
+namespace {
+
+std::string recordPrefix(const std::string& map) { return "ranking/" + map + "/"; }
+
+}  // namespace
+
+std::size_t Store::trimMap(const std::string& map, std::size_t keep) {
+    // Every record of the map by its key, with its score (a record without a readable
+    // score counts as the lowest): a few hundred rows at most once the cap holds.
+    const std::string prefix = recordPrefix(map);
+    std::map<std::string, std::int64_t> scores;
+    {
+        Statement s(db_, "SELECT path, value FROM nodes WHERE path >= ?1 AND path < ?2");
+        s.bind(1, prefix).bind(2, "ranking/" + map + "0");
+        while (s.step()) {
+            const std::string path = s.text(0);
+            const std::string rest = path.substr(prefix.size());
+            const std::string key = rest.substr(0, rest.find('/'));
+            auto& score = scores.try_emplace(key, std::int64_t{INT32_MIN} - 1).first->second;
+            if (rest == key + "/score") {
+                const json v = json::parse(s.text(1), nullptr, false);
+                if (v.is_number_integer()) score = v.get<std::int64_t>();
+            }
+        }
+    }
+    if (scores.size() <= keep) return 0;
+    std::vector<std::pair<std::string, std::int64_t>> order(scores.begin(), scores.end());
+    // Keys in byte order are the order they were made in: the earlier one stays.
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    Statement drop(db_, "DELETE FROM nodes WHERE path >= ?1 AND path < ?2");
+    for (std::size_t i = keep; i < order.size(); ++i) {
+        const std::string at = prefix + order[i].first;
+        drop.bind(1, at + "/").bind(2, at + "0").run();
+    }
+    Statement leaf(db_, "DELETE FROM nodes WHERE path = ?1");
+    for (std::size_t i = keep; i < order.size(); ++i) leaf.bind(1, prefix + order[i].first).run();
+    return order.size() - keep;
+}
+
+PutOutcome Store::putRecord(const std::string& map, const std::string& key, const RankingRecord& record,
+                            std::size_t keep, const std::function<bool()>& mayAdd) {
+    std::lock_guard lock(mutex_);
+    const std::string at = recordPrefix(map) + key;
+    const std::string nameText = json(record.name).dump();
+    const std::string scoreText = std::to_string(record.score);
+    begin();
+    try {
+        std::vector<std::pair<std::string, std::string>> held;
+        {
+            Statement s(db_, "SELECT path, value FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
+            s.bind(1, at).bind(2, at + "/").bind(3, at + "0");
+            while (s.step()) held.emplace_back(s.text(0), s.text(1));
+        }
+        PutOutcome outcome = PutOutcome::Stored;
+        if (!held.empty()) {
+            std::sort(held.begin(), held.end());
+            const bool same = held.size() == 2 && held[0] == std::pair(at + "/name", nameText) &&
+                              held[1] == std::pair(at + "/score", scoreText);
+            outcome = same ? PutOutcome::AlreadyThere : PutOutcome::Taken;
+        } else if (mayAdd && !mayAdd()) {
+            outcome = PutOutcome::NotNow;
+        } else {
+            // A leaf on the way down (ranking, the map) becomes a node with children: it goes.
+            Statement drop(db_, "DELETE FROM nodes WHERE path = ?1");
+            drop.bind(1, std::string("ranking")).run();
+            drop.bind(1, "ranking/" + map).run();
+            Statement insert(db_, "INSERT INTO nodes(path, value) VALUES(?1, ?2)");
+            insert.bind(1, at + "/name").bind(2, nameText).run();
+            insert.bind(1, at + "/score").bind(2, scoreText).run();
+            trimMap(map, keep);
+        }
+        commit();
+        return outcome;
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+std::string Store::pushRecord(const std::string& map, const RankingRecord& record, std::size_t keep) {
+    std::string key;
+    {
+        std::lock_guard lock(mutex_);
+        key = keys_.next(nowMs());
+        Statement last(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('lastPushMs', ?1)");
+        last.bind(1, keys_.lastTime()).run();
+    }
+    putRecord(map, key, record, keep);
+    return key;
+}
+
+std::size_t Store::trimRankings(std::size_t keep) {
+    std::lock_guard lock(mutex_);
+    std::set<std::string> maps;
+    {
+        Statement s(db_, "SELECT path FROM nodes WHERE path >= 'ranking/' AND path < 'ranking0'");
+        while (s.step()) {
+            const std::string rest = s.text(0).substr(8);
+            maps.insert(rest.substr(0, rest.find('/')));
+        }
+    }
+    std::size_t removed = 0;
+    begin();
+    try {
+        for (const std::string& map : maps) removed += trimMap(map, keep);
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    return removed;
+}
+
 // ---- the leaderboard ------------------------------------------------------------------
 
-void Store::storeScore(int board, std::string_view user, int score) {
+void Store::storeScore(int board, std::string_view user, int score, std::size_t keep) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "INSERT INTO scores(board, username, score) VALUES(?1, ?2, ?3)");
-    s.bind(1, std::int64_t{board}).bind(2, user).bind(3, std::int64_t{score}).run();
+    begin();
+    try {
+        Statement s(db_, "INSERT INTO scores(board, username, score) VALUES(?1, ?2, ?3)");
+        s.bind(1, std::int64_t{board}).bind(2, user).bind(3, std::int64_t{score}).run();
+        if (keep < static_cast<std::size_t>(INT32_MAX)) {
+            // The same order the list is shown in: what falls off its end goes.
+            Statement trim(db_, "DELETE FROM scores WHERE board = ?1 AND id NOT IN (SELECT id FROM scores WHERE "
+                                "board = ?1 ORDER BY score DESC, id ASC LIMIT ?2)");
+            trim.bind(1, std::int64_t{board}).bind(2, static_cast<std::int64_t>(keep)).run();
+        }
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
 }
 
 std::vector<LeaderboardEntry> Store::scores(int board, std::size_t limit) {

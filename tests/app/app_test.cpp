@@ -206,6 +206,11 @@ TEST_F(TempDir, BadConfigNamesFileAndFaultButNoSecret) {
         {R"({"shareStoreLink": "ftp://store"})", "'shareStoreLink' must be an http:// or https:// address, not \"ftp://store\""},
         {R"({"rankingDatabaseUrl": "https://"})", "'rankingDatabaseUrl' must be an http:// or https:// address"},
         {R"({"leaderboardServiceUrl": "https://a b"})", "without spaces"},
+        // An address's password or key is never echoed, even in a broken address.
+        {R"({"rankingDatabaseUrl": "ftp://admin:secret-in-a-list@db.example/x"})", "not \"ftp://db.example/x\""},
+        {R"({"rankingDatabaseUrl": "admin:secret-in-a-list@db.example"})", "not \"db.example\""},
+        {R"({"leaderboardServiceUrl": "https://u:secret-in-a-list@a b"})", "without spaces, not \"https://a b\""},
+        {R"({"shareStoreLink": "ftp://h/?token=secret-in-a-list"})", "not \"ftp://h/?token=***\""},
         {R"x({"menuLinkUrl": "javascript:alert(1)"})x", "'menuLinkUrl' must be an http://, https:// or file:/// address"},
         {R"({"shareStoreLink": "file:///etc/passwd"})", "'shareStoreLink' must be an http:// or https:// address"},
         // The parser's own message quotes the text before the fault: never here.

@@ -210,6 +210,48 @@ TEST(LocalServices, RunsTheServiceOnlyForWhatHasNoUrl) {
     fs::remove_all(dir);
 }
 
+// The fault of old: a damaged ranking.sqlite3 was never moved, so every later launch
+// played without a ranking. It is kept aside and a new one made; one that cannot be
+// opened for its permissions is a different matter, and is left as it is.
+TEST(LocalServices, ADamagedRankingDatabaseIsKeptAsideAndMadeAnew) {
+    auto dir = tempDir("damaged");
+    const std::string garbage = "this is not a database, and never was; " + std::string(5000, 'x');
+    for (const char* what : {"not a database", "cut short"}) {
+        SCOPED_TRACE(what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (std::string(what) == "not a database") {
+            std::ofstream(dir / "ranking.sqlite3") << garbage;
+        } else {
+            {
+                Config c;
+                engine::ServiceConfig out;
+                LocalServices local;
+                std::string warning;
+                ASSERT_EQ(local.setUp(c, dir.string(), out, warning), "");
+            }
+            // The first pages kept, the rest gone, as a disk that filled up or a copy
+            // broken off would leave it.
+            fs::resize_file(dir / "ranking.sqlite3", 4096 + 100);
+            std::fstream f(dir / "ranking.sqlite3", std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(100);
+            f << std::string(200, '\xAB');
+        }
+        const auto before = fs::file_size(dir / "ranking.sqlite3");
+        Config c;
+        engine::ServiceConfig out;
+        LocalServices local;
+        std::string warning;
+        ASSERT_EQ(local.setUp(c, dir.string(), out, warning), "");
+        EXPECT_GT(local.port(), 0) << warning;
+        EXPECT_NE(warning.find("kept it aside as"), std::string::npos) << warning;
+        ASSERT_TRUE(fs::exists(dir / "ranking.sqlite3.corrupt"));
+        EXPECT_EQ(fs::file_size(dir / "ranking.sqlite3.corrupt"), before);
+        EXPECT_TRUE(fs::exists(dir / "ranking.sqlite3"));
+    }
+    fs::remove_all(dir);
+}
+
 // What the desktop program and the page both read from the configuration.
 TEST(ServiceConfig, TrimsAddressesAndReadsTheBoard) {
     struct Case {

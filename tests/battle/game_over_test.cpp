@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/rounds.h"
+#include "menu/menu_manager.h"
 #include "tests/enemies/enemy_scene.h"
 
 using namespace engine;
@@ -206,17 +207,24 @@ TEST(GameOver, NewScorePanelOpensWhenTheFinalScoreReachesTheStoredTenthPlace) {
     // Final score: 300 + round 1 × 200 = 500.
     struct Case {
         const char* what;
-        bool stored;
+        const char* map;  // whose ranking the stored threshold is; nullptr: none stored
         int threshold;
         bool opens;
-    } cases[] = {{"never stored", false, 0, true},
-                 {"equal", true, 500, true},
-                 {"one above the score", true, 501, false},
-                 {"below", true, 20, true}};
+        int used;  // the threshold the game over went by
+    } cases[] = {{"never stored", nullptr, 0, true, 0},
+                 {"equal", "Scene01", 500, true, 500},
+                 {"one above the score", "Scene01", 501, false, 501},
+                 {"below", "Scene01", 20, true, 20},
+                 // Another map's tenth place says nothing of this one's.
+                 {"another map's", "Scene02", 501, true, 0},
+                 {"no map named", "", 501, true, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Match m;
-        if (c.stored) m.engine.settings().setInt("lastHighScore", c.threshold);
+        if (c.map) {
+            m.engine.settings().setInt("lastHighScore", c.threshold);
+            if (*c.map) m.engine.settings().setString(menu::kThresholdMapKey, c.map);
+        }
         m.gm->score = 300;
         m.rounds->StartRound();
         m.engine.frame();
@@ -224,7 +232,7 @@ TEST(GameOver, NewScorePanelOpensWhenTheFinalScoreReachesTheStoredTenthPlace) {
         m.loseAllLives();
         EXPECT_EQ(m.rounds->newScorePanel->activeSelf(), c.opens);
         EXPECT_EQ(m.rounds->scoreSaveRanking->text, c.opens ? "500" : "");
-        EXPECT_EQ(m.lastLogLines(3), (std::vector<std::string>{std::to_string(c.threshold), "500",
+        EXPECT_EQ(m.lastLogLines(3), (std::vector<std::string>{std::to_string(c.used), "500",
                                                               c.opens ? "True" : "False"}));
     }
 }

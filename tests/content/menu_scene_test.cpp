@@ -56,7 +56,7 @@ TEST(MenuScene, EveryWidgetOfTheManagerIsWiredAndTheMapsShowTheirNames) {
     }
     ASSERT_TRUE(m.titleRanking);
     // Showing the menu reads the ranking the panel will open on, titled already.
-    EXPECT_EQ(m.titleRanking->get<Text>()->text, "RANKING SCENE01");
+    EXPECT_EQ(m.titleRanking->get<Text>()->text, "RANKING CAMPO VERDE");
     EXPECT_EQ(widget(e, "Map Scene01").findChild("Name")->get<Text>()->text, "Campo Verde");
     EXPECT_EQ(widget(e, "Map Scene02").findChild("Name")->get<Text>()->text, "Savana");
     // The two off markers are different pictures.

@@ -15,6 +15,7 @@
 #include "menu/menu_manager.h"
 #include "ranking/ui_demo_leaderboard.h"
 #include "server/service.h"
+#include "tests/support/fault_proxy.h"
 #include "tests/support/loopback.h"
 #include "tests/support/quiet_engine.h"
 #include "tests/support/shared_content.h"
@@ -26,8 +27,10 @@ namespace {
 
 struct Game {
     std::unique_ptr<Engine> e;
-    explicit Game(const std::string& url, const std::string& secret) {
-        e = std::make_unique<Engine>(quiet());
+    explicit Game(const std::string& url, const std::string& secret, const std::string& outboxFile = "") {
+        EngineOptions o = quiet();
+        o.outboxFile = outboxFile;
+        e = std::make_unique<Engine>(o);
         e->setHttp(makeCurlHttpClient());
         e->services().rankingDatabaseUrl = url;
         e->services().rankingDatabaseSecret = secret;
@@ -52,6 +55,25 @@ struct Game {
         return out;
     }
     std::uint64_t reads() { return manager() ? manager()->rankingRead() : 0; }
+    Value report(const std::string& key) {
+        for (auto& [k, v] : content::reportValues(*e))
+            if (k == key) return v;
+        return {};
+    }
+    // A battle of `map` at its game over, with the new-score panel open and a name typed.
+    void toGameOver(battle::GameManager*& gm, battle::Rounds*& rounds, const std::string& name) {
+        gm = e->scene().findFirst<battle::GameManager>();
+        rounds = e->scene().findFirst<battle::Rounds>();
+        ASSERT_TRUE(gm && rounds);
+        // The battle has chosen its own map, and read its ranking.
+        ASSERT_TRUE(until([&] { return menu::MenuManager::instance && e->database().queueCount() == 0; }));
+        rounds->newScorePanel->setActive(true);
+        gm->nameInput->get<InputField>()->setText(name);
+    }
+    Object* notice() {
+        menu::MenuManager* m = manager();
+        return m && m->rankingNotice ? &m->rankingNotice->object() : nullptr;
+    }
 };
 
 struct Flow : ::testing::Test {
@@ -94,14 +116,14 @@ TEST_F(Flow, AnEmptyRankingShowsTheSeedForEachMap) {
     ASSERT_TRUE(g.until([&] { return g.rows().size() == 1; }));
     EXPECT_EQ(g.rows()[0], (std::pair<std::string, std::string>{"AAA", "1"}));
     EXPECT_EQ(g.e->settings().getString("Mapa"), "Scene01");
-    EXPECT_EQ(m->titleRanking->get<Text>()->text, "RANKING SCENE01");
+    EXPECT_EQ(m->titleRanking->get<Text>()->text, "RANKING CAMPO VERDE");
     EXPECT_EQ(g.e->settings().getInt("lastHighScore"), 0);  // a short ranking: every score may enter
 
     const auto before = g.reads();
     g.e->scene().find("RankingScene02")->get<Button>()->click();
     ASSERT_TRUE(g.until([&] { return g.reads() > before; }));
     EXPECT_EQ(g.e->settings().getString("Mapa"), "Scene02");
-    EXPECT_EQ(m->titleRanking->get<Text>()->text, "RANKING SCENE02");
+    EXPECT_EQ(m->titleRanking->get<Text>()->text, "RANKING SAVANA");
     ASSERT_EQ(g.rows().size(), 1u);
     EXPECT_EQ(g.rows()[0].first, "AAA");
 }
@@ -181,7 +203,7 @@ TEST_F(Flow, AScoreSentFromABattleIsThereAfterTheNextReadAndAfterARestart) {
         gm->SaveScoreAndSend();
         EXPECT_FALSE(rounds->newScorePanel->activeSelf());
         EXPECT_EQ(field->text, "");
-        ASSERT_TRUE(g.until([&] { return g.e->database().pendingRequests() == 0; }));
+        ASSERT_TRUE(g.until([&] { return g.e->outbox().waiting() == 0; }));
         ASSERT_TRUE(g.until([&] { return menu::MenuManager::instance->rankingRead() > before; }));
         auto node = service->store().get({"ranking", "Scene01"});
         ASSERT_EQ(node.size(), 1u);
@@ -231,11 +253,10 @@ TEST_F(Flow, EnterSendsTheScoreThePanelOffers) {
     // The game-over panel under it says what is going, then that it went.
     ASSERT_TRUE(gm->sentScoreNote && gm->sentScoreNote->object().activeSelf());
     EXPECT_EQ(gm->sentScoreNote->text, "A enviar 500 pontos de ANA…");
-    ASSERT_TRUE(g.until([&] { return g.e->database().pendingRequests() == 0; }));
+    ASSERT_TRUE(g.until([&] { return gm->sentScoreNote->text == "Enviado: ANA com 500 pontos."; }));
     auto node = service->store().get({"ranking", "Scene01"});
     ASSERT_EQ(node.size(), 1u);
     EXPECT_EQ(node.begin().value()["score"], 500);
-    EXPECT_EQ(gm->sentScoreNote->text, "Enviado: ANA com 500 pontos.");
 }
 
 TEST_F(Flow, MapNamesStayInTheirOwnNode) {
@@ -250,7 +271,7 @@ TEST_F(Flow, MapNamesStayInTheirOwnNode) {
     }();
     for (const char* map : {"A/B", "A?x=1", "A#B", "..", "%2F", "A B", "../A"}) {
         gm->SetNewScore(9, std::string("IN ") + map, map);
-        ASSERT_TRUE(g.until([&] { return g.e->database().pendingRequests() == 0; })) << map;
+        ASSERT_TRUE(g.until([&] { return g.e->outbox().waiting() == 0; })) << map;
         const auto before = g.reads();
         m->SelectMap(map);
         ASSERT_TRUE(g.until([&] { return g.reads() > before; })) << map;
@@ -341,4 +362,146 @@ TEST_F(Flow, TheMenuReadsTheRankingOfThePanelsMapAsItShows) {
         EXPECT_EQ(content::reportRanking(*g.e),
                   (std::vector<ranking::LB_Entry>{{c.score, c.name}, {1, "AAA"}}));
     }
+}
+
+// The fault of old: an answer lost after the database stored the record made a second
+// (third, fourth) record of one send, and the report said it was not sent.
+TEST_F(Flow, OneSendIsOneRecordWhateverBecomesOfTheAnswers) {
+    std::atomic<int> puts{0};
+    zbtest::FaultProxy proxy(service->port(), [&](const std::string& method, const std::string&) {
+        if (method != "PUT" || puts++ >= 3) return zbtest::FaultProxy::Rule{};
+        return puts == 2 ? zbtest::FaultProxy::Rule{zbtest::FaultProxy::Fate::Replace,
+                                                    zbtest::FaultProxy::answer(502, "Bad Gateway", "text/html", "")}
+                         : zbtest::FaultProxy::Rule{zbtest::FaultProxy::Fate::LoseAnswer, {}, 0};
+    });
+    Game g(proxy.url(), "S3CR3T");
+    g.e->loadSceneNow("Scene01");
+    battle::GameManager* gm = nullptr;
+    battle::Rounds* rounds = nullptr;
+    g.toGameOver(gm, rounds, "UMA VEZ");
+    gm->SaveScoreAndSend();
+    ASSERT_TRUE(g.until([&] { return g.e->outbox().state(gm->sentScoreKey()) == database::Outbox::State::Stored; }));
+    EXPECT_GE(proxy.forwarded(), 4);  // three answers lost, every try reached the service
+    EXPECT_EQ(service->store().get({"ranking", "Scene01"}).size(), 1u);
+    EXPECT_EQ(std::get<bool>(g.report("rankingSubmitted")), true);
+    EXPECT_EQ(std::get<int>(g.report("scoresWaiting")), 0);
+}
+
+// The fault of old: with the ranking out of reach the new-score panel closed as if the
+// score had gone, and it was dropped. The game-over panel under it now says the score
+// waits; it stays in the outbox, and goes when the ranking is back, in the next run of
+// the game here.
+TEST_F(Flow, AScoreThatCannotGoIsSaidToWaitAndIsSentInALaterRun) {
+    const std::string outbox = (dir / "outbox.json").string();
+    const int port = service->port();
+    service.reset();
+    {
+        Game g("http://127.0.0.1:" + std::to_string(port), "S3CR3T", outbox);
+        g.e->loadSceneNow("Scene01");
+        battle::GameManager* gm = nullptr;
+        battle::Rounds* rounds = nullptr;
+        g.toGameOver(gm, rounds, "ESPERA");
+        gm->SaveScoreAndSend();
+        EXPECT_FALSE(rounds->newScorePanel->activeSelf());
+        ASSERT_TRUE(gm->sentScoreNote && gm->sentScoreNote->object().activeSelf());
+        EXPECT_EQ(gm->sentScoreNote->text.rfind("A enviar", 0), 0u) << gm->sentScoreNote->text;
+        ASSERT_TRUE(g.until([&] { return gm->sentScoreNote->text == "A pontuação será enviada quando houver ligação."; }));
+        EXPECT_EQ(std::get<bool>(g.report("rankingSubmitted")), false);
+        EXPECT_EQ(std::get<int>(g.report("scoresWaiting")), 1);
+    }  // the game quits with the score waiting
+    server::ServiceOptions o;
+    o.secret = "S3CR3T";
+    o.databaseFile = (dir / "ranking.sqlite3").string();
+    service = std::make_unique<server::Service>(o);
+    if (service->start("127.0.0.1", port) != port) GTEST_SKIP() << "the port was taken meanwhile";
+    Game g("http://127.0.0.1:" + std::to_string(port), "S3CR3T", outbox);
+    ASSERT_TRUE(g.until([&] { return g.e->outbox().waiting() == 0; }));
+    auto node = service->store().get({"ranking", "Scene01"});
+    ASSERT_EQ(node.size(), 1u);
+    EXPECT_EQ(node.begin().value()["name"], "ESPERA");
+}
+
+// The race of old: the menu's read of the map picked in the panel came back after a
+// battle of the other map had started, and its tenth place became the battle's threshold.
+TEST_F(Flow, ALateAnswerForAnotherMapLeavesTheThresholdOfTheMapInPlay) {
+    for (int s = 1000; s >= 100; s -= 100) store("Scene01", "UM" + std::to_string(s), s);
+    for (int s = 9000; s >= 900; s -= 900) store("Scene02", "DOIS" + std::to_string(s), s);
+    std::atomic<int> lateOnes{0};
+    zbtest::FaultProxy proxy(service->port(), [&](const std::string& method, const std::string& target) {
+        if (method == "GET" && target.find("/ranking/Scene02") == 0) {
+            ++lateOnes;
+            return zbtest::FaultProxy::Rule{zbtest::FaultProxy::Fate::Pass, {}, 1500};
+        }
+        return zbtest::FaultProxy::Rule{};
+    });
+    Game g(proxy.url(), "S3CR3T");
+    g.e->loadSceneNow("Menu");
+    g.e->frame();
+    g.manager()->SelectMap("Scene02");  // the panel's map: its answer is slow
+    g.e->loadScene("Scene01");
+    ASSERT_TRUE(g.until([&] { return g.e->settings().getString(menu::kThresholdMapKey) == "Scene01"; }));
+    EXPECT_EQ(g.e->settings().getInt("lastHighScore"), 100);
+    // Every Scene02 answer has come back by now, and changed nothing.
+    const int late = lateOnes;
+    ASSERT_GT(late, 0);
+    g.until([] { return false; }, 2.5);
+    EXPECT_EQ(g.e->settings().getInt("lastHighScore"), 100);
+    EXPECT_EQ(g.e->settings().getString(menu::kThresholdMapKey), "Scene01");
+    EXPECT_EQ(menu::MenuManager::instance->rankingMap(), "Scene01");
+    // A game over on 500 (300 + a round of 200) opens the new-score panel: Scene01's
+    // tenth place is 100, Scene02's would have been 900.
+    auto* gm = g.e->scene().findFirst<battle::GameManager>();
+    auto* rounds = g.e->scene().findFirst<battle::Rounds>();
+    gm->score = 300;
+    rounds->StartRound();
+    gm->lives = 0;
+    g.e->frame();
+    ASSERT_TRUE(rounds->gameOverKey);
+    EXPECT_TRUE(rounds->newScorePanel->activeSelf());
+}
+
+TEST_F(Flow, ThePanelsListAlwaysMatchesItsTitle) {
+    store("Scene01", "UM", 10);
+    store("Scene02", "DOIS", 20);
+    zbtest::FaultProxy proxy(service->port(), [&](const std::string& method, const std::string& target) {
+        if (method == "GET" && target.find("/ranking/Scene01") == 0)
+            return zbtest::FaultProxy::Rule{zbtest::FaultProxy::Fate::Pass, {}, 1200};
+        return zbtest::FaultProxy::Rule{};
+    });
+    Game g(proxy.url(), "S3CR3T");
+    g.e->settings().setString("Mapa", "Scene02");
+    g.e->loadSceneNow("Menu");
+    g.e->frame();
+    menu::MenuManager* m = g.manager();
+    m->OpenRanking(true);
+    ASSERT_TRUE(g.until([&] { return g.rows().size() == 2; }));
+    EXPECT_EQ(g.rows()[0].first, "DOIS");
+    // Campo Verde is slow to answer and Savana quick: chosen one after the other, the
+    // list is Savana's under Savana's title, before and after Campo Verde's answer.
+    g.e->scene().find("RankingScene01")->get<Button>()->click();
+    EXPECT_EQ(m->titleRanking->get<Text>()->text, "RANKING CAMPO VERDE");
+    EXPECT_TRUE(g.rows().empty());
+    ASSERT_TRUE(g.notice() && g.notice()->activeSelf());
+    EXPECT_EQ(g.notice()->get<Text>()->text, "A carregar o ranking…");
+    g.e->frames(3);
+    g.e->scene().find("RankingScene02")->get<Button>()->click();
+    EXPECT_EQ(m->titleRanking->get<Text>()->text, "RANKING SAVANA");
+    ASSERT_TRUE(g.until([&] { return g.rows().size() == 2; }));
+    EXPECT_EQ(g.rows()[0].first, "DOIS");
+    EXPECT_FALSE(g.notice()->activeSelf());
+    g.until([] { return false; }, 2.0);
+    EXPECT_EQ(m->titleRanking->get<Text>()->text, "RANKING SAVANA");
+    ASSERT_EQ(g.rows().size(), 2u);
+    EXPECT_EQ(g.rows()[0].first, "DOIS");
+    EXPECT_EQ(m->rankingMap(), "Scene02");
+}
+
+TEST_F(Flow, ThePanelSaysWhenTheRankingCannotBeRead) {
+    Game g("http://127.0.0.1:" + std::to_string(zbtest::closedPort()), "S3CR3T");
+    g.e->loadSceneNow("Menu");
+    g.e->frame();
+    g.manager()->OpenRanking(true);
+    ASSERT_TRUE(g.until([&] { return g.notice() && g.notice()->get<Text>()->text.find("Não foi possível") == 0; }));
+    EXPECT_TRUE(g.notice()->activeSelf());
+    EXPECT_TRUE(g.rows().empty());
 }

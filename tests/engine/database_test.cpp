@@ -182,7 +182,7 @@ TEST_F(DatabaseFixture, AQueueRunsItsRequestsInOrder) {
     Loopback server([&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(m);
         order.push_back(req.method + " " + req.path);
-        res.set_content("null", "application/json");
+        res.set_content(req.method == "POST" ? R"({"name": "-Nabc"})" : "null", "application/json");
     });
     Reference a(server.url("/a"), ""), b(server.url("/b"), "");
     auto& q = e.database().makeQueue({false, 3, 1.0});
@@ -196,30 +196,111 @@ TEST_F(DatabaseFixture, AQueueRunsItsRequestsInOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"GET /a/.json", "POST /b/.json", "GET /b/.json"}));
 }
 
-TEST_F(DatabaseFixture, APushSaysItWasStoredOnlyWhenTheDatabaseTookIt) {
+// Only an answer that shows the database did the write counts; a refusal is not tried
+// again, anything else once more (the queue's one retry here), then dropped.
+TEST_F(DatabaseFixture, AWriteSaysItWasStoredOnlyWhenTheAnswerShowsIt) {
     struct Case {
+        const char* what;
+        bool set;  // a set (PUT) of the record, else a push (POST)
         int status;
+        const char* type;
+        const char* body;
         int stored;
-    } cases[] = {{200, 1}, {401, 0}, {503, 0}};
+        int hits;
+    } cases[] = {
+        {"push answered with its name", false, 200, "application/json", R"({"name": "-Nabc"})", 1, 1},
+        {"push answered without one", false, 200, "application/json", "{}", 0, 2},
+        {"push answered null", false, 200, "application/json", "null", 0, 2},
+        {"set answered with the record", true, 200, "application/json", R"({"score":7,"name":"A"})", 1, 1},
+        {"set answered with another record", true, 200, "application/json", R"({"name":"A","score":8})", 0, 2},
+        {"a 204", true, 204, "text/plain", "", 0, 2},
+        {"a captive portal's redirect", true, 302, "text/html", R"({"name":"A","score":7})", 0, 2},
+        {"a page with 200", true, 200, "text/html", "<html>login</html>", 0, 2},
+        {"a 503", true, 503, "application/json", R"({"name":"A","score":7})", 0, 2},
+        {"refused: 400", true, 400, "application/json", R"({"error": "Invalid data"})", 0, 1},
+        {"refused: 401", false, 401, "application/json", R"({"error": "Permission denied"})", 0, 1},
+        {"refused: 403", true, 403, "application/json", R"({"error": "Permission denied"})", 0, 1},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.status);
-        Loopback server([&](const httplib::Request&, httplib::Response& res) {
+        SCOPED_TRACE(c.what);
+        Loopback server([&](const httplib::Request& req, httplib::Response& res) {
+            EXPECT_EQ(req.method, c.set ? "PUT" : "POST");
             res.status = c.status;
-            res.set_content(R"({"name": "-Nabc"})", "application/json");
+            res.set_content(c.body, c.type);
         });
         int stored = 0;
-        e.database().makeQueue({true, 1, 0.0}).addPush(Reference(server.url("/ranking/Scene01"), "S"), "{}",
-                                                      [&] { ++stored; });
+        Reference ref(server.url("/ranking/Scene01/-Nabc"), "S");
+        auto& q = e.database().makeQueue({true, 1, 0.0});
+        if (c.set) q.addSet(ref, R"({"name": "A", "score": 7})", [&] { ++stored; });
+        else q.addPush(ref, R"({"name": "A", "score": 7})", [&] { ++stored; });
         ASSERT_TRUE(until([&] { return e.database().queueCount() == 0; }));
         EXPECT_EQ(stored, c.stored);
-        EXPECT_EQ(server.hits(), c.stored ? 1 : 2);  // a failure is tried once more, then dropped
+        EXPECT_EQ(server.hits(), c.hits);
+    }
+}
+
+// A read is answered by a JSON text with 200; anything else is retried and, once the
+// tries are used up, said to the read's failure callbacks.
+TEST_F(DatabaseFixture, AReadThatGetsNoUsableAnswerSaysSo) {
+    struct Case {
+        int status;
+        const char* body;
+        bool read;
+        int hits;
+    } cases[] = {{200, R"({"-Na": {"name": "A", "score": 1}})", true, 1}, {200, "null", true, 1},
+                 {200, "<html>", false, 2},  {204, "", false, 2},
+                 {302, "{}", false, 2},      {401, R"({"error": "Permission denied"})", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+        Loopback server([&](const httplib::Request&, httplib::Response& res) {
+            res.status = c.status;
+            res.set_content(c.body, "application/json");
+        });
+        int reads = 0, failures = 0;
+        Reference ref(server.url("/ranking/Scene01"), "S");
+        ref.addReadSuccess([&](const Reference&, const Snapshot&) { ++reads; });
+        ref.addReadFailure([&](const Reference& sender) {
+            EXPECT_EQ(sender.location(), ref.location());
+            ++failures;
+        });
+        e.database().makeQueue({true, 1, 0.0}).addRead(ref.child(""));
+        ASSERT_TRUE(until([&] { return e.database().queueCount() == 0; }));
+        EXPECT_EQ(reads, c.read ? 1 : 0);
+        EXPECT_EQ(failures, c.read ? 0 : 1);
+        EXPECT_EQ(server.hits(), c.hits);
+    }
+}
+
+// After a 401 the database's secret source is asked once; a new secret gets the request
+// another try, the same one (or none) is the refusal it was.
+TEST_F(DatabaseFixture, A401AsksTheSecretSourceOnce) {
+    Loopback server([&](const httplib::Request& req, httplib::Response& res) {
+        const bool fresh = req.get_param_value("auth") == "NEW";
+        res.status = fresh ? 200 : 401;
+        res.set_content(fresh ? "null" : R"({"error": "Permission denied"})", "application/json");
+    });
+    for (const char* given : {"NEW", "OLD", ""}) {
+        SCOPED_TRACE(given);
+        int asked = 0, reads = 0, failures = 0;
+        e.database().setSecretSource([&](std::function<void(const std::string&)> done) {
+            ++asked;
+            done(given);
+        });
+        Reference ref(server.url("/ranking/Scene01"), "OLD");
+        ref.addReadSuccess([&](const Reference&, const Snapshot&) { ++reads; });
+        ref.addReadFailure([&](const Reference&) { ++failures; });
+        e.database().makeQueue({true, 3, 0.0}).addRead(ref);
+        ASSERT_TRUE(until([&] { return e.database().queueCount() == 0; }));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(reads, std::string(given) == "NEW" ? 1 : 0);
+        EXPECT_EQ(failures, std::string(given) == "NEW" ? 0 : 1);
     }
 }
 
 TEST_F(DatabaseFixture, AtTheEndOfARunRequestsOnTheWireStillGetTheirAnswers) {
     Loopback server([&](const httplib::Request& req, httplib::Response& res) {
         if (req.method == "GET") std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        res.set_content("{}", "application/json");
+        res.set_content(req.method == "POST" ? R"({"name": "-Nabc"})" : "{}", "application/json");
     });
     int stored = 0, read = 0;
     Reference ref(server.url("/ranking/Scene01"), "S");

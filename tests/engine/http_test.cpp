@@ -346,9 +346,18 @@ TEST(Url, RedactedUrlsHoldNoSecret) {
         {"https://h/ranking/.json?print=pretty&auth=S3CR3T", "https://h/ranking/.json?print=pretty&auth=***"},
         {"https://h/.json?auth=S3CR3T", "https://h/.json?auth=***"},
         {"http://u:S3CR3T@h:80/p?x=1", "http://h:80/p?x=1"},
-        {"http://h/p?api_key=S3CR3T&board_id=1#auth=no", "http://h/p?api_key=***&board_id=1#auth=no"},
+        {"http://h/p?api_key=S3CR3T&board_id=1#auth=S3CR3T", "http://h/p?api_key=***&board_id=1#auth=***"},
         {"http://h/p?a%75th=S3CR3T", "http://h/p?a%75th=***"},
+        // Whatever the case, the encoding or the spacing of its name.
+        {"/ranking/.json?AUTH=S3CR3T", "/ranking/.json?AUTH=***"},
+        {"/ranking/.json?Auth=S3CR3T&print=pretty", "/ranking/.json?Auth=***&print=pretty"},
+        {"/ranking/.json?%41%55TH=S3CR3T", "/ranking/.json?%41%55TH=***"},
+        {"/ranking/.json?+auth+=S3CR3T", "/ranking/.json?+auth+=***"},
+        {"/ranking/.json?au%th=S3CR3T", "/ranking/.json?au%th=***"},
+        {"/ranking/.json#&auth=S3CR3T", "/ranking/.json#&auth=***"},
+        {"/ranking/.json?x=1#y=2&Api_Key=S3CR3T", "/ranking/.json?x=1#y=2&Api_Key=***"},
         {"http://h/p", "http://h/p"},
+        {"http://h/p?print=pretty", "http://h/p?print=pretty"},
     };
     for (auto& [url, redacted] : cases) {
         EXPECT_EQ(redactUrl(url), redacted);

@@ -2,6 +2,7 @@
 #include "engine/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -341,6 +342,60 @@ TEST_F(SettingsTest, FileTruncatedMidwayIsKeptAside) {
     EXPECT_FALSE(s.hasKey("nome"));
     EXPECT_EQ(warningsNaming(log, kept().string()), 1);
     EXPECT_EQ(readFile(kept()), half);
+}
+
+// The fault of old: a file that could not be read (its permissions) was taken for a
+// broken one, moved aside, and the player's progress started from nothing. It is the
+// player's: it stays where it is, untouched by this run, which keeps its settings in
+// memory and says so once.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftWhereItIs) {
+    const std::string progress = R"({"ints": {"Scene01HighScore": 4200}, "strings": {}})";
+    writeFile(file, progress);
+    ::chmod(file.c_str(), 0);
+    // Root reads whatever it likes: the check runs as a user the file is closed to.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0) {
+            ::chmod(folder.c_str(), 0755);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        }
+        Log childLog;
+        childLog.setEcho(false);
+        {
+            Settings s(childLog, file);
+            if (s.getInt("Scene01HighScore") != 0) ::_exit(4);
+            s.setInt("volume", 3);  // kept in memory; the file is not replaced
+            if (s.getInt("volume") != 3) ::_exit(5);
+            if (warningsNaming(childLog, "left as it is") != 1 || warnings(childLog) != 1) ::_exit(6);
+        }
+        ::_exit(fs::exists(kept()) ? 7 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(readFile(file), progress);
+    EXPECT_FALSE(fs::exists(kept()));
+    // Readable again: the progress is all there.
+    EXPECT_EQ(Settings(log, file).getInt("Scene01HighScore"), 4200);
+}
+
+// Something else in its place (a folder, a pipe) is not a settings file to replace
+// either: it stays, and the settings live in memory.
+TEST_F(SettingsTest, SomethingThatIsNotAFileInItsPlaceIsLeftAlone) {
+    fs::create_directory(file);
+    writeFile(file / "inside", "x");
+    {
+        Settings s(log, file);
+        s.setInt("volume", 2);
+        EXPECT_EQ(s.getInt("volume"), 2);
+        EXPECT_EQ(warnings(log), 1);
+        EXPECT_EQ(warningsNaming(log, "is not a file"), 1);
+    }
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(readFile(file / "inside"), "x");
 }
 
 TEST_F(SettingsTest, LaterBrokenFilesNeverOverwriteOnesKeptEarlier) {

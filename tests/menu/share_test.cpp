@@ -3,6 +3,9 @@
 // the screen's size without alpha, at any time scale; a second share replaces it; a
 // folder that cannot take it costs one warning and a line for the player, never a crash.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/sysmacros.h>
+#include <sys/stat.h>
 
 #include <stb_image.h>
 
@@ -245,6 +248,46 @@ TEST(FileWrite, WhatLiesUnderTheStagedNameIsReplacedNeverWrittenThrough) {
         EXPECT_EQ(kept, "keep me");
         EXPECT_FALSE(std::filesystem::exists(folder.path() / "nowhere"));
     }
+}
+
+// The fault of old: a failed write removed the path it was given, whatever was there
+// (run as root against a device node, the node went; on a full disk, the picture that
+// was there before). A failure now costs only the write's own staged copy.
+TEST(FileWrite, AFailedWriteNeverRemovesWhatWasThere) {
+    zbtest::TempFolder folder{"zb_write_kinds"};
+    const std::filesystem::path pipe = folder.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // No reader: the write cannot go, and the pipe stays a pipe.
+    EXPECT_NE(writeFileReplacing(pipe, {1, 2, 3}), "");
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+
+    if (::geteuid() == 0) {
+        // A device node of its own, the kind /dev/null is: written into, never replaced.
+        const std::filesystem::path node = folder.path() / "null";
+        ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        EXPECT_EQ(writeFileReplacing(node, {1, 2, 3}), "");
+        EXPECT_TRUE(std::filesystem::is_character_file(node));
+    }
+
+    // A folder in the way is refused, and stays.
+    const std::filesystem::path dirInTheWay = folder.path() / "shot.png";
+    std::filesystem::create_directory(dirInTheWay);
+    EXPECT_NE(writeFileReplacing(dirInTheWay, {1}).find("it is a folder"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(dirInTheWay));
+
+    // Through a link: the file it names is replaced, the link stays a link.
+    const std::filesystem::path real = folder.path() / "real.json";
+    const std::filesystem::path link = folder.path() / "report.json";
+    { std::ofstream(real) << "old"; }
+    std::filesystem::create_symlink(real, link);
+    EXPECT_EQ(writeFileReplacing(link, std::string_view("new")), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    std::ifstream in(real);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+
+    // A folder that is not there is not made for a path the player gave.
+    EXPECT_NE(writeFileReplacing(folder.path() / "absent" / "shot.png", std::string_view("x"), false), "");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "absent"));
 }
 
 }  // namespace

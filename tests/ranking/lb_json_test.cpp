@@ -3,6 +3,7 @@
 // writing a score record exactly; the upper case of typed names.
 #include <gtest/gtest.h>
 
+#include "ranking/lb_requests.h"
 #include "ranking/lb_types.h"
 
 using namespace ranking;
@@ -85,4 +86,28 @@ TEST(LogText, OneLineOfBoundedLength) {
         {"", ""},
     };
     for (auto& [in, out] : cases) EXPECT_EQ(logText(in), out) << in;
+}
+
+TEST(ShownName, ControlCharactersShowAsNothingAndALongNameIsCut) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"JOÃO \"ZÉ\"", "JOÃO \"ZÉ\""},
+        {"SIXTEEN CHARS 16", "SIXTEEN CHARS 16"},
+        {"SEVENTEEN CHARS17", "SEVENTEEN CHARS1…"},
+        {std::string(10000, 'W'), std::string(16, 'W') + "…"},
+        {"A\nB\tC\rD\x7F" "E\x01", "ABCDE"},
+        {"\xC2\x85NEL\xE2\x80\xA8LS", "NELLS"},  // the C1 next line and the line separator too
+        {"ÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇ", "ÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇ…"},  // characters, not bytes
+        {"\xFFOK", "\xEF\xBF\xBDOK"},
+        {"", ""},
+    };
+    for (auto& [in, out] : cases) EXPECT_EQ(shownName(in), out) << in;
+}
+
+// The hosted leaderboard's score field: digits alone for a whole number, however large
+// (the shortest form would send 100000 as "1e+05").
+TEST(ScoreText, WholeNumbersAreTheirDigitsAlone) {
+    const std::pair<float, const char*> cases[] = {{11110.0f, "11110"}, {100000.0f, "100000"},
+                                                   {1.0e7f, "10000000"},  {0.0f, "0"},
+                                                   {12.5f, "12.5"},       {2147483520.0f, "2147483520"}};
+    for (auto& [in, out] : cases) EXPECT_EQ(scoreText(in), out) << in;
 }

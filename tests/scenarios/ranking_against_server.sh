@@ -10,7 +10,7 @@ rm -rf "$work"
 mkdir -p "$work"
 export ZAMBOREL_RANKING_SECRET=s3cr3t-for-this-run-only
 
-"$server" --data-dir "$work/server-data" --quiet >"$work/server.out" 2>"$work/server.err" &
+"$server" --data-dir "$work/server-data" --records-per-minute 0 --quiet >"$work/server.out" 2>"$work/server.err" &
 pid=$!
 trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null || true' EXIT
 for _ in $(seq 100); do

@@ -126,7 +126,8 @@ TEST_F(ServiceFixture, EncodedSegmentsStayInTheirOwnNode) {
 
 TEST_F(ServiceFixture, LeaderboardStoresFetchesAndRenames) {
     EXPECT_EQ(board("storescore", "api_key=K3Y&score=11110&username=Tavo_0815&board_id=7")["status"]["code"], 0);
-    EXPECT_EQ(board("storescore", "api_key=K3Y&score=12.6&username=JO%C3%83O+X&board_id=7")["status"]["code"], 0);
+    // A whole number as older clients wrote it is still one.
+    EXPECT_EQ(board("storescore", "api_key=K3Y&score=1.3e%2B01&username=JO%C3%83O+X&board_id=7")["status"]["code"], 0);
     auto all = board("getallscores", "api_key=K3Y&board_id=7");
     EXPECT_EQ(all["status"]["code"], 0);
     ASSERT_EQ(all["ranking"].size(), 2u);
@@ -152,7 +153,10 @@ TEST_F(ServiceFixture, LeaderboardStoresFetchesAndRenames) {
     for (auto& [form, code] : refused) EXPECT_EQ(board("getallscores", form)["status"]["code"], code) << form;
     for (const char* form : {"api_key=K3Y&board_id=7&username=A", "api_key=K3Y&board_id=7&username=A&score=abc",
                              "api_key=K3Y&board_id=7&username=A&score=1e20", "api_key=K3Y&board_id=7&score=1",
-                             "api_key=K3Y&board_id=7&score=1&username=%01"})
+                             "api_key=K3Y&board_id=7&score=1&username=%01", "api_key=K3Y&board_id=7&username=A&score=12.6",
+                             "api_key=K3Y&board_id=7&username=A&score=-1",
+                             "api_key=K3Y&board_id=7&username=A&score=2147483648",
+                             "api_key=K3Y&board_id=7&username=AAAAAAAAAAAAAAAAA&score=1"})
         EXPECT_EQ(board("storescore", form)["status"]["code"], -1) << form;
     EXPECT_EQ(service->store().scores(7, 100).size(), 2u);
 }

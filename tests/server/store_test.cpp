@@ -14,6 +14,7 @@
 #include <set>
 
 using namespace server;
+using engine::PushKeys;
 using nlohmann::json;
 
 namespace {
@@ -38,7 +39,7 @@ TEST(PushKeys, TwentyCharactersThatSortInTheOrderMade) {
     made.push_back(keys.next(1'800'000'000'000));
     for (std::size_t i = 0; i < made.size(); ++i) {
         ASSERT_EQ(made[i].size(), 20u);
-        for (char c : made[i]) ASSERT_NE(std::string(PushKeys::kAlphabet).find(c), std::string::npos);
+        ASSERT_TRUE(PushKeys::wellFormed(made[i])) << made[i];
         if (i > 0) {
             EXPECT_LT(made[i - 1], made[i]) << i;
         }

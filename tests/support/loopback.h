@@ -32,6 +32,7 @@ public:
         };
         server_.Get(".*", route);
         server_.Post(".*", route);
+        server_.Put(".*", route);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // A stop before it listens would be missed.

@@ -1,9 +1,36 @@
 // SPDX-License-Identifier: MIT
-#include "server/push_key.h"
+#include "engine/push_key.h"
 
-namespace server {
+#include <array>
+#include <chrono>
 
-PushKeys::PushKeys() : rng_(std::random_device{}()) {}
+namespace engine {
+
+namespace {
+// The whole state of the generator from the system's source: with a single 32-bit seed,
+// two of a million copies of the game would share a sequence.
+std::mt19937_64 seeded() {
+    std::random_device device;
+    std::array<std::uint32_t, 8> words{};
+    for (auto& w : words) w = device();
+    std::seed_seq seq(words.begin(), words.end());
+    return std::mt19937_64(seq);
+}
+}  // namespace
+
+PushKeys::PushKeys() : rng_(seeded()) {}
+
+bool PushKeys::wellFormed(std::string_view key) {
+    if (key.size() != 20) return false;
+    for (char c : key)
+        if (std::string_view(kAlphabet).find(c) == std::string_view::npos) return false;
+    return true;
+}
+
+std::int64_t PushKeys::nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 void PushKeys::notBefore(std::int64_t ms) {
     if (ms < lastTime_) return;
@@ -40,4 +67,4 @@ std::string PushKeys::next(std::int64_t nowMs) {
     return key;
 }
 
-}  // namespace server
+}  // namespace engine
