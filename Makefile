@@ -8,6 +8,7 @@
 #   make bench-web                       a late round timed in the browser and on the desktop
 #   make bench-web-start                 the page's start-up over 15 fresh loads
 #   make bench-start                     the desktop program's start-up over 15 launches
+#   make bench-server                    the ranking service's requests per second, slow clients beside
 #   make setup                           installs the Debian packages the build and tests need
 #   make install PREFIX=/opt/zamborel    the release programs under PREFIX (bin/, share/zamborel/,
 #                                        the menu entry, icons, man pages); never installs packages
@@ -33,7 +34,7 @@ export CCACHE_NOHASHDIR := 1
 LAUNCHER := -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE)
 endif
 
-.PHONY: play test setup release sanitize sanitize-tree deb fuzz-build fuzz bench web web-page web-test bench-web bench-web-start bench-start install clean
+.PHONY: play test setup release sanitize sanitize-tree deb fuzz-build fuzz bench web web-page web-test bench-web bench-web-start bench-start bench-server install clean
 
 setup:
 	@bash scripts/setup-deps.sh
@@ -114,6 +115,10 @@ deb: setup
 
 bench: release
 	./$(RELEASE)/zamborel-bench
+
+# Reads and sends at 1, 50 and 500 clients, alone and beside 40 slow clients.
+bench-server: release
+	./$(RELEASE)/zamborel-server-bench $(ARGS)
 
 # Launch to the first presented menu frame, in a window under Xvfb (first launch and
 # with the start-up cache, then a bare SDL window for the floor), then headless.

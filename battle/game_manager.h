@@ -103,7 +103,7 @@ private:
     // the battle starts, once the kept menu manager is there.
     engine::Routine SelectOwnMap();
     // Keeps sentScoreNote saying what becomes of the score under `key`.
-    engine::Routine WatchSentScore(std::string key, int score, std::string name);
+    engine::Routine WatchSentScore(std::string key, int points, std::string name);
 
     int remainedLives = 0;
     engine::Ref<engine::Object> upgradeTowerPanel;

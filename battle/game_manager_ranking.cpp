@@ -68,7 +68,7 @@ void GameManager::SaveScoreAndSend() {
     input->setText("");
 }
 
-engine::Routine GameManager::WatchSentScore(std::string key, int score, std::string name) {
+engine::Routine GameManager::WatchSentScore(std::string key, int points, std::string name) {
     // Frame by frame, not on scaled time: the game over has stopped it.
     using State = engine::database::Outbox::State;
     State said = State::Sending;
@@ -81,7 +81,7 @@ engine::Routine GameManager::WatchSentScore(std::string key, int score, std::str
         said = now;
         switch (now) {
             case State::Stored:
-                sentScoreNote->text = engine::tr(engine::Tx::NewScoreSent, {name, std::to_string(score)});
+                sentScoreNote->text = engine::tr(engine::Tx::NewScoreSent, {name, std::to_string(points)});
                 co_return;
             case State::Refused:
                 sentScoreNote->text = engine::tr(engine::Tx::NewScoreRefused);

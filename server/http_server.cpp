@@ -117,6 +117,65 @@ std::string peerText(const sockaddr_storage& a) {
 
 }  // namespace
 
+RequestHead readRequestHead(std::string_view head, const HttpServerOptions& options) {
+    RequestHead out;
+    auto refuse = [&out](int status, const char* why) {
+        out.refusal = status;
+        out.why = why;
+        return out;
+    };
+    HttpServerRequest& r = out.request;
+    const std::size_t lineEnd = head.find("\r\n");
+    std::string_view line = head.substr(0, lineEnd);
+    head = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
+    const std::size_t sp1 = line.find(' ');
+    const std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+    if (sp1 == 0 || sp2 == std::string_view::npos || line.find(' ', sp2 + 1) != std::string_view::npos)
+        return refuse(400, "Malformed request line");
+    std::string_view method = line.substr(0, sp1);
+    std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    std::string_view version = line.substr(sp2 + 1);
+    if (!std::all_of(method.begin(), method.end(), tokenChar) || target.empty() ||
+        std::any_of(target.begin(), target.end(), [](char ch) {
+            const auto u = static_cast<unsigned char>(ch);
+            return u <= 0x20 || u == 0x7F;
+        }))
+        return refuse(400, "Malformed request line");
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") return refuse(505, "Only HTTP/1.1 and HTTP/1.0");
+    r.method = std::string(method);
+    r.target = std::string(target);
+    while (!head.empty()) {
+        const std::size_t e = head.find("\r\n");
+        std::string_view h = head.substr(0, e);
+        head = e == std::string_view::npos ? std::string_view() : head.substr(e + 2);
+        const std::size_t colon = h.find(':');
+        // No folded lines, no white space before the colon: ambiguous to proxies.
+        if (colon == 0 || colon == std::string_view::npos || h.front() == ' ' || h.front() == '\t' ||
+            !std::all_of(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(colon), tokenChar))
+            return refuse(400, "Malformed header");
+        r.headers.emplace_back(lower(h.substr(0, colon)), std::string(trim(h.substr(colon + 1))));
+    }
+    if (!r.header("transfer-encoding").empty()) return refuse(411, "A body must come with a Content-Length");
+    bool lengthSeen = false;
+    for (auto& [name, value] : r.headers) {
+        if (name != "content-length") continue;
+        std::size_t n = 0;
+        auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+        // Digits only (no sign, no "-1"), and a second one must say the same.
+        if (value.empty() || ec != std::errc() || p != value.data() + value.size() ||
+            (lengthSeen && n != out.bodyLength))
+            return refuse(400, "Malformed Content-Length");
+        lengthSeen = true;
+        out.bodyLength = n;
+    }
+    if (out.bodyLength > options.maxBodyBytes) return refuse(413, "Request body too large");
+    const std::string connection = lower(r.header("connection"));
+    out.keepAlive = version == "HTTP/1.1" ? connection.find("close") == std::string::npos
+                                          : connection.find("keep-alive") != std::string::npos;
+    out.expectContinue = out.bodyLength > 0 && lower(r.header("expect")) == "100-continue";
+    return out;
+}
+
 struct HttpServer::Impl {
     enum class Phase { Head, Body, Working, Writing };
 
@@ -306,75 +365,16 @@ struct HttpServer::Impl {
 
     // The request line and headers; false once the connection has been refused.
     bool readHead(Connection& c, std::string_view head) {
-        HttpServerRequest& r = c.request;
-        r = {};
-        r.peer = c.peer;
-        const std::size_t lineEnd = head.find("\r\n");
-        std::string_view line = head.substr(0, lineEnd);
-        head = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
-        const std::size_t sp1 = line.find(' ');
-        const std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
-        if (sp1 == 0 || sp2 == std::string_view::npos || line.find(' ', sp2 + 1) != std::string_view::npos) {
-            refuse(c, 400, "Malformed request line");
+        RequestHead h = readRequestHead(head, options());
+        if (h.refusal != 0) {
+            refuse(c, h.refusal, h.why);
             return false;
         }
-        std::string_view method = line.substr(0, sp1);
-        std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-        std::string_view version = line.substr(sp2 + 1);
-        if (!std::all_of(method.begin(), method.end(), tokenChar) || target.empty() ||
-            std::any_of(target.begin(), target.end(), [](char ch) {
-                const auto u = static_cast<unsigned char>(ch);
-                return u <= 0x20 || u == 0x7F;
-            })) {
-            refuse(c, 400, "Malformed request line");
-            return false;
-        }
-        if (version != "HTTP/1.1" && version != "HTTP/1.0") {
-            refuse(c, 505, "Only HTTP/1.1 and HTTP/1.0");
-            return false;
-        }
-        r.method = std::string(method);
-        r.target = std::string(target);
-        while (!head.empty()) {
-            const std::size_t e = head.find("\r\n");
-            std::string_view h = head.substr(0, e);
-            head = e == std::string_view::npos ? std::string_view() : head.substr(e + 2);
-            const std::size_t colon = h.find(':');
-            // No folded lines, no white space before the colon: ambiguous to proxies.
-            if (colon == 0 || colon == std::string_view::npos || h.front() == ' ' || h.front() == '\t' ||
-                !std::all_of(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(colon), tokenChar)) {
-                refuse(c, 400, "Malformed header");
-                return false;
-            }
-            r.headers.emplace_back(lower(h.substr(0, colon)), std::string(trim(h.substr(colon + 1))));
-        }
-        if (!r.header("transfer-encoding").empty()) {
-            refuse(c, 411, "A body must come with a Content-Length");
-            return false;
-        }
-        c.bodyLength = 0;
-        bool lengthSeen = false;
-        for (auto& [name, value] : r.headers) {
-            if (name != "content-length") continue;
-            std::size_t n = 0;
-            auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-            // Digits only (no sign, no "-1"), and a second one must say the same.
-            if (value.empty() || ec != std::errc() || p != value.data() + value.size() ||
-                (lengthSeen && n != c.bodyLength)) {
-                refuse(c, 400, "Malformed Content-Length");
-                return false;
-            }
-            lengthSeen = true;
-            c.bodyLength = n;
-        }
-        if (c.bodyLength > options().maxBodyBytes) {
-            refuse(c, 413, "Request body too large");
-            return false;
-        }
-        const std::string connection = lower(r.header("connection"));
-        c.keepAlive = version == "HTTP/1.1" ? connection.find("close") == std::string::npos
-                                             : connection.find("keep-alive") != std::string::npos;
-        if (c.bodyLength > 0 && lower(r.header("expect")) == "100-continue") {
+        c.request = std::move(h.request);
+        c.request.peer = c.peer;
+        c.bodyLength = h.bodyLength;
+        c.keepAlive = h.keepAlive;
+        if (h.expectContinue) {
             static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
             // Small enough to go at once; a client that cannot take it now gets the body's
             // deadline to send it regardless.

@@ -60,6 +60,20 @@ struct HttpServerResponse {
 // "OK", "Not Found"... for the status line.
 const char* reasonPhrase(int status);
 
+// A request's head (request line and headers, without the blank line that ends it) as
+// the server reads it: either a refusal, the status it is answered with and why, or
+// the request without its body, the body's length, whether the connection stays open
+// after it and whether the client waits for "100 Continue" before the body.
+struct RequestHead {
+    int refusal = 0;  // 0, or 400, 411, 413 or 505
+    std::string why;
+    HttpServerRequest request;
+    std::size_t bodyLength = 0;
+    bool keepAlive = true;
+    bool expectContinue = false;
+};
+RequestHead readRequestHead(std::string_view head, const HttpServerOptions& options);
+
 class HttpServer {
 public:
     // Runs on the workers, any number at once.
