@@ -19,15 +19,8 @@ namespace app {
 
 struct Config;
 
-// The generated secrets of the local service, made once and kept in the data folder
-// (ranking-service.json, readable by its owner only).
-struct LocalSecrets {
-    std::string secret;
-    std::string apiKey;
-};
-// Reads them from `file`, or makes and writes them when it does not exist. A file
-// others could read is narrowed to its owner. Empty `error` on success.
-LocalSecrets loadOrMakeSecrets(const std::string& file, std::string& error, std::string& warning);
+// The local service's keys are made once and kept in the data folder
+// (ranking-service.json, readable by its owner only): server/keys.h.
 
 #ifdef __EMSCRIPTEN__
 // The page's address, without its query or fragment: the game's own link in a browser.

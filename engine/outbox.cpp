@@ -59,6 +59,7 @@ Outbox::Outbox(Database& db, Log& log, TargetSource target, fs::path file)
 }
 
 Outbox::~Outbox() {
+    *alive_ = false;
     db_.removeAnsweredListener(listener_);
     if (inFlight_) db_.http().cancel(inFlight_);
 }
@@ -199,14 +200,16 @@ void Outbox::put(std::string node, std::string key, std::string body, std::funct
     waiting_.push_back(std::move(e));
     // On disk before it leaves: a crash or a quit from here on keeps it.
     save();
-    if (!inFlight_ && failures_ == 0) send();
+    // A new score is as good a moment as any to try the ranking again.
+    if (!inFlight_) retryNow();
 }
 
 Outbox::State Outbox::state(std::string_view key) const {
     if (stored_.count(key)) return State::Stored;
     if (refusedNow_.count(key)) return State::Refused;
+    // Behind one that failed, a record waits as much as that one does.
     for (const Entry& e : waiting_)
-        if (e.key == key) return e.failed ? State::Waiting : State::Sending;
+        if (e.key == key) return e.failed || failures_ > 0 ? State::Waiting : State::Sending;
     return State::Unknown;
 }
 
@@ -253,7 +256,9 @@ void Outbox::answered(const HttpAnswer& a) {
         // different one gets the record another try at once.
         askingSecret_ = true;
         const std::string before = target_ ? target_().secret : std::string();
-        db_.askSecretAgain([this, before](const std::string& secret) {
+        std::weak_ptr<bool> alive = alive_;
+        db_.askSecretAgain([this, alive, before](const std::string& secret) {
+            if (alive.expired()) return;
             askingSecret_ = false;
             if (waiting_.empty() || waiting_.front().key != inFlightKey_) return;
             if (!secret.empty() && secret != before) {

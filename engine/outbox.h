@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -123,6 +124,8 @@ private:
     int failures_ = 0;       // in a row
     double retryAt_ = 0.0;   // unscaled time of the next try
     int listener_ = 0;
+    // The secret source may answer after this outbox is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace database

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/engine.h"
 
@@ -20,9 +21,12 @@ std::string scoreText(float score) {
     // A whole number as its digits alone: the shortest form would write 100000 as
     // "1e+05", which a service that reads digits takes for 1.
     char buf[64];
-    const bool whole = std::isfinite(score) && score == std::trunc(score);
-    auto [end, ec] = whole ? std::to_chars(buf, buf + sizeof buf, score, std::chars_format::fixed)
-                           : std::to_chars(buf, buf + sizeof buf, score);
+    if (std::isfinite(score) && score == std::trunc(score)) {
+        // A whole float's value is an integer exactly: "%.0f" writes every digit of it.
+        const int n = std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(score));
+        return n > 0 && n < static_cast<int>(sizeof buf) ? std::string(buf, static_cast<std::size_t>(n)) : "0";
+    }
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, score);
     return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 

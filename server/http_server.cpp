@@ -58,6 +58,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// After an answer that closes the connection, how long the client's late bytes are read
+// and dropped before the close.
+constexpr double kLingerSeconds = 2.0;
+
 double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
 std::string lower(std::string_view s) {
@@ -177,7 +181,7 @@ RequestHead readRequestHead(std::string_view head, const HttpServerOptions& opti
 }
 
 struct HttpServer::Impl {
-    enum class Phase { Head, Body, Working, Writing };
+    enum class Phase { Head, Body, Working, Writing, Closing };
 
     struct Connection {
         int fd = -1;
@@ -306,10 +310,15 @@ struct HttpServer::Impl {
         }
         // All out.
         if (c.closeAfterWrite || !c.keepAlive || c.served >= options().maxRequestsPerConnection) {
-            // Our side of the conversation is over; the client's late bytes are not read.
+            // Our side of the conversation is over. What the client still sends (the rest of
+            // a body refused) is read and dropped for a moment before the close: closed at
+            // once with bytes unread, the connection would be reset, and the answer with it.
             ::shutdown(c.fd, SHUT_WR);
-            close(c.fd);
-            return false;
+            c.phase = Phase::Closing;
+            c.in.clear();
+            c.deadline = now() + kLingerSeconds;
+            watch(c, false);
+            return true;
         }
         c.out.clear();
         c.phase = Phase::Head;
@@ -381,6 +390,19 @@ struct HttpServer::Impl {
             [[maybe_unused]] ssize_t n = ::send(c.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
         }
         return true;
+    }
+
+    // Drops what comes until the client closes its side or the moment is over.
+    void drain(Connection& c) {
+        char buf[16384];
+        for (;;) {
+            const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+            if (n > 0) continue;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            close(c.fd);
+            return;
+        }
     }
 
     void readable(Connection& c) {
@@ -465,7 +487,7 @@ struct HttpServer::Impl {
             if (it == byFd.end()) continue;
             Connection& c = *it->second;
             // A request begun and not finished in its time is told so; an idle kept-alive
-            // connection or a client that takes no answer just goes.
+            // connection, a client that takes no answer, or one done with, just goes.
             if ((c.phase == Phase::Head && !c.in.empty()) || c.phase == Phase::Body) {
                 const std::string timeout = serialize(plain(408, "Request not received in time"), false);
                 [[maybe_unused]] ssize_t n = ::send(fd, timeout.data(), timeout.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -491,7 +513,8 @@ struct HttpServer::Impl {
                 } else if (auto it = byFd.find(fd); it != byFd.end()) {
                     Connection& c = *it->second;
                     const std::uint32_t what = events[static_cast<std::size_t>(i)].events;
-                    if (c.phase == Phase::Writing && (what & (EPOLLOUT | EPOLLERR | EPOLLHUP))) flush(c);
+                    if (c.phase == Phase::Closing) drain(c);
+                    else if (c.phase == Phase::Writing && (what & (EPOLLOUT | EPOLLERR | EPOLLHUP))) flush(c);
                     else if ((c.phase == Phase::Head || c.phase == Phase::Body) && (what & (EPOLLIN | EPOLLERR | EPOLLHUP)))
                         readable(c);
                 }

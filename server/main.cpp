@@ -11,8 +11,8 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
-#include "engine/secret.h"
 #include "engine/version.h"
+#include "server/keys.h"
 #include "server/service.h"
 
 namespace {
@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 const char* const kFooter = R"(Files (in DATA, made owner-only when missing):
   DATA/ranking.sqlite3    the ranking's database
+  DATA/page-keys.json     with --web: the keys the page is handed, made once and kept
   DATA is --data-dir, else $XDG_DATA_HOME/zamborel-server, else
   ~/.local/share/zamborel-server (/var/lib/zamborel under the systemd unit).
 
@@ -67,8 +68,8 @@ int main(int argc, char** argv) {
     cli.add_option("--board-id", options.boardId, "Id of the one leaderboard served")->capture_default_str();
     cli.add_option("--web", options.webFolder,
                    "Also serve the browser build's page from this folder (make web: build/web), on the same "
-                   "address as the ranking; the page gets keys of its own, made for the run, so the secret and "
-                   "API key become optional")
+                   "address as the ranking; the page gets keys of its own, made once and kept in the data "
+                   "folder (page-keys.json), so the secret and API key become optional")
         ->check(CLI::ExistingDirectory);
     cli.add_option("--keep-best", options.keepBest,
                    "Records kept per map of the ranking (and per leaderboard board): the best ones stay")
@@ -77,6 +78,16 @@ int main(int argc, char** argv) {
     cli.add_option("--records-per-minute", options.recordsPerMinute,
                    "New records one client address may store per minute (429 after); 0: no limit")
         ->check(CLI::Range(0, 1000000))
+        ->capture_default_str();
+    cli.add_option("--trust-proxy", options.trustedProxies,
+                   "Address of a reverse proxy of yours in front of this server (repeatable): requests from it are "
+                   "counted against the client it names last in X-Forwarded-For");
+    cli.add_option("--workers", options.threads, "Threads that run requests once they are read whole")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
+    cli.add_option("--max-connections-per-address", options.http.maxPerAddress,
+                   "Connections one client address may hold open at once (one more is answered 503)")
+        ->check(CLI::Range(1, 100000))
         ->capture_default_str();
     cli.add_flag("--quiet", quiet, "Do not log each request");
     cli.footer(kFooter);
@@ -99,9 +110,7 @@ int main(int argc, char** argv) {
     if (options.apiKey.empty())
         if (const char* s = std::getenv("ZAMBOREL_LEADERBOARD_API_KEY")) options.apiKey = s;
     if (!options.webFolder.empty()) {
-        // Keys for this run's page; the operator's (if any) stay with the operator.
-        options.pageSecret = engine::randomSecret();
-        options.pageApiKey = engine::randomSecret();
+        // The page's keys are made (or read) once the data folder is there, below.
     } else if (options.secret.empty()) {
         std::cerr << "zamborel-server: no secret: give --secret or ZAMBOREL_RANKING_SECRET\n";
         return 2;
@@ -127,6 +136,20 @@ int main(int argc, char** argv) {
         }
     }
     options.databaseFile = (fs::path(dataDir) / "ranking.sqlite3").string();
+    if (!options.webFolder.empty()) {
+        // The page's keys, the operator's (if any) staying with the operator: made once
+        // and kept in the data folder, so a restart leaves every open page working.
+        std::string error, warning;
+        const server::KeptKeys page =
+            server::loadOrMakeKeys((fs::path(dataDir) / "page-keys.json").string(), error, warning);
+        if (!error.empty()) {
+            std::cerr << "zamborel-server: " << error << "\n";
+            return 1;
+        }
+        if (!warning.empty()) std::cerr << "zamborel-server: " << warning << "\n";
+        options.pageSecret = page.secret;
+        options.pageApiKey = page.apiKey;
+    }
 
     // The service's threads inherit this mask; the main thread waits for the signals.
     sigset_t stopSignals;

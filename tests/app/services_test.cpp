@@ -16,6 +16,7 @@
 
 #include "app/app.h"
 #include "app/service_config.h"
+#include "server/keys.h"
 
 using namespace app;
 namespace fs = std::filesystem;
@@ -34,24 +35,24 @@ int mode(const fs::path& p) {
 }
 }  // namespace
 
-TEST(LocalSecrets, MadeOnceOwnerOnlyAndKept) {
+TEST(KeptKeys, MadeOnceOwnerOnlyAndKept) {
     auto dir = tempDir("secrets");
     const std::string file = (dir / "ranking-service.json").string();
     std::string error, warning;
-    LocalSecrets first = loadOrMakeSecrets(file, error, warning);
+    server::KeptKeys first = server::loadOrMakeKeys(file, error, warning);
     EXPECT_EQ(error, "");
     EXPECT_EQ(first.secret.size(), 40u);
     EXPECT_EQ(first.apiKey.size(), 40u);
     EXPECT_NE(first.secret, first.apiKey);
     for (char c : first.secret) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)));
     EXPECT_EQ(mode(file), 0600);
-    LocalSecrets again = loadOrMakeSecrets(file, error, warning);
+    server::KeptKeys again = server::loadOrMakeKeys(file, error, warning);
     EXPECT_EQ(again.secret, first.secret);
     EXPECT_EQ(again.apiKey, first.apiKey);
     EXPECT_EQ(warning, "");
 
     ::chmod(file.c_str(), 0644);
-    loadOrMakeSecrets(file, error, warning);
+    server::loadOrMakeKeys(file, error, warning);
     EXPECT_EQ(mode(file), 0600);
     EXPECT_NE(warning.find("owner only"), std::string::npos);
 
@@ -62,7 +63,7 @@ TEST(LocalSecrets, MadeOnceOwnerOnlyAndKept) {
                                    R"(["aaaaaaaaaaaaaaaaaaaaaaaa"])", "{\"secret\": \"aaaaaaaaaaaaaaaaaaaaaaaa", ""}) {
         SCOPED_TRACE(text);
         std::ofstream(file, std::ios::trunc) << text;
-        LocalSecrets broken = loadOrMakeSecrets(file, error, warning);
+        server::KeptKeys broken = server::loadOrMakeKeys(file, error, warning);
         EXPECT_NE(error, "");
         EXPECT_EQ(error.find("short"), std::string::npos) << "never echo the file";
         EXPECT_EQ(error.find("aaaa"), std::string::npos) << "never echo the file";
@@ -73,12 +74,12 @@ TEST(LocalSecrets, MadeOnceOwnerOnlyAndKept) {
 
 // Copies of the game started together on a new data folder: every one ends up with the
 // keys the file holds, and the file is whole.
-TEST(LocalSecrets, CopiesStartingTogetherAgreeOnOneFile) {
+TEST(KeptKeys, CopiesStartingTogetherAgreeOnOneFile) {
     for (int round = 0; round < 40; ++round) {
         auto dir = tempDir("race");
         const std::string file = (dir / "ranking-service.json").string();
         constexpr int kCopies = 6;
-        std::vector<LocalSecrets> got(kCopies);
+        std::vector<server::KeptKeys> got(kCopies);
         std::vector<std::string> errors(kCopies), warnings(kCopies);
         std::atomic<int> ready{0};
         std::vector<std::thread> copies;
@@ -87,11 +88,11 @@ TEST(LocalSecrets, CopiesStartingTogetherAgreeOnOneFile) {
                 ready.fetch_add(1);
                 while (ready.load() < kCopies) {
                 }
-                got[i] = loadOrMakeSecrets(file, errors[i], warnings[i]);
+                got[i] = server::loadOrMakeKeys(file, errors[i], warnings[i]);
             });
         for (auto& t : copies) t.join();
         std::string error, warning;
-        const LocalSecrets kept = loadOrMakeSecrets(file, error, warning);
+        const server::KeptKeys kept = server::loadOrMakeKeys(file, error, warning);
         ASSERT_EQ(error, "") << "round " << round;
         for (int i = 0; i < kCopies; ++i) {
             EXPECT_EQ(errors[i], "") << "round " << round << " copy " << i;
@@ -109,12 +110,12 @@ TEST(LocalSecrets, CopiesStartingTogetherAgreeOnOneFile) {
 
 // A link planted where the temp file would go, or a folder in the file's place, is
 // never written through, and the fault is a message.
-TEST(LocalSecrets, NeverWritesThroughALinkNorReadsAFolder) {
+TEST(KeptKeys, NeverWritesThroughALinkNorReadsAFolder) {
     auto dir = tempDir("links");
     const std::string file = (dir / "ranking-service.json").string();
     fs::create_directory(file);
     std::string error, warning;
-    EXPECT_TRUE(loadOrMakeSecrets(file, error, warning).secret.empty());
+    EXPECT_TRUE(server::loadOrMakeKeys(file, error, warning).secret.empty());
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     fs::remove(file);
 
@@ -123,10 +124,10 @@ TEST(LocalSecrets, NeverWritesThroughALinkNorReadsAFolder) {
     // The first names this process would try.
     for (int n = 0; n < 64; ++n)
         fs::create_symlink(victim, file + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(n));
-    const LocalSecrets made = loadOrMakeSecrets(file, error, warning);
+    const server::KeptKeys made = server::loadOrMakeKeys(file, error, warning);
     EXPECT_EQ(error, "");
     EXPECT_EQ(warning, "");
-    const LocalSecrets again = loadOrMakeSecrets(file, error, warning);
+    const server::KeptKeys again = server::loadOrMakeKeys(file, error, warning);
     EXPECT_EQ(again.secret, made.secret);
     std::ifstream in(victim);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

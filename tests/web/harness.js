@@ -34,14 +34,16 @@ function findChromium() {
 }
 
 // Starts zamborel-server on a free loopback port with its own database and waits for
-// the line that names the address.
-async function startServer() {
+// the line that names the address. `again` (a server this returned, stopped with
+// `keep`) starts the same server anew: the same port and the same data folder.
+async function startServer(again) {
   if (process.env.ZB_WEB_URL) return { url: process.env.ZB_WEB_URL.replace(/\/?$/, '/'), stop: async () => {} };
   const program = process.env.ZB_SERVER;
   const webDir = process.env.ZB_WEB_DIR;
   if (!program || !webDir) throw new Error('set ZB_SERVER and ZB_WEB_DIR (or ZB_WEB_URL)');
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zamborel-web-'));
-  const child = spawn(program, ['--web', webDir, '--host', '127.0.0.1', '--port', '0', '--quiet',
+  const work = again ? again.work : fs.mkdtempSync(path.join(os.tmpdir(), 'zamborel-web-'));
+  const port = again ? String(new URL(again.url).port) : '0';
+  const child = spawn(program, ['--web', webDir, '--host', '127.0.0.1', '--port', port, '--quiet',
                                 '--data-dir', work],
                       { stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
@@ -56,13 +58,15 @@ async function startServer() {
   });
   return {
     url,
-    stop: async () => {
+    work,
+    // `keep`: the data folder stays, for startServer(this) to start it again.
+    stop: async (keep = false) => {
       if (child.exitCode === null) {
         const gone = new Promise((resolve) => child.on('exit', resolve));
         child.kill('SIGTERM');
         await gone;
       }
-      fs.rmSync(work, { recursive: true, force: true });
+      if (!keep) fs.rmSync(work, { recursive: true, force: true });
     },
   };
 }
