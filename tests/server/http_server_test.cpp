@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -99,9 +100,11 @@ std::string bodyOf(const std::string& answer) {
 struct HttpFixture : ::testing::Test {
     std::unique_ptr<Service> service;
     int port = 0;
-    void start(HttpServerOptions http = {}, int recordsPerMinute = 10, std::size_t keepBest = 100) {
+    void start(HttpServerOptions http = {}, int recordsPerMinute = 10, std::size_t keepBest = 100,
+               const std::string& file = ":memory:") {
         ServiceOptions o;
         o.secret = "S3CR3T";
+        o.databaseFile = file;
         o.http = http;
         o.recordsPerMinute = recordsPerMinute;
         o.keepBest = keepBest;
@@ -316,7 +319,16 @@ TEST_F(HttpFixture, ARecordIsWrittenOnce) {
 // A flood from one address stores its quota and no more, and every player's ranking
 // still reads; the disk grows by what was stored, not by what was sent.
 TEST_F(HttpFixture, AFloodFromOneAddressIsCapped) {
-    start({}, 10, 100);
+    const auto dir = std::filesystem::temp_directory_path() / ("zb_flood_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto onDisk = [&dir] {
+        std::uintmax_t total = 0;
+        for (auto& f : std::filesystem::directory_iterator(dir)) total += f.file_size();
+        return total;
+    };
+    start({}, 10, 100, (dir / "ranking.sqlite3").string());
+    const std::uintmax_t before = onDisk();
     int stored = 0, refused = 0;
     for (int i = 0; i < 1000; ++i) {
         const int status = put(keyFor(100 + i), R"({"name": "FLOOD", "score": 5})", "127.0.0.3");
@@ -325,6 +337,9 @@ TEST_F(HttpFixture, AFloodFromOneAddressIsCapped) {
     }
     EXPECT_EQ(stored, 10);
     EXPECT_EQ(refused, 990);
+    // What was refused wrote nothing: the file and its log grew by ten small records'
+    // pages (a thousand would be megabytes).
+    EXPECT_LT(onDisk() - before, std::uintmax_t{10} * 4 * 4096 + 8192);
     // A retry of a stored one is no new record: not refused.
     EXPECT_EQ(put(keyFor(100), R"({"name": "FLOOD", "score": 5})", "127.0.0.3"), 200);
     // Another address is not held up by it, and the ranking reads.
@@ -332,6 +347,8 @@ TEST_F(HttpFixture, AFloodFromOneAddressIsCapped) {
     const std::string read = request("GET", "/ranking/Scene01.json?auth=S3CR3T");
     EXPECT_EQ(statusOf(read), 200);
     EXPECT_EQ(nlohmann::json::parse(bodyOf(read)).size(), 11u);
+    service.reset();
+    std::filesystem::remove_all(dir);
 }
 
 // A map keeps its best records: the node never grows past what the game reads.
