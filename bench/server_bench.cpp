@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ranking service under load, timed from the client's side over real sockets on
 // loopback: requests answered per second, and how long they took, for reads of a map's
 // ranking (its best 100 records) and for sends of new records, by 1, 50 and 500 clients

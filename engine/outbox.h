@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Records the game must not lose (a score sent to the ranking). Each is written to a file
 // in the data folder before it is first sent, and sent as a set of a key of its own

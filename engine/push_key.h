@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Keys for the children of a node: 20 characters, the first 8 the time in milliseconds
 // and the other 12 random, in an alphabet whose characters sort in byte order. Keys made

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The ranking service's HTTP/1.1, made to hold up under clients that are slow or many.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outbox over real HTTP on loopback, against the ranking service behind a proxy that
 // fails on cue: each score is stored exactly once, whatever became of the answers; what
 // is not stored waits in the file, across a restart of the game, until it is; what is

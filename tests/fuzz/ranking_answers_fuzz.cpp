@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as an answer of the ranking database or of the hosted leaderboard: read or
 // refused without a fault, and what is read holds together. A node of records turns
 // into a ranking document that reads back with one entry per record after the seed; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as what a client sends the ranking service: a head that is refused, or a
 // request handled to an answer with a status, and the ranking as it must stay whatever
 // comes: only records of the right shape, written once, and never more of a map than

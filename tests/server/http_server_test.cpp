@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service's HTTP under its visitors, over real sockets on loopback: slow clients
 // that never finish a request, many of them, from one address and from many; lengths
 // that lie; bodies too large; and requests that keep their connection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A proxy on 127.0.0.1 (a free port) in front of a real service, for tests of what the
 // game does when the way to the service fails: each request is read whole, and a test's
