@@ -228,7 +228,14 @@ void Outbox::retryNow() {
 void Outbox::send() {
     if (waiting_.empty() || inFlight_) return;
     const Target target = target_ ? target_() : Target{};
-    if (target.url.empty()) return;  // nowhere to send it yet: it waits
+    if (target.url.empty()) {
+        // Nowhere to send it this run (no ranking service could start): it waits, as for
+        // a service that does not answer, and says so.
+        waiting_.front().failed = true;
+        ++failures_;
+        retryAt_ = db_.now() + kLongestRetrySeconds;
+        return;
+    }
     const Entry& e = waiting_.front();
     const Reference ref = Reference(target.url, target.secret).child(e.node + "/" + e.key);
     inFlightKey_ = e.key;

@@ -292,6 +292,19 @@ TEST_F(OutboxTest, AFileThatCannotBeReadIsLeftAndOneThatIsNotAnOutboxIsKeptAside
     EXPECT_TRUE(std::filesystem::exists(file / "inside"));
 }
 
+// No ranking service this run (none could start): the score waits and says so, and goes
+// once there is one.
+TEST_F(OutboxTest, WithNoServiceAScoreWaitsAndSaysSo) {
+    Game g("", file);
+    const std::string key = g.put("NOVE", 9);
+    g.frames(3);
+    EXPECT_EQ(g.outbox().state(key), State::Waiting);
+    EXPECT_EQ(onDisk()["waiting"].size(), 1u);
+    g.e->services().rankingDatabaseUrl = url();
+    g.outbox().retryNow();
+    ASSERT_TRUE(g.until([&] { return g.outbox().state(key) == State::Stored; }));
+}
+
 TEST_F(OutboxTest, RecordsOfAnEarlierRunThatAreNotWholeArePassedOver) {
     const std::string good = "-Nabcdefghijklmnopqr";
     json disk = {{"waiting",
