@@ -13,19 +13,19 @@ std::string shownName(std::string_view name, std::size_t maxCharacters) {
     std::size_t characters = 0;
     for (std::size_t i = 0; i < name.size();) {
         char32_t cp = 0;
-        std::size_t n = decode(name, i, cp);
+        std::size_t n = engine::text::decode(name, i, cp);
         if (n == 0) {
             // A broken byte stands for one character the font shows as it can.
             n = 1;
             cp = 0xFFFD;
         }
-        const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029;
+        const bool control = engine::text::isControl(cp) || cp == 0x2028 || cp == 0x2029;
         if (!control) {
             if (characters == maxCharacters) {
                 out += "…";
                 break;
             }
-            if (cp == 0xFFFD && n == 1) encode(cp, out);
+            if (cp == 0xFFFD && n == 1) engine::text::append(out, cp);
             else out.append(name.substr(i, n));
             ++characters;
         }
