@@ -212,6 +212,7 @@ struct HttpServer::Impl {
     std::map<std::string, int, std::less<>> perAddress;
     std::uint64_t nextId = 1;
     bool stopping = false;  // the watcher's own copy
+    double listenerBackAt = 0.0;  // > 0: the listener is to be watched again then
 
     std::mutex mutex;  // guards what follows
     std::condition_variable work;
@@ -430,7 +431,15 @@ struct HttpServer::Impl {
             sockaddr_storage a{};
             socklen_t len = sizeof a;
             const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&a), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) return;  // EAGAIN, or out of descriptors: the rest wait in the backlog
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // Out of descriptors: the rest wait in the backlog. The listener is not
+                    // watched for a moment, or it would wake the loop at once, for ever.
+                    ::epoll_ctl(epoll, EPOLL_CTL_DEL, listener, nullptr);
+                    listenerBackAt = now() + 0.1;
+                }
+                return;
+            }
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             std::string peer = peerText(a);
@@ -500,7 +509,15 @@ struct HttpServer::Impl {
     void run() {
         std::vector<epoll_event> events(256);
         while (!stopping) {
+            if (listenerBackAt > 0.0 && now() >= listenerBackAt) {
+                listenerBackAt = 0.0;
+                epoll_event ev{};
+                ev.events = EPOLLIN;
+                ev.data.fd = listener;
+                ::epoll_ctl(epoll, EPOLL_CTL_ADD, listener, &ev);
+            }
             double next = now() + 1.0;
+            if (listenerBackAt > 0.0) next = std::min(next, listenerBackAt);
             for (auto& [fd, c] : byFd)
                 if (c->phase != Phase::Working) next = std::min(next, c->deadline);
             const int wait = std::max(0, static_cast<int>((next - now()) * 1000.0) + 1);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "engine/version.h"
@@ -149,6 +150,13 @@ int main(int argc, char** argv) {
         if (!warning.empty()) std::cerr << "zamborel-server: " << warning << "\n";
         options.pageSecret = page.secret;
         options.pageApiKey = page.apiKey;
+    }
+
+    // Every connection is a descriptor: as many as the system lets this process have,
+    // or the connection cap would be the descriptor limit's usual 1024, less the rest.
+    if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // The service's threads inherit this mask; the main thread waits for the signals.
