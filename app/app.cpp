@@ -419,7 +419,7 @@ bool App::writeReport() {
         places.push_back({{"name", entry.name}, {"score", entry.score}});
     j["ranking"] = std::move(places);
     // Whole or not at all: a failure (a full disk) leaves an earlier report as it was.
-    const std::string error = engine::writeFileReplacing(options_.reportFile, j.dump(2) + "\n", /*makeFolder=*/false);
+    const std::string error = engine::writeFileReplacing(options_.reportFile, j.dump(2) + "\n", /*playerPath=*/true);
     if (!error.empty()) {
         std::cerr << "zamborel: cannot write the report: " << error << "\n";
         return false;

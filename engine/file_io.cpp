@@ -84,19 +84,19 @@ StagedResult writeStaged(const fs::path& given, std::string_view bytes, const St
     result.file = given.string();
     fs::path path = given;
     if (how.publish == StagedWrite::Publish::Replace) {
-        std::error_code linkEc;
+        std::error_code statEc;
         // A link stays a link: the file it names is the one replaced.
-        if (fs::is_symlink(fs::symlink_status(given, linkEc))) {
-            fs::path target = fs::canonical(given, linkEc);
-            if (!linkEc) path = std::move(target);
+        if (how.playerPath && fs::is_symlink(fs::symlink_status(given, statEc))) {
+            fs::path target = fs::canonical(given, statEc);
+            if (!statEc) path = std::move(target);
         }
-        const fs::file_status there = fs::status(path, linkEc);
+        const fs::file_status there = how.playerPath ? fs::status(path, statEc) : fs::symlink_status(path, statEc);
         if (fs::is_directory(there)) {
             result.step = "replacing " + quoted(given);
             result.why = "it is a folder";
             return result;
         }
-        if (fs::exists(there) && !fs::is_regular_file(there))
+        if (how.playerPath && fs::exists(there) && !fs::is_regular_file(there))
             return writeInto(path, bytes, std::move(result), std::max<std::size_t>(how.piece, 1));
     }
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -113,7 +113,7 @@ StagedResult writeStaged(const fs::path& given, std::string_view bytes, const St
     };
 
     std::error_code ec;
-    if (how.makeFolder) {
+    if (!how.playerPath) {
         fs::create_directories(folder, ec);
         if (ec) return failed("creating the folder " + quoted(folder), ec.message());
     }
@@ -222,16 +222,16 @@ void removeStaged(const fs::path& path, std::chrono::seconds olderThan) {
 }
 
 std::string writeFileReplacing(const fs::path& path, const std::vector<std::uint8_t>& bytes, const FileWriteHook& hook,
-                               bool makeFolder) {
+                               bool playerPath) {
     StagedWrite how;
     how.hook = hook;
-    how.makeFolder = makeFolder;
+    how.playerPath = playerPath;
     return writeStaged(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), how).text();
 }
 
-std::string writeFileReplacing(const fs::path& path, std::string_view text, bool makeFolder) {
+std::string writeFileReplacing(const fs::path& path, std::string_view text, bool playerPath) {
     StagedWrite how;
-    how.makeFolder = makeFolder;
+    how.playerPath = playerPath;
     return writeStaged(path, text, how).text();
 }
 

@@ -59,8 +59,12 @@ struct StagedWrite {
     // after a failed write), or the program dying there (the staged file stays, as a
     // crash would leave it).
     bool stopIsCrash = false;
-    // A path given by the player names a folder that must be there: none is made for it.
-    bool makeFolder = true;
+    // A path the player named (a report, a screenshot) is taken as it stands: no folder
+    // is made for it, a link there is written through (the file it names is replaced,
+    // the link stays), and something that is not a plain file (a device, a pipe) is
+    // written into as a shell's ">" would, never replaced. The game's own files replace
+    // a link instead: one planted in its folders never leads a write elsewhere.
+    bool playerPath = false;
 };
 
 struct StagedResult {
@@ -73,12 +77,9 @@ struct StagedResult {
     std::string text() const { return ok() ? std::string() : "cannot write '" + file + "': " + step + " failed (" + why + ")"; }
 };
 
-// Writes `bytes` to `path`, creating its folder when missing (unless told not to). On
-// any failure the old file, if any, is untouched and the staged file removed (but after
-// a stop that stands for a crash). What is at `path` is never destroyed: a link is
-// written through (the file it names is replaced, the link stays); something that is
-// not a plain file (a device, a pipe) is written into as it is, never replaced nor
-// removed; a folder there is an error.
+// Writes `bytes` to `path`, creating its folder when missing (not for a player's path).
+// On any failure the old file, if any, is untouched and the staged file removed (but
+// after a stop that stands for a crash); a folder in the file's place is an error.
 StagedResult writeStaged(const std::filesystem::path& path, std::string_view bytes, const StagedWrite& how = {});
 
 // The staged files of `path` a writer left behind (a crash, a stop): both kinds of
@@ -92,8 +93,8 @@ std::filesystem::path stagedPathFor(const std::filesystem::path& path);
 // Replaces `path` with `bytes` (a fixed staged name, flushed): "" on success, else one
 // line saying what failed.
 std::string writeFileReplacing(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-                               const FileWriteHook& hook = {}, bool makeFolder = true);
-std::string writeFileReplacing(const std::filesystem::path& path, std::string_view text, bool makeFolder = true);
+                               const FileWriteHook& hook = {}, bool playerPath = false);
+std::string writeFileReplacing(const std::filesystem::path& path, std::string_view text, bool playerPath = false);
 
 // The whole of a plain file, at most `maxBytes`: 0, or an errno (ENOENT when there is
 // none, EISDIR or EINVAL for what is not a plain file, EFBIG past the size). Never

@@ -54,7 +54,7 @@ bool writePng(const Image& image, const std::string& path, bool withAlpha, std::
     std::string why = bytes.empty() ? "cannot write '" + path + "': there is no picture"
                                     // Staged beside it: a failure (a full disk) never
                                     // costs the picture already there.
-                                    : writeFileReplacing(path, bytes, {}, /*makeFolder=*/false);
+                                    : writeFileReplacing(path, bytes, {}, /*playerPath=*/true);
     if (error) *error = why;
     return why.empty();
 }

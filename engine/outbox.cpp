@@ -180,7 +180,9 @@ void Outbox::save() {
         if (decode(text, waiting, refused)) adopt(std::move(waiting), std::move(refused));
     }
     const std::string out = encode();
-    const std::string error = writeFileReplacing(file_, out);
+    StagedWrite how;
+    how.flushFolder = true;  // a score said to wait is still there after a power cut
+    const std::string error = writeStaged(file_, out, how).text();
     if (!error.empty()) {
         if (!saveWarned_) log_.warning("ranking outbox: " + error + "; the scores wait in memory and it is tried again");
         saveWarned_ = true;

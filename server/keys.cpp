@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "engine/data_reader.h"
 #include "engine/file_io.h"
 #include "engine/secret.h"
 
@@ -31,10 +30,9 @@ KeptKeys readSecrets(const std::string& file, std::string& error, std::string& w
     }
     // A key file is a few dozen bytes: anything past 64 KB is not one.
     std::string text;
-    try {
-        text = engine::readDataFile(file, std::size_t{64} << 10);
-    } catch (const engine::DataError& e) {
-        error = std::string(e.what()) + "; move it away to have a new one made";
+    if (const int err = engine::readFileWhole(file, text, std::size_t{64} << 10); err != 0) {
+        error = file + ": cannot be read as a key file (" + std::generic_category().message(err) +
+                "); move it away to have a new one made";
         return {};
     }
     // Parsed without exceptions: a parser's message would quote the text, a secret.

@@ -255,24 +255,25 @@ TEST(FileWrite, WhatLiesUnderTheStagedNameIsReplacedNeverWrittenThrough) {
 // was there before). A failure now costs only the write's own staged copy.
 TEST(FileWrite, AFailedWriteNeverRemovesWhatWasThere) {
     zbtest::TempFolder folder{"zb_write_kinds"};
+    constexpr bool kPlayers = true;  // a path the player named, as --screenshot and --report take
     const std::filesystem::path pipe = folder.path() / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     // No reader: the write cannot go, and the pipe stays a pipe.
-    EXPECT_NE(writeFileReplacing(pipe, {1, 2, 3}), "");
+    EXPECT_NE(writeFileReplacing(pipe, {1, 2, 3}, {}, kPlayers), "");
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 
     if (::geteuid() == 0) {
         // A device node of its own, the kind /dev/null is: written into, never replaced.
         const std::filesystem::path node = folder.path() / "null";
         ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-        EXPECT_EQ(writeFileReplacing(node, {1, 2, 3}), "");
+        EXPECT_EQ(writeFileReplacing(node, {1, 2, 3}, {}, kPlayers), "");
         EXPECT_TRUE(std::filesystem::is_character_file(node));
     }
 
     // A folder in the way is refused, and stays.
     const std::filesystem::path dirInTheWay = folder.path() / "shot.png";
     std::filesystem::create_directory(dirInTheWay);
-    EXPECT_NE(writeFileReplacing(dirInTheWay, {1}).find("it is a folder"), std::string::npos);
+    EXPECT_NE(writeFileReplacing(dirInTheWay, {1}, {}, kPlayers).find("it is a folder"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(dirInTheWay));
 
     // Through a link: the file it names is replaced, the link stays a link.
@@ -280,14 +281,23 @@ TEST(FileWrite, AFailedWriteNeverRemovesWhatWasThere) {
     const std::filesystem::path link = folder.path() / "report.json";
     { std::ofstream(real) << "old"; }
     std::filesystem::create_symlink(real, link);
-    EXPECT_EQ(writeFileReplacing(link, std::string_view("new")), "");
+    EXPECT_EQ(writeFileReplacing(link, std::string_view("new"), kPlayers), "");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     std::ifstream in(real);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
 
     // A folder that is not there is not made for a path the player gave.
-    EXPECT_NE(writeFileReplacing(folder.path() / "absent" / "shot.png", std::string_view("x"), false), "");
+    EXPECT_NE(writeFileReplacing(folder.path() / "absent" / "shot.png", std::string_view("x"), kPlayers), "");
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "absent"));
+
+    // The game's own files replace a link in their place instead: a link planted in its
+    // folders never leads a write elsewhere.
+    const std::filesystem::path own = folder.path() / "outbox.json";
+    std::filesystem::create_symlink(real, own);
+    EXPECT_EQ(writeFileReplacing(own, std::string_view("ours")), "");
+    EXPECT_FALSE(std::filesystem::is_symlink(own));
+    std::ifstream kept(real);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "new");
 }
 
 }  // namespace
