@@ -6,6 +6,7 @@
 #include "engine/animator.h"
 #include "engine/engine.h"
 #include "match/counts.h"
+#include "engine/physics.h"
 #include "match/match_state.h"
 
 namespace enemies {
@@ -47,6 +48,21 @@ void FollowPath::onStart() {
     // Found once: a frozen soldier is told its look every frame.
     running_ = engine().resources().load<engine::AnimationController>("corre");
     frozen_ = engine().resources().load<engine::AnimationController>("fumaca");
+    body_ = get<engine::RigidBody>();
+}
+
+engine::Vec3 FollowPath::nodePosition(const engine::Object& node) {
+    // A node's world place is worked out through its parents; it is asked for every
+    // frame and only changes when the node or one above it moves.
+    const std::uint64_t version = node.transform().version();
+    const std::uint64_t parent = node.parent() ? node.parent()->serial() : 0;
+    if (node.serial() != shownNode_ || parent != shownNodeParent_ || version != shownNodeVersion_) {
+        shownNode_ = node.serial();
+        shownNodeParent_ = parent;
+        shownNodeVersion_ = version;
+        shownNodeAt_ = node.transform().position();
+    }
+    return shownNodeAt_;
 }
 
 void FollowPath::onFrame() {
@@ -74,12 +90,14 @@ void FollowPath::onFrame() {
 
     DrawPath* route = path.get();
     if (engine::Object* target = node(route, nodeID)) {
-        const engine::Vec3 t = target->transform().position();
+        const engine::Vec3 t = nodePosition(*target);
         const engine::Vec3 here = transform().position();
         engine::Vec3 next = engine::moveTowards({here.x, here.y, 0.0f}, {t.x, t.y, 0.0f},
                                                 dt * movementSpeed * static_cast<float>(isMoving));
         next.z = 0.0f;
-        transform().setPosition(next);
+        // The walk moves the body straight away rather than through the transform.
+        if (engine::RigidBody* body = body_.get()) body->moveTo(next);
+        else transform().setPosition(next);
         if ((next.xy() - t.xy()).length() < nextNodeDistance) {
             const float reachedY = t.y;
             ++nodeID;

@@ -7,6 +7,7 @@
 // the spawner (path), projectiles (isMoving, freezeTime, timer) and the enemy's death
 // (movementSpeed); towers read nodeID as progress.
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/component.h"
@@ -14,6 +15,7 @@
 
 namespace engine {
 struct AnimationController;
+class RigidBody;
 }
 
 namespace enemies {
@@ -42,8 +44,17 @@ private:
     void onFrame() override;
     void Face(int enemyClass, engine::Vec3 target, float reachedY);
 
+    engine::Vec3 nodePosition(const engine::Object& node);
+
     engine::Ref<Enemy> enemy_;
     std::shared_ptr<const engine::AnimationController> running_, frozen_;  // "corre", "fumaca"
+    engine::Ref<engine::RigidBody> body_;
+    // The node walked to and its parent (by serial, never reused), where it was found
+    // and the version of its place then.
+    std::uint64_t shownNode_ = 0;
+    std::uint64_t shownNodeParent_ = 0;
+    std::uint64_t shownNodeVersion_ = 0;
+    engine::Vec3 shownNodeAt_{};
 };
 
 }  // namespace enemies

@@ -105,6 +105,7 @@ public:
 
 private:
     friend class Object;
+    friend class PhysicsWorld;  // a body moving its own object (RigidBody::moveTo)
     Object& owner_;
     Vec3 localPosition_{};
     Quat localRotation_{};

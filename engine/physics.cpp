@@ -370,12 +370,16 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
         b->SetMassData(&out);
     }
 
-    void applyBodyFields(RigidBody& rb) {
-        detail::BodyLink& bl = *rb.link_;
+    [[gnu::always_inline]] inline void applyBodyFields(RigidBody& rb) {
+        const detail::BodyLink& bl = *rb.link_;
         // Nearly always so: every field as last given (NaNs go the long way).
         if (rb.bodyType == bl.type && rb.mass == bl.mass && rb.linearDamping == bl.linearDamping &&
             rb.angularDamping == bl.angularDamping)
             return;
+        applyChangedBodyFields(rb);
+    }
+    [[gnu::noinline]] void applyChangedBodyFields(RigidBody& rb) {
+        detail::BodyLink& bl = *rb.link_;
         b2Body* b = bl.body;
         bool massChanged = false;
         if (rb.bodyType != bl.type) {
@@ -707,6 +711,35 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
             syncObject(*o);
         }
         draining.clear();
+    }
+
+    // -- a kinematic root moved by its own body (RigidBody::moveTo) --
+    // Whether the object's physics is this kinematic body alone, with its colliders on
+    // the object itself (nothing physical below it, so every collider the body holds
+    // is on the object, shaped at no offset from it), and the object not already in
+    // the list of moved ones (a change of scale or turn waits there).
+    static bool movesAlone(const RigidBody& rb) {
+        const detail::BodyLink& bl = *rb.link_;
+        const Object& o = rb.object();
+        return bl.registered && bl.type == BodyType::Kinematic && !o.parent() && !o.physicsQueued_ &&
+               o.physicsBelow_ == o.physicsHere_;
+    }
+
+    void moveAlone(RigidBody& rb, Vec3 position) {
+        // What waits in the list went to the broad phase first on the transform's way.
+        if (!moved.empty()) sync();
+        Object& o = rb.object();
+        detail::BodyLink& bl = *rb.link_;
+        // The transform's own change with the object's mark in the list left out: the
+        // body is brought along here, and nothing physical is below it.
+        Transform& t = o.transform();
+        t.localPosition_ = position;
+        ++t.version_;
+        const Pose pose{{position.x, position.y}, angleOf(t.localRotation())};
+        if (finitePose(pose) && !samePose(pose, bl.pose)) {
+            box2d::moveAhead(world, bl.body, bl.pose.p, pose.p, pose.angle);
+            bl.pose = pose;
+        }
     }
 
     // -- after the step --
@@ -1059,6 +1092,14 @@ void RigidBody::onDisable() {
 
 void RigidBody::onDestroy() {
     if (world_) world_->impl_->unregisterBody(*this);
+}
+
+void RigidBody::moveTo(Vec3 position) {
+    if (!link_ || !world_ || !PhysicsWorld::Impl::movesAlone(*this)) {
+        object().transform().setPosition(position);
+        return;
+    }
+    world_->impl_->moveAlone(*this, position);
 }
 
 void RigidBody::addRelativeForce(Vec2 force) {

@@ -49,6 +49,16 @@ public:
     Vec2 velocity() const;
     void setVelocity(Vec2 velocity);
 
+    // Moves this body's object to `position` and a kinematic body with it at once,
+    // instead of leaving the object in the list of moved ones for the next query or
+    // step: what an enemy walking its route does every frame. The body and the broad
+    // phase end as the transform's own way leaves them, and moves made earlier in the
+    // frame reach the broad phase first. Edits to its fields and its colliders' take
+    // effect at the next step, as for a body that stays put. An object that is not a
+    // root, a body that is not kinematic, physics below the object or a move already
+    // waiting go the transform's way.
+    void moveTo(Vec3 position);
+
 private:
     friend class PhysicsWorld;
     void onCreate() override;

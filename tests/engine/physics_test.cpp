@@ -810,6 +810,79 @@ TEST_F(Bodies, EditsOnAnObjectMovedEveryFrameLandAtTheNextStep) {
     EXPECT_GT(o.transform().position().x, before + 0.3f);
 }
 
+// A body moving its own object (an enemy on its route) lands where the transform's
+// way would put it, at once, in every shape of object: straight to the broad phase for
+// a kinematic root with its colliders on itself, the transform's way for the rest.
+TEST_F(Bodies, MoveToPutsTheBodyWhereTheTransformWouldAtOnce) {
+    struct Case {
+        const char* name;
+        BodyType type;
+        bool child;        // the body's object under another
+        bool riderBelow;   // a collider on a child of the body's object
+        bool turned;       // turned in the same frame, before the move
+    };
+    const Case cases[] = {
+        {"kinematic root", BodyType::Kinematic, false, false, false},
+        {"kinematic child", BodyType::Kinematic, true, false, false},
+        {"kinematic with a rider", BodyType::Kinematic, false, true, false},
+        {"kinematic turned first", BodyType::Kinematic, false, false, true},
+        {"static", BodyType::Static, false, false, false},
+    };
+    engine.registerScene("empty", [](Engine&) {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.loadSceneNow("empty");
+        Object& holder = make("holder", {2, 0, 0});
+        Object& walker = c.child ? scene.create("walker", &holder) : make("walker", {0, 0, 0});
+        RigidBody& rb = body(walker, c.type);
+        collide(walker).radius = 0.25f;
+        if (c.riderBelow) {
+            Object& rider = scene.create("rider", &walker);
+            rider.transform().setLocalPosition({0, 1, 0});
+            collide(rider).radius = 0.1f;
+        }
+        engine.frame();
+        for (int i = 1; i <= 3; ++i) {
+            if (c.turned) walker.transform().setEulerAngles({0, 0, 10.0f * static_cast<float>(i)});
+            const Vec3 to{3.0f * static_cast<float>(i), 1.0f, 0.0f};
+            rb.moveTo(to);
+            EXPECT_EQ(walker.transform().position(), to);
+            EXPECT_EQ(names(physics.overlapCircleAll({to.x, to.y}, 0.1f)), (std::vector<std::string>{"walker"}));
+            EXPECT_TRUE(physics.overlapCircleAll({to.x - 3.0f, to.y}, 0.1f).empty());
+            if (c.riderBelow) {
+                EXPECT_EQ(names(physics.overlapPointAll({to.x, to.y + 1.0f})), (std::vector<std::string>{"rider"}));
+            }
+            engine.frame();
+            EXPECT_EQ(walker.transform().position(), to);  // the step leaves it there
+            EXPECT_EQ(names(physics.overlapPointAll({to.x, to.y})), (std::vector<std::string>{"walker"}));
+        }
+    }
+}
+
+// Moved straight to the broad phase, a body still takes the edits of its fields and
+// its colliders' at the next step, and still meets the shots it walks into.
+TEST_F(Bodies, MoveToKeepsEditsAndContacts) {
+    shotAt({3, 0, 0});
+    Object& enemy = make("enemy", {0, 0, 0});
+    RigidBody& rb = body(enemy, BodyType::Kinematic);
+    CircleCollider& c = collide(enemy);
+    c.radius = 0.25f;
+    TriggerLog& enemyLog = logOn(enemy);
+    enemy.add<Runner>().run = [&](Runner&) { rb.moveTo(enemy.transform().position() + Vec3{0.1f, 0, 0}); };
+    int frame = 0;
+    while (enemyLog.hits == 0 && frame < 100) {
+        engine.frame();
+        ++frame;
+    }
+    ASSERT_EQ(enemyLog.hits, 1);
+    EXPECT_NEAR(static_cast<float>(frame), 26.0f, 1.0f);  // as when walked by its transform
+
+    c.radius = 1.0f;
+    engine.frame();
+    const Vec3 at = enemy.transform().position();
+    EXPECT_EQ(physics.overlapPoint({at.x, at.y + 0.9f}), &c);
+}
+
 TEST_F(Bodies, ColliderJoinsTheNearestBodyWhateverTheOrderTheyAreAdded) {
     engine.registerScene("empty", [](Engine&) {});
     for (bool bodyFirst : {true, false}) {
