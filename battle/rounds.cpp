@@ -178,12 +178,12 @@ void Rounds::NextRound() {
     round = engine::wrapAdd(round, 1);
 }
 
-const RoundsValues& Rounds::CurrentRow() const {
+const RoundsValues& Rounds::RowFor(int enemyClass) const {
     // The table is scene data with at least seven rows; a shorter one serves its last
     // row to the classes beyond it, and an empty one a single enemy with no pause.
     static const RoundsValues empty{};
     if (roundValues.empty()) return empty;
-    int index = enemyCcount - 1;
+    int index = enemyClass - 1;
     if (index < 0) index = 0;
     if (index >= static_cast<int>(roundValues.size())) index = static_cast<int>(roundValues.size()) - 1;
     return roundValues[static_cast<std::size_t>(index)];
@@ -193,7 +193,7 @@ void Rounds::onFrame() {
     GameManager* gm = GameManager::instance.get();
     EnemyGenerator* gen = enemyGenerator.get();
     if (gm) gm->round = round;
-    const RoundsValues& row = CurrentRow();
+    const RoundsValues& row = RowFor(enemyCcount);
     maxEnemycount = WaveSize(row.maxEnemyCount, round);
     maxGenerationRate = row.maxGenerationRate;
     if (gen) gen->startGenerating = startGenerating;
@@ -225,6 +225,12 @@ void Rounds::onFrame() {
     }
     gameOverStep();
 }
+
+int Rounds::WaveSizeFor(int aRound, int enemyClass) const {
+    return WaveSize(RowFor(enemyClass).maxEnemyCount, aRound);
+}
+
+int Rounds::NextClass() const { return enemyCcount >= 7 ? 1 : enemyCcount + 1; }
 
 bool Rounds::WaveReleased() const {
     // A scene without a spawner has no wave to wait for.

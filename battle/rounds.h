@@ -81,6 +81,10 @@ public:
     int CurrentClass() const { return enemyCcount; }
     float RoundTimer() const { return timer; }
     bool Generating() const { return startGenerating; }
+    // The wave the table gives `enemyClass` in `round`, and the class of the round
+    // after this one (the classes go round 1..7): what the HUD announces.
+    int WaveSizeFor(int round, int enemyClass) const;
+    int NextClass() const;
     // The spawner has let out every enemy of the current wave (always, without one).
     bool WaveReleased() const;
 
@@ -92,7 +96,7 @@ private:
     void setMatchScale(float scale);
     void gameOverStep();
     void ClearTheField();
-    const RoundsValues& CurrentRow() const;
+    const RoundsValues& RowFor(int enemyClass) const;
 
     engine::Ref<EnemyGenerator> enemyGenerator;
     int round = 1;

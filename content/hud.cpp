@@ -12,6 +12,7 @@
 #include "content/feedback.h"
 #include "content/game_data.h"
 #include "content/hud_layout.h"
+#include "content/match_hints.h"
 #include "content/scenes.h"
 #include "content/templates.h"
 #include "content/ui_build.h"
@@ -244,23 +245,6 @@ void buildUpgradePanel(Object& root, battle::GameManager& gm) {
     group.interactable = false;
 }
 
-// Hides the drag hint once the player has picked up a first weapon, and keeps it out
-// of sight under an open panel (whose backdrop is then shown).
-class DragHint final : public Component {
-    ZB_COMPONENT(DragHint)
-public:
-    Ref<Object> backdrop;
-
-private:
-    void onFrame() override {
-        static const Tag canon = Tag::of("Canon");
-        if (scene().countWithTag(canon) > 0) object().setActive(false);
-        if (auto* g = get<Group>()) g->alpha = backdrop && backdrop->activeSelf() ? 0.0f : 1.0f;
-    }
-};
-
-ZB_DESCRIBE(DragHint, Component) { t.field("backdrop", &DragHint::backdrop); }
-
 // VOLTAR AO MENU asks first while a match is on (a round running or played): leaving
 // throws the match away, and the button sits where a thumb may brush it.
 class LeaveConfirm final : public Component {
@@ -360,8 +344,8 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
     fitted(ui::label(hint, "Text", fill(8, 2, 8, 2), std::string(tr(Tx::DragHint)), 13,
                      TextAlign::MiddleCenter, true, kGold),
            7);
+    // Shown in the first match only, until a first tower stands (FirstHints).
     hint.add<Group>().blocksPointer = false;
-    hint.add<DragHint>().backdrop = gm.bgMenu;
     gm.arrasta = hint;
     layout.hint = hint;
 
@@ -542,6 +526,7 @@ void buildHud(Engine& e, const MapData& map, battle::GameManager& gm, battle::Ro
     layout.speed = speed.object();
     layout.menu = menuButton.object();
 
+    buildMatchHints(root, gm, rounds, layout);
     buildPanels(root, gm, rounds);
     buildNotice(root);
     halveBorders(root);

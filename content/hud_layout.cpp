@@ -114,6 +114,21 @@ HudPlan planHud(Vec2 canvasSize) {
     p.panelArea = {kMargin, top + kMargin, std::max(W - 2 * kMargin, 0.0f), std::max(H - top - 2 * kMargin, 0.0f)};
     float hintW = std::min(W - 2 * kMargin, 400.0f);
     p.hint = {(W - hintW) * 0.5f, p.shopBar.y - 6 - 26, hintW, 26};
+    p.nextWave = {kMargin, top + 4, std::min(W - 2 * kMargin, 214.0f), 46};
+    const float bubbleW = std::min(W - 2 * kMargin, 330.0f), bubbleH = 44;
+    // Beside the card where the screen is wide enough, else under it at its tallest
+    // (it grows by a line when one enemy ends the match): off the roads' first bends.
+    const float besideCard = p.nextWave.x + p.nextWave.w + 6;
+    p.hintLeak = besideCard + bubbleW <= W - kMargin
+                     ? Rect{besideCard, p.nextWave.y, bubbleW, bubbleH}
+                     : Rect{kMargin, p.nextWave.y + p.nextWave.h + 16 + 6, bubbleW, bubbleH};
+    // Beside the start button: above it on the weapons' bar, below the card when the
+    // button is up on the readouts' bar (the card would otherwise stand in its way).
+    const float startRight = p.menu.x + p.menu.w;
+    p.hintStart = p.shape == HudPlan::Shape::Wide
+                      ? Rect{startRight - bubbleW, p.shopBar.y - 6 - bubbleH, bubbleW, bubbleH}
+                      : Rect{std::max(kMargin, startRight - bubbleW),
+                             p.nextWave.y + p.nextWave.h + 16 + 6, bubbleW, bubbleH};
     return p;
 }
 
@@ -330,6 +345,9 @@ ZB_DESCRIBE(HudLayout, Component) {
         .field("shopBar", &HudLayout::shopBar)
         .field("backdrop", &HudLayout::backdrop)
         .field("hint", &HudLayout::hint)
+        .field("nextWave", &HudLayout::nextWave)
+        .field("hintStart", &HudLayout::hintStart)
+        .field("hintLeak", &HudLayout::hintLeak)
         .field("money", &HudLayout::money)
         .field("lives", &HudLayout::lives)
         .field("round", &HudLayout::round)
@@ -378,6 +396,9 @@ void HudLayout::apply() {
         if (shown) put(offMap[i], bands[i], screen);
     }
     put(hint, plan_.hint, screen);
+    put(nextWave, plan_.nextWave, screen);
+    put(hintStart, plan_.hintStart, screen);
+    put(hintLeak, plan_.hintLeak, screen);
 }
 
 ZB_DESCRIBE(PanelFit, Component) {

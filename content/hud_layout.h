@@ -49,6 +49,10 @@ struct HudPlan {
     // What the bars leave of the map, and where a panel too tall for it may go.
     engine::Rect field, panelArea;
     engine::Rect hint;  // the drag hint, just above the weapons
+    // The next wave's card, under the readouts at the left, and the first match's two
+    // other hints: one by the start button, one under the card (the lives and what a
+    // leak takes of them).
+    engine::Rect nextWave, hintStart, hintLeak;
 };
 
 HudPlan planHud(engine::Vec2 canvasSize);
@@ -112,7 +116,7 @@ void placeAt(engine::RectTransform& rt, const engine::Rect& r, const engine::Rec
 class HudLayout final : public engine::Component {
     ZB_COMPONENT(HudLayout)
 public:
-    engine::Ref<engine::Object> topBar, shopBar, backdrop, hint;
+    engine::Ref<engine::Object> topBar, shopBar, backdrop, hint, nextWave, hintStart, hintLeak;
     engine::Ref<engine::Object> money, lives, round, score, mapName;
     engine::Ref<engine::Object> start, pause, speed, menu;
     std::vector<engine::Ref<engine::Object>> slots;  // the nine slot frames, shop order

@@ -169,6 +169,14 @@ Template enemyTemplate() {
                     }
                 }
                 enemy.Pb = bar;
+
+                // 13: a skull beside the life bar while this enemy alone would end
+                // the match if it got through.
+                Object& danger = child(root, "danger");
+                sprite(danger, "icon_skull", kLayerBlast + 1);
+                danger.transform().setLocalPosition({-0.36f, 0.5f, 0});
+                danger.transform().setLocalScale({0.42f, 0.42f, 1});
+                danger.setActive(false);
             }};
 }
 

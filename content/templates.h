@@ -18,8 +18,10 @@ namespace content {
 
 // The enemy: tagged "Enemy", its twelve children in their fixed order (seven class
 // visuals, blast, vehicle explosion, frozen effect, flames, molotov fire), then its
-// life bar; a kinematic body and a collider the towers find.
+// life bar and the mark shown while it alone would end the match (LeakDanger); a
+// kinematic body and a collider the towers find.
 engine::Template enemyTemplate();
+inline constexpr int kEnemyDangerChild = 13;
 
 // A placeable tower of a shop weapon, with its projectile; by name, of the engine's
 // game data (DataError when the shop has no such weapon).

@@ -98,6 +98,18 @@ TEST(HudPlanTest, EveryShapeKeepsItsPartsApartInsideTheScreenAndFingerSized) {
             EXPECT_TRUE(inside(r, p.topBar) || inside(r, p.shopBar)) << str(r);
         EXPECT_FALSE(intersects(p.hint, p.shopBar));
         EXPECT_TRUE(inside(p.hint, screen));
+        // The next wave's card and the first match's hints: on the field, clear of the
+        // bars, the controls and each other (the card at its tallest, a line more).
+        Rect card = p.nextWave;
+        card.h += 16;
+        const std::pair<const char*, Rect> overField[] = {
+            {"nextWave", card}, {"hintStart", p.hintStart}, {"hintLeak", p.hintLeak}};
+        for (const auto& [name, r] : overField) {
+            EXPECT_TRUE(inside(r, p.field)) << name << " " << str(r);
+            for (const Rect& control : {p.start, p.speed, p.menu}) EXPECT_FALSE(intersects(r, control)) << name;
+        }
+        EXPECT_FALSE(intersects(card, p.hintLeak)) << str(card) << " " << str(p.hintLeak);
+        EXPECT_FALSE(intersects(card, p.hintStart)) << str(card) << " " << str(p.hintStart);
     }
 }
 
