@@ -37,6 +37,12 @@ public:
     engine::Ref<engine::Text> towerRateDesc;
     engine::Ref<engine::Text> towerDanoDesc;
     engine::Ref<engine::Text> towerPenteDesc;
+    // Beside the catalogue's fixed texts: the weapon's own numbers, in the units, order
+    // and words of the tower's panel (range, fire rate, damage, magazine).
+    engine::Ref<engine::Text> towerRangeShown;
+    engine::Ref<engine::Text> towerRateShown;
+    engine::Ref<engine::Text> towerDanoShown;
+    engine::Ref<engine::Text> towerPenteShown;
     engine::Ref<engine::Object> imagemArma;
     std::shared_ptr<const engine::Sprite> imgPistola, imgMolotov, imgUzi, imgFumaca, imgAk47, imgGranada, imgG3,
         imgPonto50, imgBazuca;

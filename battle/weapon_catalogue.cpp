@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The weapon catalogue panel: one fixed row of display texts per shop weapon; only the
-// price comes from the shop, so the panel always shows what placing the weapon costs.
+// The weapon catalogue panel: one fixed row of display texts per shop weapon; the price
+// comes from the shop, so the panel always shows what placing the weapon costs, and so
+// do the tower's own numbers beside the fixed texts, in the tower panel's units.
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "towers/drag_towers_to_play_ground.h"
+#include "towers/upgrade_tower.h"
 
 namespace battle {
 
@@ -23,16 +25,17 @@ struct CatalogueRow {
     std::shared_ptr<const engine::Sprite> GameManager::*picture;
 };
 
-// The price on the shop button, the one placing the weapon charges.
-int shopPrice(GameManager& gm, const char* shopObject) {
+// The shop button: the price placing the weapon charges, and the stats it places.
+const towers::DragTowersToPlayGround* shopOf(GameManager& gm, const char* shopObject) {
     engine::Object* shop = gm.scene().find(shopObject);
-    if (auto* drag = shop ? shop->get<towers::DragTowersToPlayGround>() : nullptr) return drag->towerPrice;
+    if (auto* drag = shop ? shop->get<towers::DragTowersToPlayGround>() : nullptr) return drag;
     gm.engine().log().warning(std::string("catalogue: no shop price for \"") + shopObject + "\"");
-    return 0;
+    return nullptr;
 }
 
 void fill(GameManager& gm, const CatalogueRow& row) {
-    const int price = shopPrice(gm, row.shopObject);
+    const towers::DragTowersToPlayGround* shop = shopOf(gm, row.shopObject);
+    const int price = shop ? shop->towerPrice : 0;
     if (gm.imagemArma)
         if (auto* image = gm.imagemArma->get<engine::UiImage>()) image->sprite = gm.*row.picture;
     auto set = [](const engine::Ref<engine::Text>& label, std::string text) {
@@ -44,6 +47,13 @@ void fill(GameManager& gm, const CatalogueRow& row) {
     set(gm.towerDanoDesc, row.dano);
     set(gm.towerPenteDesc, row.pente);
     set(gm.towerDescriptionPreco, "$" + std::to_string(price));
+    // The fixed texts are the catalogue's; beside them what the tower will really have,
+    // as its own panel shows it once placed.
+    auto number = [&](int value) { return shop ? std::to_string(value) : std::string(); };
+    set(gm.towerRangeShown, number(shop ? towers::UpgradeTower::ShownRange(shop->fireRange) : 0));
+    set(gm.towerRateShown, number(shop ? towers::UpgradeTower::ShownRate(shop->fireRate) : 0));
+    set(gm.towerDanoShown, number(shop ? shop->fireDano : 0));
+    set(gm.towerPenteShown, number(shop ? shop->firePente : 0));
     if (gm.towerDescriptionPanel) gm.towerDescriptionPanel->setActive(true);
     if (gm.bgMenu) gm.bgMenu->setActive(true);
 }

@@ -108,6 +108,22 @@ Text& statRow(Object& parent, const std::string& caption, float y, float w) {
                             TextAlign::MiddleRight));
 }
 
+// A catalogue row: the stat's name, the catalogue's fixed text small under the "FICHA"
+// column, and the weapon's own number as the tower's panel shows it.
+struct CatalogueRow {
+    Text& fixed;
+    Text& shown;
+};
+CatalogueRow catalogueRow(Object& parent, const std::string& caption, float y, float w) {
+    fitted(ui::label(parent, caption + " caption", inPanel(0, y, w * 0.46f, 26), caption, 12, TextAlign::MiddleLeft,
+                     true, kSoft));
+    Text& fixed = fitted(ui::label(parent, caption + " value", inPanel(w * 0.46f, y, w * 0.22f, 26), "", 11,
+                                   TextAlign::MiddleRight, false, kSoft));
+    Text& shown = fitted(ui::label(parent, caption + " shown", inPanel(w * 0.70f, y, w * 0.30f, 26), "", 16,
+                                   TextAlign::MiddleRight));
+    return {fixed, shown};
+}
+
 // The upgrade panel's four stats, in the order of the shop's catalogue panel: each a
 // caption with its value over its upgrade button.
 struct UpgradeCell {
@@ -317,6 +333,11 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
         auto& drag = pic.object().add<towers::DragTowersToPlayGround>();
         drag.tower = towerTemplate(w);
         drag.towerPrice = w.price;
+        const ShootStats start = startingStats(w);
+        drag.fireRate = start.fireRate;
+        drag.fireRange = start.fireRange;
+        drag.fireDano = start.fireDano;
+        drag.firePente = start.firePente;
         drag.offset = {w.geometry.shopOffset.x, w.geometry.shopOffset.y, 0};
         drag.canon_rangeSprite = {sprite(e, "range_ok"), sprite(e, "range_bad")};
         Text& price = fitted(ui::label(frame, "Price", unplaced(), "$" + std::to_string(w.price), 13,
@@ -352,20 +373,32 @@ void buildShop(Object& root, battle::GameManager& gm, HudLayout& layout) {
 }
 
 void buildPanels(Object& root, battle::GameManager& gm, battle::Rounds& rounds) {
-    // Weapon catalogue: the picture on the left, the stats on the right.
-    const Vec2 catalogueSize{340, 204};
+    // Weapon catalogue: the picture on the left, the stats on the right in the order and
+    // units of the tower's panel, each beside the catalogue's own fixed text.
+    const Vec2 catalogueSize{340, 222};
     Object& catalogue = panel(root, "CatalogPanel", catalogueSize, std::string(tr(Tx::CatalogueTitle)), gm);
     gm.towerDescription = *catalogue.findChild("Title")->get<Text>();
-    UiImage& picture = ui::image(catalogue, "Picture", inPanel(12, 54, 130, 130), "icon_pistola");
+    UiImage& picture = ui::image(catalogue, "Picture", inPanel(12, 60, 130, 130), "icon_pistola");
     picture.preserveAspect = true;
     gm.imagemArma = picture.object();
     const float statsW = catalogueSize.x - 150 - 14;
-    Object& stats = ui::node(catalogue, "Stats", inPanel(150, 54, statsW, 146));
-    gm.towerRangeDesc = statRow(stats, std::string(tr(Tx::StatRange)), 0, statsW);
-    gm.towerRateDesc = statRow(stats, std::string(tr(Tx::StatRate)), 28, statsW);
-    gm.towerDanoDesc = statRow(stats, std::string(tr(Tx::StatDamage)), 56, statsW);
-    gm.towerPenteDesc = statRow(stats, std::string(tr(Tx::StatMagazine)), 84, statsW);
-    Text& price = statRow(stats, std::string(tr(Tx::StatPrice)), 116, statsW);
+    Object& stats = ui::node(catalogue, "Stats", inPanel(150, 54, statsW, 162));
+    fitted(ui::label(stats, "Fixed caption", inPanel(statsW * 0.46f, 0, statsW * 0.22f, 14),
+                     std::string(tr(Tx::StatFromCatalogue)), 9, TextAlign::MiddleRight, true, kSoft),
+           6);
+    const std::pair<Tx, std::pair<Ref<Text> battle::GameManager::*, Ref<Text> battle::GameManager::*>> rows[] = {
+        {Tx::StatRange, {&battle::GameManager::towerRangeDesc, &battle::GameManager::towerRangeShown}},
+        {Tx::StatRate, {&battle::GameManager::towerRateDesc, &battle::GameManager::towerRateShown}},
+        {Tx::StatDamage, {&battle::GameManager::towerDanoDesc, &battle::GameManager::towerDanoShown}},
+        {Tx::StatMagazine, {&battle::GameManager::towerPenteDesc, &battle::GameManager::towerPenteShown}}};
+    float rowY = 14;
+    for (const auto& [caption, fields] : rows) {
+        CatalogueRow row = catalogueRow(stats, std::string(tr(caption)), rowY, statsW);
+        gm.*fields.first = row.fixed;
+        gm.*fields.second = row.shown;
+        rowY += 28;
+    }
+    Text& price = statRow(stats, std::string(tr(Tx::StatPrice)), rowY + 6, statsW);
     price.color = kGold;
     price.fontSize = 20;
     gm.towerDescriptionPreco = price;

@@ -226,4 +226,14 @@ void applyValues(engine::Object& root, const std::vector<ComponentValues>& value
     }
 }
 
+ShootStats startingStats(const WeaponData& weapon) {
+    // A Shoot of its own, never in a scene: the data's values over its defaults.
+    towers::Shoot shoot;
+    for (const ComponentValues& cv : weapon.values)
+        if (cv.type == &towers::Shoot::staticType())
+            for (const auto& [field, value] : cv.fields)
+                if (field && field->set) (void)field->set(shoot, value);
+    return {shoot.fireRate, shoot.fireRange, shoot.fireDano, shoot.firePente};
+}
+
 }  // namespace content

@@ -59,6 +59,14 @@ const std::vector<std::string>& projectilePictures();
 // Throws DataError("FILE: weapons[K] (name).Section.field: what, not VALUE").
 std::vector<WeaponData> parseWeapons(const std::string& jsonText, const std::string& fileName);
 
+// What a tower of the weapon starts with: its Shoot's four stats as the data sets them
+// over the component's own defaults.
+struct ShootStats {
+    float fireRate = 0.0f, fireRange = 0.0f;
+    int fireDano = 0, firePente = 0;
+};
+ShootStats startingStats(const WeaponData& weapon);
+
 // Sets the values on the first component of each type in the object's hierarchy; a
 // missing component or a refused value is a DataError naming `fileName`.
 void applyValues(engine::Object& root, const std::vector<ComponentValues>& values, const std::string& fileName);

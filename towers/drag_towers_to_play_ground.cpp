@@ -19,7 +19,11 @@ ZB_DESCRIBE(DragTowersToPlayGround, engine::Component) {
     t.field("tower", &DragTowersToPlayGround::tower)
         .field("towerPrice", &DragTowersToPlayGround::towerPrice)
         .field("offset", &DragTowersToPlayGround::offset)
-        .field("canon_rangeSprite", &DragTowersToPlayGround::canon_rangeSprite);
+        .field("canon_rangeSprite", &DragTowersToPlayGround::canon_rangeSprite)
+        .field("fireRate", &DragTowersToPlayGround::fireRate)
+        .field("fireRange", &DragTowersToPlayGround::fireRange)
+        .field("fireDano", &DragTowersToPlayGround::fireDano)
+        .field("firePente", &DragTowersToPlayGround::firePente);
 }
 
 namespace {

@@ -34,6 +34,10 @@ public:
     engine::Vec3 offset;  // world offset from the pointer to the carried tower
     // 0: range-circle look on a free spot; 1: on a blocked spot.
     std::vector<std::shared_ptr<const engine::Sprite>> canon_rangeSprite;
+    // What the tower it places starts with (its Shoot's four stats), for the shop's
+    // catalogue, which shows them as the tower's own panel does once it stands.
+    float fireRate = 0.0f, fireRange = 0.0f;
+    int fireDano = 0, firePente = 0;
 
     // The placement test at the pointer's current position; creates nothing despite
     // its name. True when no UI element of the shop's canvas lies over the spot, no

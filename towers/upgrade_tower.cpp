@@ -101,8 +101,8 @@ const UpgradeTower::StatRule UpgradeTower::kRules[kStats] = {
          if (t.towerShoot) t.towerShoot->fireRange = t.fireRangeUpgrade;
          t.towerRange = t.fireRangeUpgrade;
      },
-     [](const UpgradeTower& t) { return engine::ceilToInt(t.towerRange * 10.0f); },
-     [](const UpgradeTower& t) { return engine::ceilToInt(t.fireRangeUpgrade * 10.0f); }},
+     [](const UpgradeTower& t) { return ShownRange(t.towerRange); },
+     [](const UpgradeTower& t) { return ShownRange(t.fireRangeUpgrade); }},
     {"Upgarde Fire Dano", "DANO  =  $", "Dano", &UpgradeTower::towerUpgradeDanoPrice,
      [](UpgradeTower& t) {
          if (t.towerShoot) t.towerShoot->fireDano = t.fireDanoUpgrade;
@@ -136,6 +136,8 @@ int UpgradeTower::ShownRate(float fireInterval) {
     if (fireInterval == 0.0f) return std::numeric_limits<int>::max();
     return engine::ceilToInt((1.0f / fireInterval) * 10.0f);
 }
+
+int UpgradeTower::ShownRange(float fireRange) { return engine::ceilToInt(fireRange * 10.0f); }
 
 void UpgradeTower::onCreate() {
     upgradePanel = scene().find("UpgradeTowerPanel");

@@ -39,6 +39,9 @@ public:
     // The "Speed" text for a fire interval: ⌈(1 / interval) × 10⌉. An interval of 0
     // shows the largest int, the value that rounding the infinite rate saturates to.
     static int ShownRate(float fireInterval);
+    // The "Range" text for a range: ⌈range × 10⌉. The shop's catalogue shows a
+    // weapon's numbers through these two as well, so both panels speak one language.
+    static int ShownRange(float fireRange);
 
     std::string towerName;
     std::shared_ptr<const engine::Sprite> imgArmaSelect;

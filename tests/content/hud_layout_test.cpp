@@ -496,10 +496,12 @@ TEST(BattleHudTest, AResizedWindowFitsTheCameraAndTheHudAgain) {
         for (const std::string& w : content::weaponNames())
             EXPECT_TRUE(inside(hud.rect("Slot " + w), shop, 0.5f)) << w;
         hud.expectTargetsFingerSized(hud.find("HUD"));
-        // The covered rects the world side asks for are the bars as they are now.
+        // The covered rects the world side asks for are the bars and the next wave's
+        // card as they are now.
         std::vector<Rect> covers = e.ui().coveredRects();
-        ASSERT_EQ(covers.size(), 2u);
-        EXPECT_EQ(covers[1], shop);
+        ASSERT_EQ(covers.size(), 3u);
+        EXPECT_NE(std::find(covers.begin(), covers.end(), shop), covers.end());
+        EXPECT_NE(std::find(covers.begin(), covers.end(), hud.rect("NextWave")), covers.end());
     }
     EXPECT_EQ(hud.rect("ShopBar"), shopBefore);
     // 900x900 is square: the weapons took two rows there and are back in one.

@@ -22,6 +22,7 @@
 #include "content/effects.h"
 #include "content/feedback.h"
 #include "content/hud_layout.h"
+#include "content/match_hints.h"
 #include "content/match_record.h"
 #include "content/ranking_ui.h"
 #include "content/weapons.h"
@@ -112,6 +113,9 @@ const std::vector<Described>& everyType() {
         ZB_TYPE(content::Floater),
         ZB_TYPE(content::LivesFlash),
         ZB_TYPE(content::PriceTint),
+        ZB_TYPE(content::WavePreview),
+        ZB_TYPE(content::LeakDanger),
+        ZB_TYPE(content::FirstHints),
         ZB_TYPE(content::Notice),
         ZB_TYPE(content::UpgradePips),
         ZB_TYPE(menu::AudioManager),
