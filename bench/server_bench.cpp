@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -240,6 +241,12 @@ int main(int argc, char** argv) {
             std::cerr << "usage: zamborel-server-bench [--seconds S] [--clients 1,50,500] [--slow 0,40] [--workers N]\n";
             return 2;
         }
+    }
+    // Both ends of every connection are this process's descriptors: 500 clients and 40
+    // slow ones are past the usual soft limit of 1024.
+    if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
     }
     const auto folder = std::filesystem::temp_directory_path() / ("zb_server_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
