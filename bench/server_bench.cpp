@@ -231,8 +231,9 @@ int main(int argc, char** argv) {
     std::vector<int> clientCounts = {1, 50, 500};
     std::vector<int> slowCounts = {0, 40};
     int workers = 8;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
+    for (int i = 1; i < argc; i += 2) {
+        std::string flag = argv[i];
+        if (i + 1 == argc) flag.clear();  // a flag without its value
         if (flag == "--seconds") seconds = std::atof(argv[i + 1]);
         else if (flag == "--clients") clientCounts = numbers(argv[i + 1]);
         else if (flag == "--slow") slowCounts = numbers(argv[i + 1]);

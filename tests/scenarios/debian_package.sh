@@ -54,6 +54,19 @@ done
 grep -q "^Exec=zamborel$" "$desktop" || fail "the menu entry does not start zamborel: $(grep Exec "$desktop")"
 grep -q "^ExecStart=/usr/games/zamborel-server --data-dir /var/lib/zamborel" \
   "$work/root/usr/lib/systemd/system/zamborel-server.service" || fail "the unit does not run the server on /var/lib/zamborel"
+# The unit as systemd reads it (an unknown or misspelt key is only a warning there, so
+# any word from it fails), and its sandbox: the server faces the public, and the
+# exposure systemd rates it at stays "OK" (2.0 of 10 at most; 5.6 without the
+# sandbox's second half).
+if command -v systemd-analyze >/dev/null; then
+  unit="$work/root/usr/lib/systemd/system/zamborel-server.service"
+  mkdir -p "$work/unit"
+  sed "s#^ExecStart=/usr/games/#ExecStart=$work/root/usr/games/#" "$unit" >"$work/unit/zamborel-server.service"
+  out=$(systemd-analyze verify --man=no "$work/unit/zamborel-server.service" 2>&1)
+  [ -z "$out" ] || fail "systemd-analyze verify: $out"
+  systemd-analyze security --offline=true --threshold=20 "$work/unit/zamborel-server.service" >"$work/security.log" 2>&1 ||
+    fail "the server's unit is exposed: $(grep -E 'Overall|✗' "$work/security.log")"
+fi
 zcat "$work/root/usr/share/man/man6/zamborel.6.gz" | grep -q 'headless' || fail "the man page lacks the flags"
 zcat "$work/root/usr/share/man/man6/zamborel-server.6.gz" | grep -q 'data\\-dir' || fail "the server's man page lacks its flags"
 
