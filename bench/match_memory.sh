@@ -10,7 +10,8 @@
 # MATCH_CACHE_DIR=DIR it is DIR's, kept from run to run (a later launch). With
 # MATCH_WINDOW=1 the match plays in a window under Xvfb, paced at 60 frames a second
 # as a player sees it (108000 frames: half an hour), drawn by the renderer the game
-# chooses (MATCH_RENDERER=gpu or software forces one).
+# chooses (MATCH_RENDERER=gpu or software forces one). MATCH_SAMPLES=FILE keeps every
+# sample there (milliseconds, VmRSS in kB), for a curve minute by minute.
 set -euo pipefail
 
 scene=${1:-Scene01}
@@ -58,6 +59,7 @@ while kill -0 "$watched" 2>/dev/null; do
   fi
   sleep 0.1
 done
+[ -n "${MATCH_SAMPLES:-}" ] && cp "$samples" "$MATCH_SAMPLES"
 wait "$pid" || { echo "match_memory: the match failed:" >&2; tail -n 5 "$work/log" >&2; exit 1; }
 
 echo "$scene, $frames frames, bot, seed 1: $(grep -o '"gameOver": [a-z]*' "$work/report.json" || true)"

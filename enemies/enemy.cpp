@@ -163,6 +163,9 @@ void Enemy::AnimationStep() {
             _frame = speed + n;
         }
     }
+    // Most steps stay on the frame shown (the figure breathes slowly): then there is
+    // nothing to show, as ShowFrame would find.
+    if (_frame >= 0.0f && _frame < static_cast<float>(_frames.size()) && static_cast<int>(_frame) == shownIndex) return;
     ShowFrame(_frame);
 }
 

@@ -32,8 +32,6 @@ const TypeInfo& Component::staticType() {
     return info;
 }
 
-Engine& Component::engine() const { return object_->engine(); }
-
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;

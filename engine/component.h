@@ -96,5 +96,6 @@ T* Component::get() const {
 }
 inline Transform& Component::transform() const { return object_->transform(); }
 inline Scene& Component::scene() const { return object_->scene(); }
+inline Engine& Component::engine() const { return object_->engine(); }
 inline bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
 }  // namespace engine

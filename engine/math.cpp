@@ -73,13 +73,6 @@ bool sameRotation(Quat a, Quat b, float tolerance) {
     return std::fabs(std::fabs(dot) - 1.0f) <= tolerance;
 }
 
-Vec3 moveTowards(Vec3 from, Vec3 to, float maxStep) {
-    Vec3 d = to - from;
-    float dist = d.length();
-    if (dist <= maxStep || dist == 0.0f) return to;
-    return from + d * (maxStep / dist);
-}
-
 int ceilToInt(float value) {
     if (std::isnan(value)) return 0;
     double c = std::ceil(static_cast<double>(value));

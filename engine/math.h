@@ -64,7 +64,12 @@ inline constexpr float kRadToDeg = 57.29578f;
 inline constexpr float kDegToRad = 0.017453292f;
 
 // Moves `from` toward `to` by at most `maxStep`, landing exactly on `to` when nearer.
-Vec3 moveTowards(Vec3 from, Vec3 to, float maxStep);
+inline Vec3 moveTowards(Vec3 from, Vec3 to, float maxStep) {
+    Vec3 d = to - from;
+    float dist = d.length();
+    if (dist <= maxStep || dist == 0.0f) return to;
+    return from + d * (maxStep / dist);
+}
 
 // Rounds up to a 32-bit integer without undefined behaviour: NaN gives 0 and values
 // beyond the int range saturate (a tower with a fire interval of 0 shows a huge rate).

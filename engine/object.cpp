@@ -96,14 +96,12 @@ std::uint64_t Transform::version() const {
 // ---- Object -------------------------------------------------------------------
 
 Object::Object(Scene& scene, std::string name)
-    : scene_(scene), transform_(*this), name_(std::move(name)), life_(new detail::Life) {}
+    : scene_(scene), engine_(scene.engine()), transform_(*this), name_(std::move(name)), life_(new detail::Life) {}
 
 Object::~Object() {
     life_->alive = false;
     detail::release(life_);
 }
-
-Engine& Object::engine() const { return scene_.engine(); }
 
 void Object::setTag(Tag tag) {
     if (tag == tag_) return;

@@ -155,7 +155,7 @@ public:
     int siblingIndex() const;
 
     Scene& scene() const { return scene_; }
-    Engine& engine() const;
+    Engine& engine() const { return engine_; }
 
     // Components.
     template <class T, class... Args>
@@ -207,6 +207,7 @@ private:
     // What frame steps, moves and the physics sync read comes first, so they touch
     // few cache lines; the name and bookkeeping come last.
     Scene& scene_;
+    Engine& engine_;  // the scene's, kept here: every frame step asks for it
     Tag tag_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;

@@ -264,37 +264,36 @@ void Scene::runFrames() {
     // only empties its slot, so the walk never meets a freed one.
     auto before = [](const FrameSlot& a, const FrameSlot& b) { return frameOrder(a.serial, a.order, b.serial, b.order); };
     if (!frameStarted_.empty()) {
-        if (!std::is_sorted(frameStarted_.begin(), frameStarted_.end(), before))
-            std::sort(frameStarted_.begin(), frameStarted_.end(), before);
-        if (frameList_.empty() || before(frameList_.back(), frameStarted_.front())) {
-            // All of them newer than everything listed (copies made in the last frame,
-            // the usual case): they go at the end, and the list is not rewritten.
-            for (const FrameSlot& slot : frameStarted_)
-                if (slot.component) frameList_.push_back(slot);
-            frameStarted_.clear();
-        } else if (frameStarted_.size() <= 8) {
-            // A few late starts (a figure or an effect shown for the first time): each
-            // put in its place by a search, the slots after it moved up in one go.
-            for (const FrameSlot& slot : frameStarted_)
-                if (slot.component)
-                    frameList_.insert(std::upper_bound(frameList_.begin(), frameList_.end(), slot, before), slot);
-            frameStarted_.clear();
-        } else {
-            // Many late starts: merged in by key, emptied slots dropped on the way.
+        // Most are newer than everything listed (copies made in the last frame): they go
+        // at the end, and the list is not rewritten. The others started late (a figure
+        // shown for the first time, under an enemy made frames ago) and go in their
+        // places: each by a search when they are few, merged in by key when many.
+        const std::size_t listed = frameList_.size();
+        std::vector<FrameSlot>& late = frameLate_;
+        late.clear();
+        for (const FrameSlot& slot : frameStarted_) {
+            if (!slot.component) continue;
+            if (listed == 0 || before(frameList_[listed - 1], slot)) frameList_.push_back(slot);
+            else late.push_back(slot);
+        }
+        frameStarted_.clear();
+        if (!std::is_sorted(frameList_.begin() + static_cast<std::ptrdiff_t>(listed), frameList_.end(), before))
+            std::sort(frameList_.begin() + static_cast<std::ptrdiff_t>(listed), frameList_.end(), before);
+        if (!std::is_sorted(late.begin(), late.end(), before)) std::sort(late.begin(), late.end(), before);
+        if (late.size() <= 8) {
+            for (const FrameSlot& slot : late)
+                frameList_.insert(std::upper_bound(frameList_.begin(), frameList_.end(), slot, before), slot);
+        } else if (!late.empty()) {
             // Only the slots are read: no component is touched until it runs.
             std::vector<FrameSlot>& next = frameListNext_;
             next.clear();
-            next.reserve(frameList_.size() + frameStarted_.size());
-            auto fresh = frameStarted_.begin();
-            auto take = [&](const FrameSlot& slot) {
-                if (slot.component) next.push_back(slot);
-            };
+            next.reserve(frameList_.size() + late.size());
+            auto fresh = late.begin();
             for (const FrameSlot& slot : frameList_) {
-                for (; fresh != frameStarted_.end() && before(*fresh, slot); ++fresh) take(*fresh);
-                take(slot);
+                for (; fresh != late.end() && before(*fresh, slot); ++fresh) next.push_back(*fresh);
+                if (slot.component) next.push_back(slot);
             }
-            for (; fresh != frameStarted_.end(); ++fresh) take(*fresh);
-            frameStarted_.clear();
+            for (; fresh != late.end(); ++fresh) next.push_back(*fresh);
             frameList_.swap(next);
             frameListHoles_ = 0;
         }

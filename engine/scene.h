@@ -152,6 +152,7 @@ private:
     // Started since the last pass; merged in by key before the next one, since a late
     // start (a child shown for the first time) belongs in the middle.
     std::vector<FrameSlot> frameStarted_;
+    std::vector<FrameSlot> frameLate_;  // of those, the ones that belong before the end
     std::size_t frameListHoles_ = 0;  // slots of frameList_ emptied since it was last closed up
 };
 
