@@ -184,6 +184,7 @@ void buildBattle(Engine& e, const MapData& map) {
     auto& rounds = gmObject.add<battle::Rounds>();
     gmObject.add<battle::PauseHold>();
     gmObject.add<MatchRecord>();
+    gmObject.add<MedalWatch>();
     for (auto& w : map.waves) rounds.roundValues.push_back({w.maxEnemyCount, w.maxGenerationRate});
 
     Object& spawner = e.scene().create("EnemyGenerator");

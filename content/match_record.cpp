@@ -5,7 +5,10 @@
 
 #include "battle/game_manager.h"
 #include "battle/rounds.h"
+#include "engine/engine.h"
 #include "engine/ui.h"
+#include "match/counts.h"
+#include "menu/progress.h"
 
 namespace content {
 
@@ -33,6 +36,36 @@ void MatchRecord::onFrame() {
         if (shown.empty() || ec != std::errc() || end != shown.data() + shown.size())
             finalScore = battle::GameManager::displayedTotal(gm->score, gm->round);
     }
+}
+
+ZB_DESCRIBE(MedalWatch, engine::Component) { t.property("Continued", &MedalWatch::Continued); }
+
+void MedalWatch::onStart() {
+    continues_ = match::counted(engine(), match::Count::continuesUsed);
+    restarts_ = match::counted(engine(), match::Count::restarts);
+}
+
+void MedalWatch::onFrame() {
+    const int restarts = match::counted(engine(), match::Count::restarts);
+    const int continues = match::counted(engine(), match::Count::continuesUsed);
+    if (restarts != restarts_) {
+        // A new match, from round 1: nothing continued in it yet.
+        restarts_ = restarts;
+        continues_ = continues;
+        continued_ = false;
+        round_ = 0;
+    }
+    if (continues != continues_) {
+        continues_ = continues;
+        continued_ = true;
+    }
+    auto* gm = object().get<battle::GameManager>();
+    auto* rounds = object().get<battle::Rounds>();
+    if (!gm || !rounds || continued_) return;
+    const int round = rounds->CurrentRound();
+    if (round == round_) return;
+    round_ = round;
+    menu::RecordMedals(engine().settings(), gm->sceneName, round);
 }
 
 }  // namespace content

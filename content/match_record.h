@@ -23,4 +23,19 @@ private:
     int startLives_ = 0;
 };
 
+// Beside it: the medals of the map, won by reaching rounds 10, 20 and 30 in a match
+// that used no continue (menu/progress.h keeps them). A restart begins a new match; a
+// continue, video or full, ends the chance of a medal in this one.
+class MedalWatch final : public engine::Component {
+    ZB_COMPONENT(MedalWatch)
+public:
+    bool Continued() const { return continued_; }
+
+private:
+    void onStart() override;
+    void onFrame() override;
+    int continues_ = 0, restarts_ = 0, round_ = 0;
+    bool continued_ = false;
+};
+
 }  // namespace content

@@ -23,6 +23,7 @@
 #include "engine/texts.h"
 #include "menu/audio_manager.h"
 #include "menu/menu_manager.h"
+#include "menu/progress.h"
 #include "menu/scale_camera.h"
 
 namespace content {
@@ -350,6 +351,41 @@ ZB_DESCRIBE(VolumePanel, Component) {
         .op("Close", &VolumePanel::Close);
 }
 
+// On a map's card: its three medals, lit once won (menu/progress.h), each in its own
+// metal; the ones still to win stay dim.
+class MapMedals final : public Component {
+    ZB_COMPONENT(MapMedals)
+public:
+    std::string sceneName;
+    std::vector<Ref<UiImage>> icons;
+    std::vector<Ref<Text>> labels;
+
+    int Shown() const { return shown_; }
+
+private:
+    void onFrame() override {
+        const int won = menu::ReadMedals(engine().settings(), sceneName);
+        if (won == shown_) return;
+        shown_ = won;
+        static const Color kMetal[3] = {Color::rgba8(226, 150, 96), Color::rgba8(214, 226, 240), Color{1, 1, 1, 1}};
+        const Color dim{0.28f, 0.28f, 0.3f, 0.6f};
+        for (std::size_t i = 0; i < icons.size() && i < 3; ++i) {
+            const bool lit = (won >> i) & 1;
+            if (UiImage* icon = icons[i].get()) icon->color = lit ? kMetal[i] : dim;
+            if (i < labels.size())
+                if (Text* t = labels[i].get()) t->color = lit ? kGold : Color{1, 1, 1, 0.45f};
+        }
+    }
+    int shown_ = -1;
+};
+
+ZB_DESCRIBE(MapMedals, Component) {
+    t.field("sceneName", &MapMedals::sceneName)
+        .field("icons", &MapMedals::icons)
+        .field("labels", &MapMedals::labels)
+        .property("Shown", &MapMedals::Shown);
+}
+
 struct MapCard {
     Object* card = nullptr;
     Text* finished = nullptr;
@@ -371,21 +407,44 @@ MapCard mapCard(Object& parent, const std::string& sceneName, const std::string&
     c.finished = &ui::label(*c.card, "Finished", fill(16, 60, 16, kCardHeight - 90), "", 22, TextAlign::MiddleCenter,
                             false, kSoft);
     c.finished->wrap = false;
-    // Best score on the left half, highest round on the right.
+    // Best score, highest round and the medals, a third of the card each.
     Object& stats = ui::node(*c.card, "Stats", fill(16, 96, 16, kCardHeight - 160));
-    auto half = [&](const std::string& which, float ax, const std::string& caption) -> Text& {
+    auto third = [&](const std::string& which, int column, const std::string& caption) -> Object& {
         ui::Place p = fill();
-        p.anchorMin = {ax, 0};
-        p.anchorMax = {ax + 0.5f, 1};
+        p.anchorMin = {static_cast<float>(column) / 3.0f, 0};
+        p.anchorMax = {static_cast<float>(column + 1) / 3.0f, 1};
         Object& box = ui::node(stats, which, p);
-        ui::label(box, "Caption", fill(0, 0, 0, 40), caption, 16, TextAlign::MiddleCenter, true, kSoft).wrap = false;
-        Text& value = ui::label(box, "Value", fill(0, 24, 0, 0), "0", 34, TextAlign::MiddleCenter);
+        Text& t = ui::label(box, "Caption", fill(0, 0, 0, 40), caption, 16, TextAlign::MiddleCenter, true, kSoft);
+        t.wrap = false;
+        t.bestFit = true;
+        t.minFontSize = 10;
+        return box;
+    };
+    auto number = [&](const std::string& which, int column, const std::string& caption) -> Text& {
+        Text& value = ui::label(third(which, column, caption), "Value", fill(0, 24, 0, 0), "0", 34,
+                                TextAlign::MiddleCenter);
         value.wrap = false;
         value.outlineWidth = 2;
         return value;
     };
-    c.highScore = &half("Best", 0, std::string(tr(Tx::MenuBest)));
-    c.maxRound = &half("Round", 0.5f, std::string(tr(Tx::MenuMaxRound)));
+    c.highScore = &number("Best", 0, std::string(tr(Tx::MenuBest)));
+    c.maxRound = &number("Round", 1, std::string(tr(Tx::MenuMaxRound)));
+    // The medals for rounds 10, 20 and 30: a star each with its round under it.
+    Object& medals = third("Medals", 2, std::string(tr(Tx::MenuMedals)));
+    auto& shelf = c.card->add<MapMedals>();
+    shelf.sceneName = sceneName;
+    for (int i = 0; i < 3; ++i) {
+        Object& medal = ui::node(medals, "Medal " + std::to_string(menu::kMedalRounds[i]),
+                                 at(0.5f, 0, (static_cast<float>(i) - 1.0f) * 42.0f, 0, 40, 40));
+        UiImage& icon = ui::image(medal, "Icon", fill(4, 0, 4, 12), "icon_star");
+        icon.raycastTarget = false;
+        icon.preserveAspect = true;
+        Text& round = ui::label(medal, "Round", fill(0, 27, 0, 0), std::to_string(menu::kMedalRounds[i]), 12,
+                                TextAlign::MiddleCenter, true, kSoft);
+        round.wrap = false;
+        shelf.icons.emplace_back(icon);
+        shelf.labels.emplace_back(round);
+    }
     c.play = &ui::button(*c.card, "Play", at(0.5f, 0, 0, 16, 320, kTouch), "ui_button_green",
                          std::string(tr(Tx::MenuPlay)), 36);
     return c;

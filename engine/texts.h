@@ -51,7 +51,6 @@ enum class Tx : int {
     MenuReset,
     MenuQuit,
     MenuMedals,
-    MedalRound,
     ResetTitle,
     ResetText,
     ResetCancel,

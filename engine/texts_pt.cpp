@@ -34,7 +34,6 @@ constexpr TextTable kPortuguese{{
     {Tx::MenuReset, "APAGAR"},
     {Tx::MenuQuit, "SAIR"},
     {Tx::MenuMedals, "MEDALHAS"},
-    {Tx::MedalRound, "RONDA {}"},
     {Tx::ResetTitle, "APAGAR TUDO?"},
     {Tx::ResetText,
      "Os recordes, as medalhas, o mapa desbloqueado e as opções de som voltam ao início. Não há volta atrás."},

@@ -116,6 +116,7 @@ const std::vector<Described>& everyType() {
         ZB_TYPE(content::WavePreview),
         ZB_TYPE(content::LeakDanger),
         ZB_TYPE(content::FirstHints),
+        ZB_TYPE(content::MedalWatch),
         ZB_TYPE(content::Notice),
         ZB_TYPE(content::UpgradePips),
         ZB_TYPE(menu::AudioManager),

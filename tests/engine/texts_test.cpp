@@ -26,9 +26,9 @@ TEST(Texts, ValuesFillTheirPlacesInTurn) {
     EXPECT_EQ(tr(Tx::NewScoreSent, {"ANA", "500"}), "Enviado: ANA com 500 pontos.");
     // A place without a value stays empty; a value without a place is dropped.
     EXPECT_EQ(tr(Tx::NewScoreSent, {"ANA"}), "Enviado: ANA com  pontos.");
-    EXPECT_EQ(tr(Tx::MedalRound, {"10", "20"}), "RONDA 10");
+    EXPECT_EQ(tr(Tx::LeakCost, {"15", "20"}), "-15 VIDAS CADA");
     // Braces in a value are the value's own.
-    EXPECT_EQ(tr(Tx::MedalRound, {"{}"}), "RONDA {}");
+    EXPECT_EQ(tr(Tx::LeakCost, {"{}"}), "-{} VIDAS CADA");
 }
 
 TEST(Texts, EuropeanPortugueseSpokenAsTu) {

@@ -61,3 +61,27 @@ TEST(Progress, MapsAreKeptApartAndASceneWithoutNameStoresNothing) {
 }
 
 }  // namespace
+
+TEST(Medals, EachRoundOfTenTwentyAndThirtyWinsItsMedalForGood) {
+    engine::Log log;
+    log.setEcho(false);
+    engine::Settings settings(log);
+    struct Step {
+        int round;
+        int medals;  // stored after it
+    };
+    // Rounds below 10 win nothing; 10 to 19 the first; a later, shorter match takes
+    // nothing back; a match that jumps to 31 wins the two others at once.
+    for (const Step s : {Step{1, 0}, Step{9, 0}, Step{10, 1}, Step{19, 1}, Step{4, 1}, Step{31, 7}, Step{2, 7},
+                         Step{2147483647, 7}}) {
+        SCOPED_TRACE(s.round);
+        menu::RecordMedals(settings, "Scene01", s.round);
+        EXPECT_EQ(menu::ReadMedals(settings, "Scene01"), s.medals);
+    }
+    EXPECT_EQ(menu::ReadMedals(settings, "Scene02"), 0);
+    menu::RecordMedals(settings, "", 30);
+    EXPECT_FALSE(settings.hasKey("Medals"));
+    // Only what a medal is: a stray value in the store shows none beyond the three.
+    settings.setInt("Scene02Medals", -1);
+    EXPECT_EQ(menu::ReadMedals(settings, "Scene02"), 7);
+}
