@@ -91,6 +91,7 @@ const char* const kHelpFooter = R"(Files:
   DATA/settings.json           the player's settings and progress
   DATA/ranking.sqlite3         the local ranking (when no hosted one is configured)
   DATA/ranking-service.json    the local ranking's keys, readable by the owner only
+  DATA/outbox.json             scores waiting to reach the ranking, sent at the next start
   CACHE/art.cache, CACHE/map-*.cache
                                the painted art and maps, kept for the next launch
                                (safe to delete: painted anew)
