@@ -8,6 +8,7 @@
 #   make bench-web                       a late round timed in the browser and on the desktop
 #   make bench-web-start                 the page's start-up over 15 fresh loads
 #   make bench-start                     the desktop program's start-up over 15 launches
+#   make bench-replay                    a 30-minute match recorded, then verified on one core
 #   make bench-server                    the ranking service's requests per second, slow clients beside
 #   make setup                           installs the Debian packages the build and tests need
 #   make install PREFIX=/opt/zamborel    the release programs under PREFIX (bin/, share/zamborel/,
@@ -34,7 +35,7 @@ export CCACHE_NOHASHDIR := 1
 LAUNCHER := -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE)
 endif
 
-.PHONY: play test setup release sanitize sanitize-tree deb fuzz-build fuzz bench web web-page web-test bench-web bench-web-start bench-start bench-server install clean
+.PHONY: play test setup release sanitize sanitize-tree deb fuzz-build fuzz bench web web-page web-test bench-web bench-web-start bench-start bench-server bench-replay install clean
 
 setup:
 	@bash scripts/setup-deps.sh
@@ -92,6 +93,9 @@ bench-web: web
 
 bench-web-start: web
 	@$(WEB_ENV) node bench/browser_start_up.js 15
+
+bench-replay: release
+	@bash bench/replay_speed.sh Scene01 10 $(RELEASE)/zamborel
 
 # The programs a player runs and what goes with them, nothing else: no benchmarks, no
 # tests, no package manager (a missing library stops the configure step with its name;

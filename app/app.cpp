@@ -5,6 +5,7 @@
 #include "app/services.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include <utility>
 #include <thread>
 
+#include "battle/game_manager.h"
+#include "match/match_journal.h"
 #include "battle/rounds.h"
 #include "bot/bot.h"
 #include "content/art.h"
@@ -34,6 +37,10 @@
 #include "engine/script.h"
 #include "engine/startup.h"
 #include "engine/version.h"
+#include "content/replay_view.h"
+#include "engine/texts.h"
+#include "replay/player.h"
+#include "match/replay_record.h"
 
 namespace app {
 
@@ -153,7 +160,11 @@ int App::start() {
         }
     }
 
+    // A replay watched or checked is someone's match, not the player's own: it reads and
+    // writes none of the player's settings, progress or replays.
+    const bool replaying = !options_.verifyFile.empty() || !options_.replayFile.empty();
     std::string dataDir = options_.dataDir.empty() ? defaultDataDir() : options_.dataDir;
+    if (replaying) dataDir.clear();
     const std::string cacheDir = options_.cacheDir.empty() ? defaultCacheDir() : options_.cacheDir;
     engine::startup::mark("config and game data read");
     // The pictures and sounds are made (or read from the cache) on workers while the
@@ -200,6 +211,7 @@ int App::start() {
     }
     eo.seed = seed_;
     eo.cacheDir = cacheDir;
+    eo.dataDir = dataDir;
     if (!dataDir.empty()) {
         eo.settingsFile = (fs::path(dataDir) / "settings.json").string();
         eo.outboxFile = (fs::path(dataDir) / "outbox.json").string();
@@ -210,10 +222,11 @@ int App::start() {
     platformLog_.setEcho(false);
     engine::Log* engineLog = &engine_->log();
     platformLog_.addSink([engineLog](engine::LogLevel level, std::string_view text) { engineLog->write(level, text); });
-    if (dataDir.empty()) engine_->log().warning("no HOME or XDG_DATA_HOME: settings are kept in memory only");
-    engine_->log().info("random seed " + std::to_string(seed_) + (options_.seedGiven ? "" : " (--seed repeats it)"));
+    if (dataDir.empty() && !replaying) engine_->log().warning("no HOME or XDG_DATA_HOME: settings are kept in memory only");
+    if (!replaying)
+        engine_->log().info("random seed " + std::to_string(seed_) + (options_.seedGiven ? "" : " (--seed repeats it)"));
     if (!configWarning.empty()) engine_->log().warning(configWarning);
-    {
+    if (options_.verifyFile.empty()) {
         std::string warning;
         std::string err = services_->setUp(config_, dataDir, engine_->services(), warning);
         if (!err.empty()) {
@@ -234,7 +247,7 @@ int App::start() {
     engine::startup::mark("content installed");
     if (auto badge = content::sprite(*engine_, "logo_badge"); badge && badge->image)
         engine_->platform().setIcon(*badge->image);
-    if (!options_.headless) {
+    if (!options_.headless && !replaying) {
         // The window shows its adverts and its share sheet (a page hands shares to the
         // browser); headless runs keep the recording ones, so a run's outcome never
         // waits on a tap.
@@ -285,12 +298,57 @@ int App::start() {
         if (options_.screenshotFile.empty() || shotTaken_ || !e.platform().pictureWanted()) return;
         shotTaken_ = writeScreenshot();
     });
+    const std::string& replayFile = !options_.verifyFile.empty() ? options_.verifyFile : options_.replayFile;
+    if (!replayFile.empty()) {
+        match::Replay r;
+        if (int code = loadReplay(replayFile, r)) return code;
+        if (!engine_->hasScene(r.header.map)) {
+            std::cerr << "zamborel: " << replayFile << ": a replay of a map this game does not have (" << r.header.map
+                      << ")\n";
+            return 2;
+        }
+        player_ = std::make_unique<replay::Player>(*engine_, std::move(r));
+        player_->start();
+        if (!options_.replayFile.empty()) controls_ = content::buildReplayControls(*engine_, std::string(engine::tr(engine::Tx::ReplayTitle)));
+        return 0;
+    }
     engine_->loadScene(options_.scene);
+    return 0;
+}
+
+int App::loadReplay(const std::string& file, match::Replay& out) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes;
+    if (in) {
+        bytes.resize(match::kMaxReplayBytes + 1);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (!in && !in.eof()) {
+        std::cerr << "zamborel: " << file << ": cannot be read\n";
+        return 2;
+    }
+    match::DecodedReplay d = match::decodeReplay(bytes);
+    if (!d.ok) {
+        std::cerr << "zamborel: " << file << ": " << d.error << "\n";
+        return 2;
+    }
+    if (d.replay.header.dataDigest != content::gameData(*engine_).digest) {
+        char digests[64];
+        std::snprintf(digests, sizeof digests, "%016llx, this game's %016llx",
+                      static_cast<unsigned long long>(d.replay.header.dataDigest),
+                      static_cast<unsigned long long>(content::gameData(*engine_).digest));
+        std::cerr << "zamborel: " << file << ": played on other game data (version " << d.replay.header.gameVersion
+                  << ", data " << digests << ")\n";
+        return 2;
+    }
+    out = std::move(d.replay);
     return 0;
 }
 
 bool App::over() const {
     if (engine::stopSignal() != 0 || engine_->platform().quitRequested()) return true;
+    if (player_ && !options_.verifyFile.empty() && player_->finished()) return true;
     if (options_.frames > 0 && engine_->time().frameCount >= static_cast<std::uint64_t>(options_.frames)) return true;
     // A bot first sends its score (or closes the panel); the report still shows the match.
     return options_.untilGameOver && content::gameOverReached(*engine_) && (!bot_ || bot_->gameOversDone() > 0);
@@ -326,7 +384,8 @@ bool App::tick(double nowSeconds) {
     int n = paced() ? pacer_.due(nowSeconds) : 1;
     for (int i = 0; i < n && !finished_; ++i) {
         engine_->platform().setFramesLeft(n - i);
-        oneFrame();
+        if (controls_) viewOneFrame();
+        else oneFrame();
         if (!firstFrameDone_) {
             firstFrameDone_ = true;
             engine::startup::mark("first frame done");
@@ -338,6 +397,13 @@ bool App::tick(double nowSeconds) {
 
 int App::finish() {
     int code = exitCode_;
+    // The run ends the match being played: its replay is kept now (a page never gets
+    // to destroy its engine).
+    if (match::MatchJournal* journal = match::MatchJournal::of(*engine_)) journal->save();
+    if (player_ && !options_.verifyFile.empty()) {
+        printVerdict();
+        code = player_->verdict().holds() ? 0 : 1;
+    }
     // Said as a shell says it (128 + the signal), so a caller can tell a run that was
     // cut short from one that reached its end; the report is written all the same.
     if (const int stop = engine::stopSignal(); stop != 0) {
@@ -405,6 +471,60 @@ nlohmann::ordered_json toJson(const engine::Value& v) {
     return std::visit(Visitor{}, v);
 }
 }  // namespace
+
+void App::viewOneFrame() {
+    content::ReplayControls& c = *controls_;
+    const replay::Verdict& v = player_->verdict();
+    if (player_->finished() && !c.ended) {
+        engine::Tx end = engine::Tx::ReplayEnded;
+        if (!v.refused.empty()) end = engine::Tx::ReplayStopped;
+        else if (v.firstMismatchStep || !v.outcomeMatches) end = engine::Tx::ReplayApart;
+        c.showEnd(std::string(engine::tr(end)));
+        if (!v.holds()) engine_->log().warning("replay: " + (v.refused.empty() ? std::string("the match parted from the recorded one") : v.refused));
+    }
+    if (c.jumpToRound > 0 && !player_->finished()) {
+        // Played unseen in slices, so the window keeps answering while it runs.
+        using Clock = std::chrono::steady_clock;
+        const auto until = Clock::now() + std::chrono::milliseconds(25);
+        auto round = [] { return battle::GameManager::instance ? battle::GameManager::instance->round : 0; };
+        while (!player_->finished() && round() < c.jumpToRound && Clock::now() < until)
+            engine_->frame(engine::Engine::kMaxStepsPerFrame, false);
+        if (player_->finished() || round() >= c.jumpToRound) c.jumpToRound = 0;
+        engine_->idleFrame();
+        c.refresh();
+        return;
+    }
+    if (c.paused || player_->finished()) {
+        engine_->idleFrame();
+        c.handleKeys(engine_->input());
+        c.refresh();
+        return;
+    }
+    for (int i = 0; i < c.speed && !player_->finished(); ++i)
+        engine_->frame(engine::Engine::kMaxStepsPerFrame, i + 1 == c.speed);
+}
+
+void App::printVerdict() const {
+    const match::Replay& r = player_->replay();
+    const replay::Verdict& v = player_->verdict();
+    const match::Outcome& o = v.finished ? v.replayed : r.outcome;
+    std::cout << "map " << r.header.map << "\n"
+              << "seed " << r.header.seed << "\n"
+              << "game version " << (r.header.gameVersion.empty() ? "?" : r.header.gameVersion) << "\n"
+              << "steps " << o.steps << " of " << r.outcome.steps << "\n"
+              << "final round " << o.round << "\n"
+              << "final score " << o.score << "\n"
+              << "continues used " << int(o.videoContinues) << " video, " << int(o.fullContinues) << " full\n"
+              << "hashes " << v.hashesMatched << " of " << v.hashesChecked << " match";
+    if (v.firstMismatchStep) std::cout << " (first apart at step " << v.firstMismatchStep << ")";
+    std::cout << "\n";
+    if (!v.refused.empty()) std::cout << "refused: " << v.refused << "\n";
+    if (v.finished && !v.outcomeMatches)
+        std::cout << "the replay claims round " << r.outcome.round << ", score " << r.outcome.score << ", "
+                  << r.outcome.steps << " steps, continues " << int(r.outcome.videoContinues) << " video and "
+                  << int(r.outcome.fullContinues) << " full, " << (r.outcome.over ? "over" : "not over") << "\n";
+    std::cout << (v.holds() ? "holds" : "does not hold") << "\n";
+}
 
 bool App::writeReport() {
     nlohmann::ordered_json j;

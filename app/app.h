@@ -22,6 +22,15 @@
 namespace bot {
 class Bot;
 }
+namespace replay {
+class Player;
+}
+namespace match {
+struct Replay;
+}
+namespace content {
+class ReplayControls;
+}
 
 namespace app {
 
@@ -75,6 +84,11 @@ public:
 private:
     void oneFrame();
     bool over() const;
+    // The replay named by --verify or --replay, read and checked; 0, or the exit code.
+    int loadReplay(const std::string& file, match::Replay& out);
+    void printVerdict() const;
+    // One frame on the screen of a replay being watched, at the pace its controls ask.
+    void viewOneFrame();
     bool writeReport();
     bool writeScreenshot();
 
@@ -90,6 +104,8 @@ private:
     std::unique_ptr<LocalServices> services_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<bot::Bot> bot_;
+    std::unique_ptr<replay::Player> player_;
+    engine::Ref<content::ReplayControls> controls_;  // --replay: the watcher's bar
     FramePacer pacer_;
     bool finished_ = false;
     bool firstFrameDone_ = false;

@@ -71,6 +71,16 @@ void declareOptions(CLI::App& cli, AppOptions& o) {
     cli.add_option("--script", o.scriptFile, "Run a scenario script (implies --headless)")
         ->check(CLI::ExistingFile)
         ->excludes(frames);
+    auto* verify = cli.add_option("--verify", o.verifyFile,
+                                  "Re-play a replay headless as fast as it goes and say whether every digest and "
+                                  "the outcome match (exit 0), or not (1); a bad file exits 2")
+                       ->check(CLI::ExistingFile);
+    auto* watch = cli.add_option("--replay", o.replayFile,
+                                 "Watch a replay in the window (Space pauses, F, 4 and 8 speed it up, N jumps to the "
+                                 "next round)")
+                      ->check(CLI::ExistingFile)
+                      ->excludes(verify);
+    for (auto* replayed : {verify, watch}) replayed->excludes(bot)->excludes("--script")->excludes("--autostart")->excludes("--fast");
     cli.add_option("--screenshot", o.screenshotFile, "Save the last frame as a PNG");
     cli.add_option("--config", o.configFile, "JSON configuration file");
     cli.add_option_function<std::string>(
@@ -136,7 +146,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, AppOptions& opt
         std::replace(what.begin(), what.end(), '\n', ' ');
         return {false, 2, "zamborel: " + what + " (see --help)"};
     }
-    if (!options.scriptFile.empty()) options.headless = true;
+    if (!options.scriptFile.empty() || !options.verifyFile.empty()) options.headless = true;
     return {};
 }
 

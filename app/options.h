@@ -35,6 +35,8 @@ struct AppOptions {
     bool fast = false;       // fast-forward pressed whenever a round runs at normal speed
     bool adsDebug = false;   // the advertising service's debug flag (its text on screen)
     std::string renderer = "auto";  // how a window draws: "auto", "gpu" or "software"
+    std::string verifyFile;  // re-play a replay headless and say whether it holds (implies headless)
+    std::string replayFile;  // watch a replay in the window
 };
 
 void declareOptions(CLI::App& cli, AppOptions& options);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "battle/game_manager.h"
+#include "match/match_journal.h"
 
 #include "battle/pause_hold.h"
 #include "engine/engine.h"
@@ -77,11 +78,6 @@ void setText(const Ref<engine::Text>& label, std::string text) {
 }
 }  // namespace
 
-int GameManager::displayedTotal(int score, int round) {
-    int total = engine::wrapAdd(score, engine::wrapMul(round, 200));
-    return total < 0 ? 0 : total;
-}
-
 void GameManager::onCreate() {
     MatchState::onCreate();
     instance = scene().findFirst<GameManager>();
@@ -132,6 +128,8 @@ void GameManager::HideTextOfAll() {
 }
 
 void GameManager::BackToMenu() {
+    if (match::MatchJournal* journal = get<match::MatchJournal>())
+        if (!journal->admit({0, match::ActionKind::Leave}, [this] { BackToMenu(); })) return;
     engine().setTimeScale(1.0f);
     engine().loadScene("Menu");
 }

@@ -58,9 +58,6 @@ public:
     engine::Ref<engine::Text> sentScoreNote;
     std::string shareStoreLink;  // from the config: the store listing a share carries
 
-    // The displayed total: score + round × 200 in 32-bit arithmetic, never below 0.
-    static int displayedTotal(int score, int round);
-
     void ShowMenuPanel();
     void HideTextOfAll();
     void BackToMenu();

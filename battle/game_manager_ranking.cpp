@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "battle/game_manager.h"
+#include "match/match_journal.h"
 #include "battle/rounds.h"
 #include "engine/database.h"
 #include "engine/engine.h"
@@ -38,6 +39,8 @@ engine::Routine GameManager::SelectOwnMap() {
 }
 
 void GameManager::SaveScoreAndSend() {
+    // A replay's game over is not the watcher's to send.
+    if (match::MatchJournal::watching(engine())) return;
     engine::InputField* input = field(nameInput);
     if (!input) return;
     const std::string name = input->text;

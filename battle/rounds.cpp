@@ -8,6 +8,7 @@
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
 #include "battle/pause_hold.h"
+#include "match/match_journal.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "match/counts.h"
@@ -67,6 +68,12 @@ void destroyAll(engine::Scene& scene, const engine::Tag& tag, std::vector<engine
     found.clear();
     for (engine::Object* o : scene.withTag(tag)) found.emplace_back(o);
     for (auto& o : found) scene.destroy(o.get());
+}
+
+// A player's action on the match (see match::MatchJournal): true when it is to be done now.
+bool admitted(engine::Component& c, match::ActionKind kind, std::function<void()> redo) {
+    match::MatchJournal* journal = match::MatchJournal::of(c.engine());
+    return !journal || journal->admit({0, kind}, std::move(redo));
 }
 
 void bindClick(const engine::Ref<engine::Object>& o, engine::Component& owner, std::function<void()> fn) {
@@ -148,6 +155,7 @@ void Rounds::setMatchScale(float scale) {
 }
 
 void Rounds::StartRound() {
+    if (!admitted(*this, match::ActionKind::Start, [this] { StartRound(); })) return;
     startGenerating = true;
     setMatchScale(1.0f);
     show(start, false);
@@ -155,6 +163,7 @@ void Rounds::StartRound() {
 }
 
 void Rounds::PauseRound() {
+    if (!admitted(*this, match::ActionKind::Pause, [this] { PauseRound(); })) return;
     setMatchScale(0.0f);
     show(pause, false);
     show(start, true);
@@ -163,6 +172,7 @@ void Rounds::PauseRound() {
 void Rounds::SpeedRound() {
     const float ts = matchScale();
     if (ts == 0.0f) return;
+    if (!admitted(*this, match::ActionKind::FastForward, [this] { SpeedRound(); })) return;
     setMatchScale(ts == 1.0f ? 2.0f : 1.0f);
 }
 
@@ -285,7 +295,8 @@ void Rounds::gameOverStep() {
     const int s = decimal(scoreGameOver ? scoreGameOver->text : finalScore).value_or(0);
     const int t = menu::storedThreshold(engine().settings(), gm->sceneName);
     const bool good = s >= t;
-    if (good) {
+    // A replay's score is not the watcher's to send.
+    if (good && !match::MatchJournal::watching(engine())) {
         show(newScorePanel, true);
         if (scoreSaveRanking) scoreSaveRanking->text = scoreGameOver ? scoreGameOver->text : finalScore;
     }
@@ -312,6 +323,7 @@ void Rounds::ClearTheField() {
 }
 
 void Rounds::Restart() {
+    if (!admitted(*this, match::ActionKind::Restart, [this] { Restart(); })) return;
     GameManager* gm = GameManager::instance.get();
     EnemyGenerator* gen = enemyGenerator.get();
     startGenerating = false;
@@ -346,6 +358,9 @@ void Rounds::Restart() {
 }
 
 void Rounds::RewardLives(bool fullContinue) {
+    if (!admitted(*this, fullContinue ? match::ActionKind::ContinueFull : match::ActionKind::ContinueVideo,
+                  [this, fullContinue] { RewardLives(fullContinue); }))
+        return;
     if (!fullContinue) {
         // Granted below whatever the video's outcome: the callback only reports it.
         engine::Ref<Rounds> self(*this);

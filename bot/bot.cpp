@@ -11,6 +11,7 @@
 #include "enemies/draw_path.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
+#include "engine/portable_math.h"
 #include "engine/ui.h"
 #include "towers/drag_towers_to_play_ground.h"
 #include "towers/shoot.h"
@@ -338,7 +339,7 @@ void Bot::planSpots() {
             bool clear = true;
             for (int k = 0; k < 7 && clear; ++k) {
                 float a = static_cast<float>(k) * 1.0471976f;
-                Vec2 probe = k == 6 ? Vec2{x, y} : Vec2{x + 0.45f * std::cos(a), y + 0.45f * std::sin(a)};
+                Vec2 probe = k == 6 ? Vec2{x, y} : Vec2{x + 0.45f * engine::portable::cos(a), y + 0.45f * engine::portable::sin(a)};
                 clear = physics.overlapPointAll(probe).empty();
             }
             if (clear) spots_.push_back({{x, y}});

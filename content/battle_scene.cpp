@@ -9,10 +9,12 @@
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
 #include "battle/pause_hold.h"
+#include "match/match_journal.h"
 #include "battle/rounds.h"
 #include "content/art.h"
 #include "content/art_cache.h"
 #include "content/assets.h"
+#include "content/content.h"
 #include "content/desktop_keys.h"
 #include "content/game_over_panels.h"
 #include "content/hud_layout.h"
@@ -24,10 +26,12 @@
 #include "enemies/draw_path.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
+#include "engine/portable_math.h"
 #include "engine/sprite_renderer.h"
 #include "menu/audio_manager.h"
 #include "menu/menu_manager.h"
 #include "menu/scale_camera.h"
+#include "replay/state_hash.h"
 
 namespace content {
 
@@ -52,7 +56,11 @@ std::shared_ptr<const Sprite> mapSprite(const MapData& map, Engine& engine) {
     look.pixelsPerUnit = kMapPixelsPerUnit;
     look.roadWidth = map.roadWidth;
     look.theme = map.theme;
-    look.seed = static_cast<std::uint32_t>(std::hash<std::string>{}(map.scene) & 0xffffu) + 1u;
+    // The scene's own name picks the look, by a hash of the game's (std::hash differs
+    // between the desktop's C++ library and the page's: the same map would not look alike).
+    std::uint32_t nameHash = 2166136261u;
+    for (unsigned char ch : map.scene) nameHash = (nameHash ^ ch) * 16777619u;
+    look.seed = (nameHash & 0xffffu) + 1u;
     for (auto& route : map.routes) {
         std::vector<std::pair<float, float>> line;
         line.emplace_back(map.spawner.x, map.spawner.y);
@@ -97,7 +105,7 @@ void buildRoads(Engine& e, const MapData& map) {
         Object& s = e.scene().create("Road " + std::to_string(n++), &roads);
         s.setTag("Road");
         s.transform().setPosition({(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, 0});
-        s.transform().setEulerAngles({0, 0, std::atan2(dy, dx) * kRadToDeg});
+        s.transform().setEulerAngles({0, 0, engine::portable::atan2(dy, dx) * kRadToDeg});
         s.add<BoxCollider>().size = {len, map.roadWidth};
         Object& joint = e.scene().create("Road " + std::to_string(n++), &roads);
         joint.setTag("Road");
@@ -185,6 +193,15 @@ void buildBattle(Engine& e, const MapData& map) {
     gmObject.add<battle::PauseHold>();
     gmObject.add<MatchRecord>();
     gmObject.add<MedalWatch>();
+    // The replay of the match, kept as the last one of this map in the player's folder.
+    match::ReplayHeader header;
+    header.gameVersion = gameVersion();
+    header.dataDigest = gameData(e).digest;
+    header.map = map.scene;
+    header.seed = e.options().seed;
+    gmObject.add<match::MatchJournal>().setUp(
+        header, [](Engine& engine) { return replay::matchStateHash(engine); },
+        e.dataDir().empty() ? std::string() : (std::filesystem::path(e.dataDir()) / "replays").string());
     for (auto& w : map.waves) rounds.roundValues.push_back({w.maxEnemyCount, w.maxGenerationRate});
 
     Object& spawner = e.scene().create("EnemyGenerator");

@@ -80,14 +80,33 @@ const WeaponData& GameData::weapon(std::string_view name) const {
     throw DataError("no weapon named \"" + std::string(name) + "\"");
 }
 
+namespace {
+// FNV-1a over a file's bytes, after its length.
+void addToDigest(std::uint64_t& h, const std::string& bytes) {
+    auto add = [&h](unsigned char b) {
+        h ^= b;
+        h *= 0x100000001b3ULL;
+    };
+    const auto size = static_cast<std::uint64_t>(bytes.size());  // 32 bits in the page
+    for (int i = 0; i < 8; ++i) add(static_cast<unsigned char>((size >> (8 * i)) & 0xffu));
+    for (unsigned char b : bytes) add(b);
+}
+}  // namespace
+
 std::shared_ptr<const GameData> loadGameData(const std::string& dir) {
     auto data = std::make_shared<GameData>();
     // Absolute, so that a link made from it (the how-to-play page) works from anywhere.
     data->dir = fs::absolute(dir.empty() ? defaultDataDir() : dir).lexically_normal().string();
+    data->digest = 0xcbf29ce484222325ULL;
     const std::string weaponsFile = data->weaponsFile();
-    data->weapons = parseWeapons(engine::readDataFile(weaponsFile), weaponsFile);
+    const std::string weaponsText = engine::readDataFile(weaponsFile);
+    addToDigest(data->digest, weaponsText);
+    data->weapons = parseWeapons(weaponsText, weaponsFile);
     for (const char* name : kBattles) {
-        MapData map = loadMap(data->dir + "/maps/" + name + ".json");
+        const std::string file = data->dir + "/maps/" + name + ".json";
+        const std::string text = engine::readDataFile(file);
+        addToDigest(data->digest, text);
+        MapData map = parseMap(text, file);
         if (map.scene != name)
             throw DataError(map.file + ": scene: must be \"" + std::string(name) + "\" (the file's name), not \"" +
                             map.scene + "\"");
@@ -103,6 +122,11 @@ const GameData& gameData(engine::Engine& engine) {
 }
 
 const Links& links(engine::Engine& engine) { return installed.in(engine).links; }
+
+const std::string& gameVersion() {
+    static const std::string version = ZB_GAME_VERSION;
+    return version;
+}
 
 std::string fileUrl(const std::string& path) {
     static const char hex[] = "0123456789ABCDEF";

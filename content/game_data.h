@@ -4,6 +4,7 @@
 // checked in full from one data folder. An engine is handed a set when its content is
 // installed (or reads its own); many engines may share one, on any threads.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ struct GameData {
     std::string dir;  // absolute: a link made from it (the how-to-play page) works from anywhere
     std::vector<WeaponData> weapons;  // in the shop's order
     std::vector<MapData> maps;        // Scene01, Scene02
+    // A digest of the files' bytes (the weapons, then each map): a replay names the data
+    // its match was played on, and one played on other data is refused, not re-played.
+    std::uint64_t digest = 0;
 
     std::string weaponsFile() const { return dir + "/weapons.json"; }
     // Throws DataError when the shop has no such weapon.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "engine/portable_math.h"
 #include "engine/texts.h"
 
 namespace content {
@@ -28,7 +29,7 @@ std::string oneDecimal(float v) {
     return buf;
 }
 
-float distance(MapPoint a, MapPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float distance(MapPoint a, MapPoint b) { return engine::portable::hypot(a.x - b.x, a.y - b.y); }
 
 class MapReader {
 public:

@@ -17,6 +17,7 @@
 #include "enemies/progress_bar.h"
 #include "engine/animator.h"
 #include "engine/physics.h"
+#include "engine/portable_math.h"
 #include "engine/sprite_renderer.h"
 #include "engine/ui.h"
 #include "towers/bullet.h"
@@ -214,7 +215,7 @@ Template towerTemplate(const WeaponData& w) {
                     Object& pip = child(root, "pip " + std::to_string(i));
                     // Left to right over the top of the emplacement.
                     const float a = (120.0f - 20.0f * static_cast<float>(i)) * kDegToRad;
-                    pip.transform().setLocalPosition({0.47f * std::cos(a), 0.47f * std::sin(a), 0});
+                    pip.transform().setLocalPosition({0.47f * engine::portable::cos(a), 0.47f * engine::portable::sin(a), 0});
                     pip.transform().setLocalScale({0.5f, 0.5f, 1});
                     sprite(pip, "pip_off", kLayerTowerBase + 2);
                 }

@@ -159,10 +159,10 @@ void Engine::noticeScreenSize() {
     screenSizeListeners_.invoke(w, h);
 }
 
-void Engine::frame(int maxSteps) {
+void Engine::frame(int maxSteps, bool draw) {
     Running running(*this);
     const int steps = std::clamp(stepsPerFrame(), 1, std::max(1, maxSteps));
-    time_.drawnFrames += 1;
+    if (draw) time_.drawnFrames += 1;
     time_.unscaledDeltaTime = kFrameSeconds;
     time_.unscaledTime += static_cast<double>(kFrameSeconds);
 
@@ -171,7 +171,22 @@ void Engine::frame(int maxSteps) {
     if (database_) database_->pump();
     if (outbox_) outbox_->pump();
     platform_->pollEvents(input_);
-    for (int i = 0; i < steps; ++i) step(i == 0, i + 1 == steps);
+    for (int i = 0; i < steps; ++i) step(i == 0, i + 1 == steps, draw);
+}
+
+void Engine::idleFrame() {
+    time_.drawnFrames += 1;
+    time_.unscaledDeltaTime = kFrameSeconds;
+    time_.unscaledTime += static_cast<double>(kFrameSeconds);
+    if (http_) http_->pump();
+    if (database_) database_->pump();
+    platform_->pollEvents(input_);
+    noticeScreenSize();
+    input_.beginFrame();
+    ui_->processInput();
+    platform_->render(*this);
+    platform_->pictureServed();
+    for (auto& hook : endOfFrameHooks_) hook(*this);
 }
 
 bool Engine::settleRequests(double seconds) {
@@ -188,7 +203,7 @@ bool Engine::settleRequests(double seconds) {
     return true;
 }
 
-void Engine::step(bool first, bool last) {
+void Engine::step(bool first, bool last, bool draw) {
     // Fixed steps: a scale of 1 or more gives 1/60 s, 0 gives nothing (a paused step),
     // a scale between them a shorter step.
     time_.frameCount += 1;
@@ -196,11 +211,14 @@ void Engine::step(bool first, bool last) {
     time_.time += static_cast<double>(time_.deltaTime);
 
     // 1. Input and UI events.
+    phase_ = StepPhase::Input;
+    stepStartListeners_.invoke();
     for (auto& hook : inputHooks_) hook(*this);
     noticeScreenSize();
     if (first) input_.beginFrame();
     else input_.continueFrame();
     ui_->processInput();
+    phase_ = StepPhase::Running;
 
     // 2. A requested scene load; the new scene starts in this step.
     if (!pendingScene_.empty()) {
@@ -225,8 +243,10 @@ void Engine::step(bool first, bool last) {
 
     // 7. Render: one picture per drawn frame, of the state its last step left.
     if (last) {
-        platform_->render(*this);
-        platform_->pictureServed();
+        if (draw) {
+            platform_->render(*this);
+            platform_->pictureServed();
+        }
         platform_->audio().advance(kFrameSeconds);
     }
 
@@ -237,6 +257,7 @@ void Engine::step(bool first, bool last) {
 
     // 9. Destruction, last.
     scene_->flushDestroyed(time_.time);
+    phase_ = StepPhase::Between;
 }
 
 }  // namespace engine

@@ -10,7 +10,8 @@
 //      an answer never lands in the frame that sent its request; then platform events
 //      become input (once per drawn frame: they arrived in real time)
 //   then, in every step:
-//   1. input hooks (scripts, bots) feed the step's input; a changed screen size is
+//   1. step-start listeners (a replay's digest and actions), then input hooks
+//      (scripts, bots) feed the step's input; a changed screen size is
 //      announced; the UI delivers pointer and drag events (a press or a key reaches
 //      the first step only; later steps see held fingers moving as they moved)
 //   2. a requested scene load happens
@@ -79,6 +80,9 @@ struct EngineOptions {
     std::string outboxFile;    // the records still to be sent; empty: kept in memory only
     // The user's cache folder (a shared screenshot goes there); empty: none known.
     std::string cacheDir;
+    // The player's data folder (the settings, the replays of the last matches); empty:
+    // nothing is kept.
+    std::string dataDir;
     bool echoLog = true;
 };
 
@@ -142,6 +146,8 @@ public:
     ShareSheet& shareSheet() { return *shareSheet_; }
     void setShareSheet(std::unique_ptr<ShareSheet> sheet) { shareSheet_ = std::move(sheet); }
     const std::string& cacheDir() const { return options_.cacheDir; }
+    const std::string& dataDir() const { return options_.dataDir; }
+    const EngineOptions& options() const { return options_; }
 
     float timeScale() const { return time_.timeScale; }
     // Read back at once; the step's dt follows from the next step on, as a step
@@ -165,7 +171,11 @@ public:
 
     // One drawn frame, in the order above. `maxSteps` lets a host that must stop at
     // an exact simulation step (a run of --frames N) cut the last drawn frame short.
-    void frame(int maxSteps = kMaxStepsPerFrame);
+    // `draw` false leaves the picture out (a replay played faster than it is shown).
+    void frame(int maxSteps = kMaxStepsPerFrame, bool draw = true);
+    // A drawn frame without a step: the platform's events, the UI's answers to them and
+    // a picture of the world as it stands. The match does not move (a paused replay).
+    void idleFrame();
     void frames(int count) {
         for (int i = 0; i < count; ++i) frame();
     }
@@ -186,6 +196,19 @@ public:
     }
     void removeScreenSizeListener(int id) { screenSizeListeners_.remove(id); }
 
+    // Where the running step stands: between steps, taking its input (the step-start
+    // listeners, the input hooks and the UI's events of step 1), or past it. What a
+    // player does counts from the step it is taken in; a replay records it so.
+    enum class StepPhase { Between, Input, Running };
+    StepPhase stepPhase() const { return phase_; }
+
+    // Heard at the very start of every step, before the input hooks, with the state the
+    // last step left: the match's own bookkeeping (its replay's digests and actions).
+    int addStepStartListener(Ref<Component> owner, std::function<void()> fn) {
+        return stepStartListeners_.add(std::move(owner), std::move(fn));
+    }
+    void removeStepStartListener(int id) { stepStartListeners_.remove(id); }
+
     // Runs inside step 8 of the last step of each drawn frame (screen capture, tools).
     void addEndOfFrameHook(std::function<void(Engine&)> hook) { endOfFrameHooks_.push_back(std::move(hook)); }
     // Runs in every step, after input is read and before the UI delivers it (scripts,
@@ -195,7 +218,7 @@ public:
 private:
     void doLoad(const std::string& name);
     void noticeScreenSize();
-    void step(bool first, bool last);
+    void step(bool first, bool last, bool draw);
 
     EngineOptions options_;
     // Destroyed last: objects going away may still reach the instances and events.
@@ -225,6 +248,8 @@ private:
     std::vector<std::function<void(Engine&)>> endOfFrameHooks_;
     std::vector<std::function<void(Engine&)>> inputHooks_;
     Listeners<int, int> screenSizeListeners_;
+    Listeners<> stepStartListeners_;
+    StepPhase phase_ = StepPhase::Between;
     int screenWidth_ = 0, screenHeight_ = 0;  // as last announced
 };
 

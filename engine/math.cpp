@@ -4,14 +4,16 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/portable_math.h"
+
 namespace engine {
 
 Quat Quat::axisAngle(Vec3 axis, float degrees) {
     float len = axis.length();
     if (len <= 0.0f) return identity();
     float half = degrees * kDegToRad * 0.5f;
-    float s = std::sin(half) / len;
-    return {std::cos(half), axis.x * s, axis.y * s, axis.z * s};
+    float s = portable::sin(half) / len;
+    return {portable::cos(half), axis.x * s, axis.y * s, axis.z * s};
 }
 
 Quat operator*(Quat a, Quat b) {
@@ -49,20 +51,20 @@ Vec3 Quat::eulerAngles() const {
     // Rotation matrix entries of R = Ry * Rx * Rz; x is recovered from m12 = -sin(x).
     float m12 = 2.0f * (y * z - w * x);
     float sx = std::clamp(-m12, -1.0f, 1.0f);
-    float ax = std::asin(sx);
+    float ax = portable::asin(sx);
     float ay, az;
     if (std::fabs(sx) < 0.9999f) {
         float m02 = 2.0f * (x * z + w * y);
         float m22 = 1.0f - 2.0f * (x * x + y * y);
         float m10 = 2.0f * (x * y + w * z);
         float m11 = 1.0f - 2.0f * (x * x + z * z);
-        ay = std::atan2(m02, m22);
-        az = std::atan2(m10, m11);
+        ay = portable::atan2(m02, m22);
+        az = portable::atan2(m10, m11);
     } else {
         // Gimbal lock: fold everything into y.
         float m00 = 1.0f - 2.0f * (y * y + z * z);
         float m20 = 2.0f * (x * z - w * y);
-        ay = std::atan2(-m20, m00);
+        ay = portable::atan2(-m20, m00);
         az = 0.0f;
     }
     return {wrapDegrees(ax * kRadToDeg), wrapDegrees(ay * kRadToDeg), wrapDegrees(az * kRadToDeg)};

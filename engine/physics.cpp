@@ -3,6 +3,9 @@
 
 #include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
+#ifndef ZB_BOX2D_PORTABLE_MATH
+#error "these Box2D headers are not the game's own build of it (engine/box2d.cmake): another copy comes first"
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +15,7 @@
 
 #include "engine/box2d_moves.h"
 #include "engine/engine.h"
+#include "engine/portable_math.h"
 
 namespace engine {
 
@@ -41,7 +45,7 @@ float angleOf(Quat q) {
     // No axis part leaves the x axis where it is (the walking enemies, every frame).
     if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && std::isfinite(q.w)) return 0.0f;
     Vec3 x = q.rotate({1.0f, 0.0f, 0.0f});
-    return x.x == 0.0f && x.y == 0.0f ? 0.0f : std::atan2(x.y, x.x);
+    return x.x == 0.0f && x.y == 0.0f ? 0.0f : portable::atan2(x.y, x.x);
 }
 
 // A root's world values are its own: read them without the calls (every enemy, every move).
@@ -142,6 +146,7 @@ struct ShapeLink : Packed {
     b2Fixture* fixture = nullptr;  // none while the shape is degenerate
     bool registered = false;       // counted on its object; cleared by onDestroy
     std::size_t slot = 0;          // where it sits in the world's list of colliders, while registered
+    std::uint64_t serial = 0;      // creation order in its world: the order contacts are told in
 };
 
 }  // namespace detail
@@ -258,6 +263,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     // Filled inside Box2D's step (where nothing may be created or destroyed) and
     // delivered after it.
     std::vector<std::pair<Collider*, Collider*>> begun;
+    std::uint64_t colliderSerials = 0;
 
     void BeginContact(b2Contact* contact) override {
         b2Fixture* a = contact->GetFixtureA();
@@ -776,8 +782,18 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
         }
     }
 
+    // In the colliders' creation order, never Box2D's: its contact list follows the
+    // history of its tree, which a tower carried across the field (not part of the
+    // match) changes, and a shot touching two enemies in one step hits the first told.
     void deliver() {
         if (begun.empty()) return;
+        auto serial = [](const Collider* c) { return c->link_->serial; };
+        for (auto& [a, b] : begun)
+            if (serial(b) < serial(a)) std::swap(a, b);
+        std::sort(begun.begin(), begun.end(), [&](const auto& x, const auto& y) {
+            return serial(x.first) != serial(y.first) ? serial(x.first) < serial(y.first)
+                                                      : serial(x.second) < serial(y.second);
+        });
         std::vector<std::pair<Ref<Collider>, Ref<Collider>>> list;
         list.reserve(begun.size());
         for (auto& [a, b] : begun) list.emplace_back(a, b);
@@ -793,6 +809,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
         if (c.link_) return;
         c.link_ = new detail::ShapeLink;
         c.link_->registered = true;
+        c.link_->serial = ++colliderSerials;
         nodeFor(c.object()).colliders.push_back(&c);
         countOn(c.object());
         c.link_->slot = colliders.size();

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "engine/portable_math.h"
+
 namespace engine {
 
 void Random::reseed(std::uint64_t seed) {
@@ -43,7 +45,7 @@ Vec3 Random::onUnitSphere() {
     float z = range(-1.0f, 1.0f);
     float a = range(0.0f, 6.2831853f);
     float r = std::sqrt(std::fmax(0.0f, 1.0f - z * z));
-    return {r * std::cos(a), r * std::sin(a), z};
+    return {r * portable::cos(a), r * portable::sin(a), z};
 }
 
 }  // namespace engine

@@ -22,6 +22,19 @@ public:
     // A uniformly random point on the unit sphere.
     Vec3 onUnitSphere();
 
+    // Where the stream stands: two generators with equal states give the same numbers
+    // from there on (a replay starts its match's stream where the match started it).
+    struct State {
+        std::uint64_t state = 0, inc = 1;
+        friend bool operator==(const State&, const State&) = default;
+    };
+    State state() const { return {state_, inc_}; }
+    // An increment must be odd (reseed makes it so); an even one is made odd.
+    void restore(State s) {
+        state_ = s.state;
+        inc_ = s.inc | 1u;
+    }
+
 private:
     std::uint64_t state_ = 0;
     std::uint64_t inc_ = 0;

@@ -123,6 +123,16 @@ enum class Tx : int {
     NewScoreWaiting,
     NewScoreRefused,
 
+    // Watching a replay.
+    ReplayTitle,
+    ReplayPaused,
+    ReplayToRound,
+    ReplayStatus,
+    ReplayNextRound,
+    ReplayEnded,
+    ReplayApart,
+    ReplayStopped,
+
     // Sharing and adverts (the engine's own screens).
     ShareTitle,
     ShareCopy,

@@ -7,6 +7,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/portable_math.h"
 #include "engine/text.h"
 
 namespace engine {
@@ -258,7 +259,7 @@ float Canvas::scaleFactor() const {
         s = std::min(sw, sh) / std::min(rw, rh);
     } else {
         float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-        s = std::exp(lerp(std::log(sw / rw), std::log(sh / rh), match));
+        s = portable::exp(lerp(portable::log(sw / rw), portable::log(sh / rh), match));
     }
     return std::isfinite(s) && s > 0 ? s : 1.0f;
 }

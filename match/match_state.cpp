@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "match/match_state.h"
 
+#include "engine/math.h"
 #include "engine/scene.h"
 
 namespace match {
@@ -18,5 +19,10 @@ ZB_DESCRIBE(MatchState, engine::Component) {
 }
 
 void MatchState::onCreate() { instance = scene().findFirst<MatchState>(); }
+
+int MatchState::displayedTotal(int score, int round) {
+    int total = engine::wrapAdd(score, engine::wrapMul(round, 200));
+    return total < 0 ? 0 : total;
+}
 
 }  // namespace match

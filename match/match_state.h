@@ -33,6 +33,9 @@ public:
     engine::Ref<engine::Object> imgemArmaUp;            // the upgrade panel's weapon picture
     engine::Ref<engine::Object> bgMenu;                 // the shade behind an open panel
 
+    // The displayed total: score + round × 200 in 32-bit arithmetic, never below 0.
+    static int displayedTotal(int score, int round);
+
 protected:
     void onCreate() override;
 };

@@ -5,7 +5,7 @@
 # The libraries the browser build links, compiled for wasm32 with emscripten from
 # Debian's own source packages (emscripten's built-in library ports would download at
 # build time): SDL2 (static, no threads), freetype, SDL2_ttf, SDL2_mixer (raw PCM and
-# WAV only), SDL2_image (PNG through its bundled stb code), Box2D, nlohmann-json, CLI11
+# WAV only), SDL2_image (PNG through its bundled stb code), nlohmann-json, CLI11
 # and the stb headers with a small library of their implementations.
 #
 # Everything lands in PREFIX; sources, build trees and logs in PREFIX.work. Each stage
@@ -18,6 +18,7 @@ set -euo pipefail
 
 [[ $# -eq 1 ]] || { echo "usage: $0 PREFIX" >&2; exit 2; }
 PREFIX=$(realpath -m "$1")
+scripts=$(cd "$(dirname "$0")" && pwd)
 WORK=$PREFIX.work
 JOBS=${JOBS:-$(nproc)}
 STAMPS=$PREFIX/.stamps
@@ -48,79 +49,10 @@ step() {
 
 # ---- sources ------------------------------------------------------------------------
 
-APT=$WORK/apt
-APT_OPTS=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$APT/sources"
-          -o "Dir::State::Lists=$APT/lists" -o "Dir::Cache=$APT/cache")
-SOURCES=(libsdl2 freetype libsdl2-ttf libsdl2-mixer libsdl2-image box2d nlohmann-json3 cli11 libstb)
-
-# deb-src lines for the machine's Debian archive entries, from both the one-line and the
-# deb822 formats, keeping only this release's suites.
-source_lines() {
-  local release
-  release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  {
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-      [[ -f $f ]] && sed -n -E 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f"
-    done
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [[ -f $f ]] || continue
-      awk '
-        function emit(   i, j, nu, ns, u, s, opt) {
-          if (types ~ /(^| )deb( |$)/ && enabled != "no") {
-            opt = signed != "" ? "[signed-by=" signed "] " : ""
-            nu = split(uris, u, " "); ns = split(suites, s, " ")
-            for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++) print "deb-src " opt u[i] " " s[j] " " comps
-          }
-          types = uris = suites = comps = signed = enabled = ""
-        }
-        /^[[:space:]]*$/ { emit(); next }
-        /^[[:space:]]*#/ { next }
-        {
-          key = tolower($1); sub(/:$/, "", key); $1 = ""; sub(/^[[:space:]]+/, "")
-          if (key == "types") types = $0
-          else if (key == "uris") uris = $0
-          else if (key == "suites") suites = $0
-          else if (key == "components") comps = $0
-          else if (key == "signed-by") signed = $0
-          else if (key == "enabled") enabled = tolower($0)
-        }
-        END { emit() }' "$f"
-    done
-  } | awk -v rel="$release" '{
-        for (i = 2; i <= NF; i++) {
-          if ($i ~ /^\[/) continue
-          if ($i ~ /^[a-z+]+:\/\//) { if ($(i + 1) ~ "^" rel "(-|$)") print; break }
-        }
-      }' | sort -u
-}
-
-source_index() {
-  mkdir -p "$APT/sources" "$APT/lists/partial" "$APT/cache/archives/partial"
-  source_lines >"$APT/sources/debian-src.list"
-  if [[ ! -s $APT/sources/debian-src.list ]]; then
-    echo "no Debian archive among this machine's apt sources" >&2
-    return 1
-  fi
-  cat "$APT/sources/debian-src.list"
-  apt-get "${APT_OPTS[@]}" update
-}
-
-# fetch_source PACKAGE: its Debian source into $WORK/src/PACKAGE-src.
-fetch_source() {
-  local p=$1 dsc dir
-  cd "$WORK/src"
-  # apt checks each file against the signed index before it is kept.
-  apt-get "${APT_OPTS[@]}" source --download-only "$p"
-  dsc=$(ls "${p}"_*.dsc | sort -V | tail -n 1)
-  dir=$p-src
-  rm -rf "$dir"
-  dpkg-source -x "$dsc" "$dir"  # with Debian's patches applied
-}
+SOURCES=(libsdl2 freetype libsdl2-ttf libsdl2-mixer libsdl2-image nlohmann-json3 cli11 libstb)
 
 fetch_sources() {
-  source_index
-  local p
-  for p in "${SOURCES[@]}"; do fetch_source "$p"; done
+  bash "$scripts/debian-source.sh" "$WORK/src" "${SOURCES[@]}"
 }
 
 src() { echo "$WORK/src/$1-src"; }
@@ -185,10 +117,6 @@ build_image() {
     -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNG_SAVE=ON "${off[@]}"
 }
 
-build_box2d() {
-  cmake_build box2d "$(src box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
-}
-
 build_json() {
   cmake_build json "$(src nlohmann-json3)" -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
@@ -228,8 +156,7 @@ EOF
 # from Debian's libutf8proc; its one C file compiled for the browser. Fetched on its
 # own, so a tree built before it needs only this step.
 build_utf8proc() {
-  [[ -s $APT/sources/debian-src.list && -d $APT/lists/partial ]] || source_index
-  fetch_source utf8proc
+  bash "$scripts/debian-source.sh" "$WORK/src" utf8proc
   local source out=$WORK/build/utf8proc
   source=$(src utf8proc)
   rm -rf "$out" && mkdir -p "$out" "$PREFIX/include" "$PREFIX/lib/pkgconfig"
@@ -256,7 +183,6 @@ step freetype 1 build_freetype
 step ttf 1 build_ttf
 step mixer 1 build_mixer
 step image 1 build_image
-step box2d 1 build_box2d
 step json 1 build_json
 step cli11 1 build_cli11
 step stb 1 build_stb

@@ -45,6 +45,8 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+# Box2D is compiled with the game, from the Debian source the desktop builds use too.
+bash "$here/scripts/debian-source.sh" "$here/build/sources" box2d
 emcmake cmake -S "$here" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_FIND_ROOT_PATH="$deps" -DCMAKE_PREFIX_PATH="$deps" "${launcher[@]}" \
   -DZB_BUILD_TESTS=OFF -DZB_BUILD_BENCH=OFF -DZB_WEB_OUTPUT="$output" >/dev/null

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "match/match_journal.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
@@ -42,6 +43,11 @@ void DragTowersToPlayGround::onFrame() {
 }
 
 void DragTowersToPlayGround::onBeginDrag(const engine::PointerEventData&) {
+    // Nothing to carry over a replay's field.
+    if (match::MatchJournal::watching(engine())) {
+        thereIsEnoughMoney = false;
+        return;
+    }
     thereIsEnoughMoney = towerPrice <= money();
     if (!thereIsEnoughMoney) {
         if (onRefused_) onRefused_(Refusal::TooPoor, transform().position());
@@ -126,12 +132,49 @@ void DragTowersToPlayGround::onEndDrag(const engine::PointerEventData&) {
         return;
     }
     if (!towerTodrag) return;
-    if (auto* shoot = towerTodrag->get<Shoot>()) shoot->startShooting = true;
-    if (auto* upgrade = towerTodrag->get<UpgradeTower>()) upgrade->HidePanel();
-    if (auto& gm = match::MatchState::instance) gm->money = engine::wrapSub(gm->money, towerPrice);
+    const engine::Vec3 at = towerTodrag->transform().position();
+    scene().destroy(towerTodrag.get());
+    PlaceAt(at);
+}
+
+namespace {
+bool goingAway(const engine::Object& o) {
+    for (const engine::Object* p = &o; p; p = p->parent())
+        if (p->destroyRequested()) return true;
+    return false;
+}
+
+int weaponIndex(const std::string& name) {
+    for (int i = 0; i < match::kWeapons; ++i)
+        if (name == match::kWeaponNames[i]) return i;
+    return -1;
+}
+}  // namespace
+
+bool DragTowersToPlayGround::PlaceAt(engine::Vec3 point) {
+    match::MatchState* gm = match::MatchState::instance.get();
+    if (!gm || money() < towerPrice || !std::isfinite(point.x) || !std::isfinite(point.y)) return false;
+    for (engine::Collider* c : engine().physics().overlapPointAll(point.xy()))
+        if (!goingAway(c->object())) return false;
+    const int weapon = weaponIndex(object().name());
+    if (match::MatchJournal* journal = match::MatchJournal::of(engine())) {
+        match::Action action{0, match::ActionKind::PlaceTower, static_cast<std::uint8_t>(weapon < 0 ? 0 : weapon),
+                              point.x, point.y};
+        if (weapon < 0 || !journal->admit(action, [this, point] { PlaceAt(point); })) return false;
+    }
+    engine::Object& placed = scene().instantiate(tower, {point.x, point.y, 0.0f}, engine::Quat::identity());
+    towerTodrag = placed;
+    if (auto* shoot = placed.get<Shoot>()) shoot->startShooting = true;
+    if (auto* upgrade = placed.get<UpgradeTower>()) {
+        upgrade->towerPrice = towerPrice;
+        upgrade->HidePanel();
+    }
+    gm->money = engine::wrapSub(gm->money, towerPrice);
     match::count(engine(), match::Count::towersPlaced);
-    // `sp` is from the last drag move (the renderers of this drag's copy).
-    if (engine::Object* circle = RangeCircle()) circle->setActive(false);
+    // The range circle shows only while the tower is selected.
+    const auto renderers = placed.getAllInChildren<engine::SpriteRenderer>();
+    if (renderers.size() >= 2) renderers[1]->object().setActive(false);
+    return true;
 }
 
 }  // namespace towers

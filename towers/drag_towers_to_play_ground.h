@@ -9,6 +9,10 @@
 // The tower template needs Shoot and UpgradeTower on its root, a root collider tagged
 // "Canon" covering its own position, and at least two active sprite renderers in
 // hierarchy order, the second being the range circle (child "canon_range").
+//
+// The carried copy is only the player's view of the drag: the drop places a fresh
+// tower at the spot (PlaceAt, the one way a tower enters the match, which a replay
+// takes too), so what the match holds does not depend on the path of the drag.
 
 #include <functional>
 #include <memory>
@@ -45,6 +49,11 @@ public:
     // lies wholly on the screen and clear of every HUD cover (the bars that hide the
     // ground, wherever the layout puts them).
     bool CreatTower();
+
+    // Places this button's tower at a world point, as a successful drop does: false,
+    // placing nothing, when the money does not reach the price or another collider
+    // covers the point (the carried copy, going away, does not count).
+    bool PlaceAt(engine::Vec3 point);
 
     // Told when a drag is refused, so the scene can show it: a drag begun with too
     // little money, or a drop on a spot where the tower cannot stand (world position).

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "match/counts.h"
+#include "engine/portable_math.h"
 #include "menu/audio_manager.h"
 #include "towers/bullet.h"
 #include "towers/explosive_bullet.h"
@@ -64,19 +65,24 @@ void Shoot::onFrame() {
         return;
     }
 
-    // Furthest along its route wins; ties keep the first the query returned. An enemy
-    // still walking to its first node never becomes a new target, so the previous
-    // target (deliberately never cleared) may stay, even out of the circle.
+    // Furthest along its route wins; of enemies on the same leg, the one that came out
+    // first (the query's own order follows the history of the physics tree, which
+    // differs between a match and its replay). An enemy still walking to its first
+    // node never becomes a new target, so the previous target (deliberately never
+    // cleared) may stay, even out of the circle.
     int best = 0;
+    engine::Object* chosen = nullptr;
     for (const InRange& candidate : enemyInRange) {
         // The enemy's own link once it has started; before that, a lookup.
         enemies::FollowPath* path = candidate.enemy->followPath.get();
         if (!path || &path->object() != candidate.object) path = candidate.object->get<enemies::FollowPath>();
-        if (path && path->nodeID > best) {
+        if (!path || path->nodeID < best || path->nodeID <= 0) continue;
+        if (path->nodeID > best || candidate.object->serial() < chosen->serial()) {
             best = path->nodeID;
-            targetEnemy = candidate.object;
+            chosen = candidate.object;
         }
     }
+    if (chosen) targetEnemy = chosen;
 
     timer += dt;
     if (timer <= fireRate) return;
@@ -93,7 +99,7 @@ void Shoot::Fire() {
     // angles that is more than the two radii that make a hit.
     const engine::Vec3 at = firePoint ? firePoint->transform().position() : transform().position();
     const engine::Vec3 aim = target - at;
-    const float angle = std::atan2(aim.y, aim.x) * engine::kRadToDeg;
+    const float angle = engine::portable::atan2(aim.y, aim.x) * engine::kRadToDeg;
     const engine::Quat shot = engine::Quat::euler(0.0f, 0.0f, angle);
 
     engine::Object* figure = object().child(1);

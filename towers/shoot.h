@@ -47,6 +47,9 @@ public:
     // later the magazine holds 7 (never the template's or the upgraded size).
     engine::Routine Carregar();
 
+    // The time since the last shot (the match's state hash reads it).
+    float ShotTimer() const { return timer; }
+
 private:
     void onFrame() override;
     void Fire();

@@ -10,6 +10,7 @@
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "match/counts.h"
+#include "match/match_journal.h"
 #include "match/match_state.h"
 #include "towers/shoot.h"
 #include "towers/tags.h"
@@ -49,6 +50,15 @@ const Color kYellow{1, 235.0f / 255.0f, 4.0f / 255.0f, 1};
 const Color kGreen{0, 1, 0, 1};
 
 match::MatchState* state() { return match::MatchState::instance.get(); }
+
+// A player's action on the tower at `at` (a stat's upgrade, a sale): see MatchJournal.
+bool admitted(engine::Component& c, match::ActionKind kind, int arg, engine::Vec3 at, std::function<void()> redo) {
+    match::MatchJournal* journal = match::MatchJournal::of(c.engine());
+    return !journal || journal->admit({0, kind, static_cast<std::uint8_t>(arg), at.x, at.y}, std::move(redo));
+}
+void noted(engine::Component& c, match::ActionKind kind, engine::Vec3 at) {
+    if (match::MatchJournal* journal = match::MatchJournal::of(c.engine())) journal->note({0, kind, 0, at.x, at.y});
+}
 int money() { return state() ? state()->money : 0; }
 void spend(int amount) {
     if (auto* gm = state()) gm->money = engine::wrapSub(gm->money, amount);
@@ -202,7 +212,8 @@ constexpr engine::PerEngine<TapTest> tapTest{};
 
 void UpgradeTower::onFrame() {
     engine::Input& input = engine().input();
-    if (input.pointerWentDown()) {
+    // A watcher's taps on a replay select nothing: which tower is selected is the replay's.
+    if (input.pointerWentDown() && !match::MatchJournal::watching(engine())) {
         const engine::Vec2 screen = input.pointerPosition();
         TapTest& tap = tapTest.in(engine());
         const std::uint64_t frame = engine().time().frameCount;
@@ -226,12 +237,10 @@ void UpgradeTower::onFrame() {
             if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-10f) {
                 Select(hit->object());
             } else {
-                HideRangeCircle();
-                isTowerSelected = false;
+                Deselect();
             }
         } else {
-            HideRangeCircle();
-            HidePanel();
+            Close();
         }
     }
 
@@ -244,7 +253,22 @@ void UpgradeTower::onFrame() {
     }
 }
 
+void UpgradeTower::Open() { Select(object()); }
+
+void UpgradeTower::Deselect() {
+    HideRangeCircle();
+    isTowerSelected = false;
+}
+
+void UpgradeTower::Close() {
+    // Every tower hears the tap; the one whose panel it closes keeps the record.
+    if (isTowerSelected) noted(*this, match::ActionKind::CloseTower, transform().position());
+    HideRangeCircle();
+    HidePanel();
+}
+
 void UpgradeTower::Select(engine::Object& tapped) {
+    noted(*this, match::ActionKind::OpenTower, transform().position());
     if (auto* gm = state())
         if (gm->imgemArmaUp)
             if (auto* image = gm->imgemArmaUp->get<engine::UiImage>()) image->sprite = imgArmaSelect;
@@ -322,6 +346,7 @@ void UpgradeTower::Upgrade(Stat stat) {
     StatUpgrade& up = upgrades_[stat];
     const int price = this->*rule.price;
     if (!isTowerSelected || money() < price || !up.available) return;
+    if (!admitted(*this, match::ActionKind::UpgradeTower, stat, transform().position(), [this, stat] { Upgrade(stat); })) return;
     rule.upgrade(*this);
     up.color = kGreen;
     paint(up.button, up.color);
@@ -335,6 +360,7 @@ void UpgradeTower::Upgrade(Stat stat) {
 
 void UpgradeTower::SellTower() {
     if (!isTowerSelected) return;
+    if (!admitted(*this, match::ActionKind::SellTower, 0, transform().position(), [this] { SellTower(); })) return;
     if (auto* gm = state()) gm->money = engine::wrapAdd(gm->money, sellPrice);
     HidePanel();
     match::count(engine(), match::Count::towersSold);

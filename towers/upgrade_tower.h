@@ -74,6 +74,13 @@ public:
     void SellTower();
     void ShowPanel();
 
+    // What a tap does to this tower: select it, opening the panel on it; deselect it,
+    // as a tap on another tower does; close its panel, as a tap on the bare ground does.
+    // (A replay does them so.)
+    void Open();
+    void Deselect();
+    void Close();
+
 private:
     // The four stats, in the order of BoughtUpgrades.
     enum Stat { kRate, kRange, kDano, kPente, kStats };

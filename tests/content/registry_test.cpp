@@ -17,6 +17,7 @@
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
 #include "battle/pause_hold.h"
+#include "match/match_journal.h"
 #include "battle/rounds.h"
 #include "content/content.h"
 #include "content/effects.h"
@@ -25,6 +26,7 @@
 #include "content/match_hints.h"
 #include "content/match_record.h"
 #include "content/ranking_ui.h"
+#include "content/replay_view.h"
 #include "content/weapons.h"
 #include "enemies/draw_path.h"
 #include "enemies/enemy.h"
@@ -144,6 +146,8 @@ const std::vector<Described>& everyType() {
         ZB_TYPE(battle::GameManager),
         ZB_TYPE(match::MatchState),
         ZB_TYPE(battle::PauseHold),
+        ZB_TYPE(match::MatchJournal),
+        ZB_TYPE(content::ReplayControls),
         ZB_TYPE(ranking::DemoScriptUpload),
         ZB_TYPE(ranking::LB_Controller),
         ZB_TYPE(ranking::LB_Request),

@@ -6,14 +6,15 @@
 #   cmake -DSOURCE=repo -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(folders engine match ranking menu enemies towers battle content bot app server tools bench web)
+set(folders engine match ranking menu enemies towers battle replay content bot app server tools bench web)
 # What each of these must never include (besides any cycle).
-set(below_engine match ranking menu enemies towers battle content bot app server tools bench)
-set(below_match ranking menu enemies towers battle content bot app)
-set(below_enemies battle towers content bot app)
-set(below_towers battle content bot app)
-set(below_menu battle enemies towers content bot app)
-set(below_ranking menu battle enemies towers content bot app)
+set(below_engine match ranking menu enemies towers battle replay content bot app server tools bench)
+set(below_match ranking menu enemies towers battle replay content bot app)
+set(below_enemies battle towers replay content bot app)
+set(below_towers battle replay content bot app)
+set(below_menu battle enemies towers replay content bot app)
+set(below_ranking menu battle enemies towers replay content bot app)
+set(below_battle replay content bot app)
 
 set(failures "")
 foreach(from IN LISTS folders)
@@ -83,7 +84,7 @@ endif()
 # Typed references only: in the game's folders nothing looks a component type, a
 # component or a field up by its name (scripts and data files name them; those are
 # read in engine/ and resolved once where a file is read).
-foreach(folder match battle enemies towers menu ranking content bot app)
+foreach(folder match battle enemies towers menu ranking replay content bot app)
   file(GLOB_RECURSE files "${SOURCE}/${folder}/*.h" "${SOURCE}/${folder}/*.cpp")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" hits

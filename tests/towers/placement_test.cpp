@@ -177,7 +177,12 @@ TEST_F(PlacementTest, TheCarriedTowerDoesNotShootAndItsRangeCircleShowsTheSpot) 
     engine.frames(5);
     EXPECT_TRUE(bullets().empty());
     dropAt(screenOf({-3, -1.5f}));
-    EXPECT_FALSE(range->activeSelf());
+    // The drop places a fresh tower where the carried one stood; its circle is hidden.
+    auto placed = towers();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed.front()->transform().position(), (Vec3{-3, -1.5f, 0}));
+    EXPECT_TRUE(shootOf(*placed.front()).startShooting);
+    EXPECT_FALSE(rangeOf(*placed.front())->activeSelf());
 }
 
 // The copy made at drag begin is made by a UI event: like any copy made during a
