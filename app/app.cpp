@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "battle/game_manager.h"
-#include "match/match_journal.h"
 #include "battle/rounds.h"
 #include "bot/bot.h"
 #include "content/art.h"
@@ -25,22 +24,23 @@
 #include "content/content.h"
 #include "content/map_data.h"
 #include "content/overlays.h"
+#include "content/replay_view.h"
 #include "engine/data_reader.h"
 #include "engine/file_io.h"
-#include "engine/page_share.h"
-#include "engine/share_panel.h"
-#include "engine/stop_signal.h"
-#include "engine/ui.h"
 #include "engine/image_io.h"
+#include "engine/page_share.h"
 #include "engine/platform/fonts.h"
 #include "engine/platform/platforms.h"
 #include "engine/script.h"
+#include "engine/share_panel.h"
 #include "engine/startup.h"
-#include "engine/version.h"
-#include "content/replay_view.h"
+#include "engine/stop_signal.h"
 #include "engine/texts.h"
-#include "replay/player.h"
+#include "engine/ui.h"
+#include "engine/version.h"
+#include "match/match_journal.h"
 #include "match/replay_record.h"
+#include "replay/player.h"
 
 namespace app {
 

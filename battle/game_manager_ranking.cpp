@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "battle/game_manager.h"
-#include "match/match_journal.h"
 #include "battle/rounds.h"
 #include "engine/database.h"
 #include "engine/engine.h"
 #include "engine/texts.h"
 #include "engine/ui.h"
 #include "match/counts.h"
+#include "match/match_journal.h"
 #include "menu/menu_manager.h"
 #include "ranking/lb_types.h"
 

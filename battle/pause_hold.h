@@ -24,6 +24,7 @@ class Rounds;
 class PauseHold final : public engine::Component {
     ZB_COMPONENT(PauseHold)
 public:
+    // The values are those a replay names the reasons by (match/replay_record.h).
     enum Reason : unsigned { Menu = 1u, Away = 2u };
 
     void Hold(Reason why);
@@ -36,7 +37,7 @@ public:
 
 private:
     void onStart() override;
-    void onFrame() override;
+    void lookForAway();
 
     engine::Ref<Rounds> rounds_;
     unsigned reasons_ = 0;

@@ -8,10 +8,10 @@
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
 #include "battle/pause_hold.h"
-#include "match/match_journal.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "match/counts.h"
+#include "match/match_journal.h"
 #include "menu/audio_manager.h"
 #include "menu/menu_manager.h"
 

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # How fast and how small replays are: a 30-minute bot match (108000 fixed steps) is
 # recorded headless, then re-played by --verify on one core, REPEAT times.
 #   bench/replay_speed.sh [SCENE] [SEED] [PROGRAM]

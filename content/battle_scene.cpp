@@ -9,7 +9,6 @@
 #include "battle/enemy_generator.h"
 #include "battle/game_manager.h"
 #include "battle/pause_hold.h"
-#include "match/match_journal.h"
 #include "battle/rounds.h"
 #include "content/art.h"
 #include "content/art_cache.h"
@@ -18,8 +17,8 @@
 #include "content/desktop_keys.h"
 #include "content/game_over_panels.h"
 #include "content/hud_layout.h"
-#include "content/ranking_ui.h"
 #include "content/match_record.h"
+#include "content/ranking_ui.h"
 #include "content/scenes.h"
 #include "content/templates.h"
 #include "content/ui_build.h"
@@ -28,6 +27,8 @@
 #include "engine/physics.h"
 #include "engine/portable_math.h"
 #include "engine/sprite_renderer.h"
+#include "engine/version.h"
+#include "match/match_journal.h"
 #include "menu/audio_manager.h"
 #include "menu/menu_manager.h"
 #include "menu/scale_camera.h"
@@ -59,7 +60,7 @@ std::shared_ptr<const Sprite> mapSprite(const MapData& map, Engine& engine) {
     // The scene's own name picks the look, by a hash of the game's (std::hash differs
     // between the desktop's C++ library and the page's: the same map would not look alike).
     std::uint32_t nameHash = 2166136261u;
-    for (unsigned char ch : map.scene) nameHash = (nameHash ^ ch) * 16777619u;
+    for (const char ch : map.scene) nameHash = (nameHash ^ static_cast<unsigned char>(ch)) * 16777619u;
     look.seed = (nameHash & 0xffffu) + 1u;
     for (auto& route : map.routes) {
         std::vector<std::pair<float, float>> line;
@@ -195,7 +196,7 @@ void buildBattle(Engine& e, const MapData& map) {
     gmObject.add<MedalWatch>();
     // The replay of the match, kept as the last one of this map in the player's folder.
     match::ReplayHeader header;
-    header.gameVersion = gameVersion();
+    header.gameVersion = engine::buildVersion();
     header.dataDigest = gameData(e).digest;
     header.map = map.scene;
     header.seed = e.options().seed;

@@ -89,7 +89,7 @@ void addToDigest(std::uint64_t& h, const std::string& bytes) {
     };
     const auto size = static_cast<std::uint64_t>(bytes.size());  // 32 bits in the page
     for (int i = 0; i < 8; ++i) add(static_cast<unsigned char>((size >> (8 * i)) & 0xffu));
-    for (unsigned char b : bytes) add(b);
+    for (const char b : bytes) add(static_cast<unsigned char>(b));
 }
 }  // namespace
 
@@ -122,11 +122,6 @@ const GameData& gameData(engine::Engine& engine) {
 }
 
 const Links& links(engine::Engine& engine) { return installed.in(engine).links; }
-
-const std::string& gameVersion() {
-    static const std::string version = ZB_GAME_VERSION;
-    return version;
-}
 
 std::string fileUrl(const std::string& path) {
     static const char hex[] = "0123456789ABCDEF";

@@ -26,9 +26,6 @@ struct ContentOptions {
     std::shared_ptr<const Art> art;
 };
 
-// The game's version, as a replay records it.
-const std::string& gameVersion();
-
 // Registers every scene and resource with the engine, and keeps the data and the art
 // it was given (or read and painted) as the engine's own. Call once, before the first
 // load. Throws DataError when it must read the data and a file is broken.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/replay_view.h"
 
 #include "battle/game_manager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a watcher of a replay has in the window (zamborel --replay): a bar over the battle
 // with the replay's title, the pace (paused, x1, x2, x4, x8) and the round and score as

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Box2D, compiled with the game from Debian's source package (scripts/setup-deps.sh
 # fetches it into build/sources), the same source the browser build compiles: a match
 # re-played in another build takes the same physics steps. Its three maths calls (sin

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/portable_math.h"
 
 #include <cfloat>

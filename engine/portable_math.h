@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The maths functions the simulation uses, with the same result to the last bit on
 // every build: the desktop program (glibc's libm), the browser build (emscripten's) and

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "match/match_journal.h"
 
 #include <filesystem>
 
-#include "match/match_state.h"
 #include "engine/engine.h"
 #include "engine/file_io.h"
+#include "match/match_state.h"
 
 namespace match {
 
@@ -99,7 +100,12 @@ void MatchJournal::record(match::Action action) {
 
 bool MatchJournal::admit(match::Action action, std::function<void()> redo) {
     if (playingBack_ && !applying_) return false;
-    if (engine().stepPhase() == engine::Engine::StepPhase::Running) {
+    // Only the input part of a step is where a replay can put an action back: a step
+    // sets its time from the time scale before its input, and what is made in its input
+    // starts in the next step, so the same press between two steps would make another
+    // match. Between steps it waits for the next one's input too.
+    const engine::Engine::StepPhase phase = engine().stepPhase();
+    if (phase == engine::Engine::StepPhase::Running || (phase == engine::Engine::StepPhase::Between && redo)) {
         if (redo) waiting_.push_back(std::move(redo));
         return false;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The replay of the match being played, kept as it is played: every player action as the
 // game's own action at the match step it takes effect in, and a digest of the match every
@@ -7,10 +8,10 @@
 // match of its map; at each game over it is written too, so a crash loses nothing.
 //
 // Every operation that is a player action passes admit() before it acts. Taken while a
-// step takes its input (a tap, a button, a script between frames), it counts from that
-// step and goes ahead at once. Taken later in a step (a key read in a frame step), it
-// waits for the start of the next step and is done there: an action always takes effect
-// at the start of a step, where a replay can put it back exactly.
+// step takes its input (a tap, a button), it counts from that step and goes ahead at
+// once. Taken anywhere else (a key read in a frame step, a script or a test between
+// steps), it waits for the input of the next step and is done there: an action always
+// takes effect in a step's input, where a replay can put it back exactly.
 //
 // While a replay plays back (replay/player.h), the player's own taps on the field and
 // buttons are refused; only the actions of the replay are done.
@@ -46,7 +47,8 @@ public:
 
     // True: do it now (recorded). False: not now; when `redo` is given it runs at the
     // start of the next step, recorded there (see above); during a replay's play-back,
-    // a player's own action is dropped.
+    // a player's own action is dropped. Without `redo`, taken between steps, it is done
+    // at once and counts for the next step.
     bool admit(match::Action action, std::function<void()> redo = {});
     // The same for an action already under way inside a step (a tower's selection is
     // worked out in its frame step): recorded for this step, done now. Only for actions

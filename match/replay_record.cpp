@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "match/replay_record.h"
 
 #include <array>
@@ -20,6 +21,8 @@ const char* actionName(ActionKind kind) {
         case ActionKind::ContinueFull: return "continue (full)";
         case ActionKind::Restart: return "restart";
         case ActionKind::Leave: return "leave";
+        case ActionKind::Hold: return "hold";
+        case ActionKind::Release: return "release";
     }
     return "?";
 }
@@ -29,7 +32,10 @@ bool hasPoint(ActionKind kind) {
            kind == ActionKind::UpgradeTower || kind == ActionKind::SellTower;
 }
 
-bool hasArg(ActionKind kind) { return kind == ActionKind::PlaceTower || kind == ActionKind::UpgradeTower; }
+bool hasArg(ActionKind kind) {
+    return kind == ActionKind::PlaceTower || kind == ActionKind::UpgradeTower || kind == ActionKind::Hold ||
+           kind == ActionKind::Release;
+}
 
 std::uint32_t crc32(std::string_view bytes) {
     static const std::array<std::uint32_t, 256> table = [] {
@@ -245,11 +251,13 @@ DecodedReplay decodeReplay(std::string_view bytes) {
         a.step = static_cast<std::uint32_t>(step);
         a.kind = static_cast<ActionKind>(kind);
         if (hasArg(a.kind)) {
-            a.arg = in.u8("an action's weapon or stat");
-            const int limit = a.kind == ActionKind::PlaceTower ? kWeapons : kStats;
-            if (!in.failed() && a.arg >= limit)
+            a.arg = in.u8("an action's weapon, stat or reason");
+            const bool reason = a.kind == ActionKind::Hold || a.kind == ActionKind::Release;
+            const bool known = reason ? (a.arg == 1 || a.arg == 2)
+                                      : a.arg < (a.kind == ActionKind::PlaceTower ? kWeapons : kStats);
+            if (!in.failed() && !known)
                 return refuse(std::string("action ") + std::to_string(i + 1) + " (" + actionName(a.kind) +
-                              ") names no weapon or stat (" + std::to_string(a.arg) + ")");
+                              ") names no weapon, stat or reason (" + std::to_string(a.arg) + ")");
         }
         if (hasPoint(a.kind)) {
             a.x = in.f32("an action's point");

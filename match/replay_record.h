@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A replay: what one match was played on (the game's version and a digest of its data,
 // the map, the seed and where the random stream stood when the match began), what the
@@ -10,7 +11,7 @@
 //   game version (u8 length, bytes), u64 data digest, map (u8 length, bytes),
 //   u64 seed, u64 stream state, u64 stream increment
 //   varint action count, then each action: varint steps since the previous one, u8
-//     kind, then by kind: a weapon or stat (u8), a world point (two f32)
+//     kind, then by kind: a weapon, stat or hold's reason (u8), a world point (two f32)
 //   u16 steps between digests, varint digest count, u32 each
 //   the end: varint steps played, i32 round, i32 score, u8 video continues,
 //     u8 full continues, u8 flags (1: the match was over)
@@ -44,13 +45,16 @@ enum class ActionKind : std::uint8_t {
     ContinueFull,   // the full continue
     Restart,
     Leave,
+    Hold,     // the match held still for a reason (the menu open, the player away)
+    Release,  // that reason over
 };
-inline constexpr int kActionKinds = 12;
+inline constexpr int kActionKinds = 14;
 inline constexpr int kWeapons = 9;
 // The shop's weapons by the index a replay names them with (the shop buttons' names).
 inline constexpr const char* kWeaponNames[kWeapons] = {"pistola", "uzi",    "fumaca",  "granada", "molotov",
                                                        "ak47",    "g3",     "ponto50", "bazuca"};
 inline constexpr int kStats = 4;  // UpgradeTower: 0 rate, 1 range, 2 damage, 3 magazine
+// Hold and Release: the reason, 1 (the menu open) or 2 (the player away).
 
 // Its name in the file's text form and in messages ("place", "upgrade", ...).
 const char* actionName(ActionKind kind);

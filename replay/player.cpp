@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: MIT
 #include "replay/player.h"
 
 #include "battle/game_manager.h"
-#include "match/match_journal.h"
+#include "battle/pause_hold.h"
 #include "battle/rounds.h"
 #include "engine/engine.h"
 #include "engine/reflect.h"
 #include "engine/ui.h"
+#include "match/match_journal.h"
 #include "towers/drag_towers_to_play_ground.h"
 #include "towers/shoot.h"
 #include "towers/tags.h"
@@ -164,6 +166,14 @@ std::string Player::apply(match::MatchJournal& journal, const Action& a) {
             journal.apply([&] { rounds->RewardLives(true); });
             break;
         case ActionKind::Restart: journal.apply([&] { rounds->Restart(); }); break;
+        case ActionKind::Hold:
+        case ActionKind::Release: {
+            auto* hold = gm->get<battle::PauseHold>();
+            if (!hold) return "the match cannot be held";
+            const auto reason = static_cast<battle::PauseHold::Reason>(a.arg);
+            journal.apply([&] { a.kind == ActionKind::Hold ? hold->Hold(reason) : hold->Release(reason); });
+            break;
+        }
         case ActionKind::Leave: return "leaving before the match's end";
     }
     if (!why.empty()) return why;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Plays a replay back in an engine: loads its map with the random stream where the
 // match had it, does each recorded action at its step through the same operations a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "replay/state_hash.h"
 
 #include <cstring>

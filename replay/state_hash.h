@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A digest of everything a match is made of at one moment: the counters (money, lives,
 // score, round, class), the round and spawn clocks, the random stream, every enemy

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # debian-source.sh DIR PACKAGE...
 #
 # Debian's own source packages, each unpacked with Debian's patches applied into

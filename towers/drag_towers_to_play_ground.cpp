@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "match/match_journal.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/sprite_renderer.h"
 #include "match/counts.h"
+#include "match/match_journal.h"
 #include "match/match_state.h"
 #include "towers/shoot.h"
 #include "towers/upgrade_tower.h"

@@ -161,10 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Small pages: the art spread over several, labels among them.
         Case{"SmallPages", optionsOf(true, 512, Outlines::Off), 2, 0},
         // The HUD from layers: drawn anew in the second frame, copied in the third.
-        // A level more of rounding, where a layer's blends are taken back to straight
-        // alpha and blended again.
-        Case{"HudLayersDrawn", optionsOf(true, 2048, Outlines::Off, true), 3, 0, Target::Software, 2},
-        Case{"HudLayersCopied", optionsOf(true, 2048, Outlines::Off, true), 3, 0, Target::Software, 3},
+        // Two levels more of rounding, where a layer's blends are taken back to straight
+        // alpha and blended again (4 on the dark edges of a lit weapon's picture in the
+        // shop, once the match has the money for it).
+        Case{"HudLayersDrawn", optionsOf(true, 2048, Outlines::Off, true), 4, 0, Target::Software, 2},
+        Case{"HudLayersCopied", optionsOf(true, 2048, Outlines::Off, true), 4, 0, Target::Software, 3},
         // Through GL as the game draws where a GPU does: the same copies, blended by
         // another rasterizer, whose triangles (the life bars, the HUD's rects) meet
         // a pixel column sooner or later here and there: a pixel in 500 may differ.

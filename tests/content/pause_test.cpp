@@ -112,8 +112,10 @@ TEST_F(PauseTest, WhatThePlayerPressesBehindTheMenuIsWhatComesBack) {
     EXPECT_EQ(e.timeScale(), 0.0f);
     EXPECT_TRUE(rounds->start->activeSelf());
     press("MenuButton");
-    rounds->StartRound();
+    rounds->StartRound();  // each press in a step of its own, as taps come
+    e.frame();
     rounds->SpeedRound();
+    e.frame();
     EXPECT_EQ(e.timeScale(), 0.0f);
     press("MenuPanel/Close");
     EXPECT_EQ(e.timeScale(), 2.0f);

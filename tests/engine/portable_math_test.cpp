@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulation's maths: close to the true values, exact where the standard says so,
 // and the same bits in every build (a digest of many results is pinned: a change to
 // any of them changes every replay's match).

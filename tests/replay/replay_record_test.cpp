@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replay file: what is written comes back, and anything damaged, cut off, padded,
 // made up or from another format is refused with its reason, never half read.
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ Replay sample() {
         {65, ActionKind::OpenTower, 0, -2.25f, 0.5f},
         {70, ActionKind::UpgradeTower, 2, -2.25f, 0.5f},
         {300, ActionKind::FastForward},
+        {900, ActionKind::Hold, 2},
+        {1500, ActionKind::Release, 2},
         {3000, ActionKind::SellTower, 0, -2.25f, 0.5f},
         {3700, ActionKind::ContinueFull},
     };
@@ -125,6 +128,14 @@ const Refusal kRefusals[] = {
          return encodeReplay(r);
      },
      "no weapon"},
+    {"a hold for no known reason",
+     [] {
+         Replay r = sample();
+         for (auto& a : r.actions)
+             if (a.kind == ActionKind::Hold) a.arg = 3;
+         return encodeReplay(r);
+     },
+     "no weapon, stat or reason"},
     {"a point that is not a number",
      [] {
          Replay r = sample();

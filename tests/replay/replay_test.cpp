@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A match and its replay: the journal keeps every action at the step it takes effect
 // and a digest every 60 steps; a replay played back in another engine gives the same
 // match step for step, and any forged part of it is caught, with the reason.
@@ -6,16 +7,18 @@
 #include <algorithm>
 
 #include "battle/game_manager.h"
-#include "match/match_journal.h"
+#include "battle/pause_hold.h"
 #include "battle/rounds.h"
 #include "bot/bot.h"
 #include "content/content.h"
-#include "replay/player.h"
+#include "match/match_journal.h"
 #include "match/replay_record.h"
+#include "replay/player.h"
 #include "replay/state_hash.h"
 #include "tests/support/quiet_engine.h"
 #include "tests/support/shared_content.h"
 #include "towers/drag_towers_to_play_ground.h"
+#include "towers/tags.h"
 
 using namespace engine;
 using match::ActionKind;
@@ -161,9 +164,52 @@ TEST(Replay, AnotherMapsReplayDoesNotHoldOnThisOne) {
     EXPECT_FALSE(playBack(r).holds());
 }
 
-// An action taken late in a step (a key read by a frame step) counts from the next
-// step, and is done there, at its start: where a replay puts it.
-TEST(MatchJournal, AnActionTakenInsideAStepTakesEffectAtTheNextStepsStart) {
+// The match held still (the menu open, the player looking away) is held at the same
+// steps in its replay: without the holds the enemies walk on in the replay while they
+// stood still in the match.
+TEST(Replay, AMatchHeldByTheMenuAndByLookingAwayReplaysStepForStep) {
+    Engine e(quiet());
+    content::installContent(e, zbtest::sharedContent());
+    e.loadSceneNow("Scene01");
+    auto* gm = battle::GameManager::instance.get();
+    auto* rounds = e.scene().findFirst<battle::Rounds>();
+    auto* shop = e.scene().find("pistola")->get<towers::DragTowersToPlayGround>();
+    ASSERT_TRUE(gm && rounds && shop);
+    e.frames(2);
+    shop->PlaceAt({-4.0f, 2.0f, 0.0f});
+    rounds->StartRound();
+    e.frames(400);
+    ASSERT_EQ(e.scene().countWithTag(towers::CanonTag()), 1);
+    gm->ShowMenuPanel();  // a button: taken between frames
+    e.frames(300);
+    EXPECT_EQ(e.timeScale(), 0.0f);
+    gm->HideTextOfAll();
+    e.frames(200);
+    e.platform().setPlayerAway(true);  // seen by the hold inside a step
+    e.frames(300);
+    EXPECT_EQ(e.timeScale(), 0.0f);
+    e.platform().setPlayerAway(false);
+    e.frames(600);
+    const match::Replay r = match::MatchJournal::of(e)->snapshot();
+    EXPECT_EQ(count(r, ActionKind::Hold), 2);
+    EXPECT_EQ(count(r, ActionKind::Release), 2);
+    for (const auto& a : r.actions)
+        if (a.kind == ActionKind::Hold || a.kind == ActionKind::Release)
+            EXPECT_TRUE(a.arg == battle::PauseHold::Menu || a.arg == battle::PauseHold::Away);
+
+    const replay::Verdict v = playBack(match::decodeReplay(match::encodeReplay(r)).replay);
+    EXPECT_TRUE(v.holds()) << v.refused << " first mismatch at " << v.firstMismatchStep;
+
+    match::Replay unheld = r;
+    std::erase_if(unheld.actions, [](const auto& a) { return a.kind == ActionKind::Hold || a.kind == ActionKind::Release; });
+    EXPECT_FALSE(playBack(unheld).holds());
+}
+
+// An action taken late in a step (a key read by a frame step) or between steps (a
+// script, a test) counts from the next step, and is done there, in its input: where a
+// replay puts it. Done at once between steps, a tower would start a step early and a
+// pause would stop the next step's clock, and the replay would part from the match.
+TEST(MatchJournal, AnActionTakenOutsideAStepsInputTakesEffectInTheNextStepsInput) {
     Engine e(quiet());
     content::installContent(e, zbtest::sharedContent());
     e.loadSceneNow("Scene01");
@@ -172,8 +218,11 @@ TEST(MatchJournal, AnActionTakenInsideAStepTakesEffectAtTheNextStepsStart) {
     auto* journal = match::MatchJournal::of(e);
     ASSERT_TRUE(rounds && journal);
     const std::uint32_t now = journal->step();  // the next step, between frames
-    // Between frames (a script, a test): taken at once, for the coming step.
+    // Between frames: done in the coming step's input, and counted there.
     rounds->StartRound();
+    EXPECT_TRUE(journal->actions().empty());
+    EXPECT_FALSE(rounds->Generating());
+    e.frame();
     ASSERT_EQ(journal->actions().size(), 1u);
     EXPECT_EQ(journal->actions()[0].step, now);
     EXPECT_TRUE(rounds->Generating());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 'use strict';
 // The same match in the desktop program and in the page: seeded bot matches recorded by
 // the desktop program re-play in the browser build with every digest equal, and the

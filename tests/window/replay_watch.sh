@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # In a real window (under Xvfb): a match recorded headless, watched with --replay at
 # x1 and at x8 (the 8 key), comes to the same game over as the match itself: the same
 # round, score, money, lives and kills. Usage: replay_watch.sh ZAMBOREL WORKDIR
@@ -7,6 +8,9 @@ program=$1
 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
+# The game says on stderr when its first frame is on the screen: a key before it would
+# reach nothing.
+export ZAMBOREL_TRACE_STARTUP=1
 
 "$program" --headless --script "$here/short_match.zbs" --data-dir "$work/played" --report "$work/played.json" \
     > "$work/played.log" 2>&1 || { echo "the match could not be played"; cat "$work/played.log"; exit 1; }
@@ -16,7 +20,7 @@ steps=$(sed -n 's/^steps \([0-9]*\) of .*/\1/p' "$work/verify.txt")
 
 watch() {
     local pace=$1
-    "$program" --replay "$replay" --window 1280x720 --frames "$steps" --report "$work/x$pace.json" \
+    "$program" --replay "$replay" --window 1280x720 --frames "$steps" --data-dir "$work/watch$pace" --report "$work/x$pace.json" \
         --screenshot "$work/x$pace.png" > "$work/x$pace.log" 2>&1 &
     local pid=$!
     local wid=""
@@ -30,6 +34,10 @@ watch() {
         echo "no window appeared"; cat "$work/x$pace.log"; kill $pid 2>/dev/null; return 1
     fi
     if [ "$pace" != 1 ]; then
+        for _ in $(seq 1 600); do
+            grep -q "first frame presented" "$work/x$pace.log" && break
+            sleep 0.1
+        done
         xdotool windowfocus --sync "$wid" 2>/dev/null
         xdotool key --window "$wid" "$pace"
     fi
