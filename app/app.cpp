@@ -4,9 +4,11 @@
 #include "app/desktop_habits.h"
 #include "app/services.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -317,15 +319,13 @@ int App::start() {
 }
 
 int App::loadReplay(const std::string& file, match::Replay& out) {
-    std::ifstream in(file, std::ios::binary);
     std::string bytes;
-    if (in) {
-        bytes.resize(match::kMaxReplayBytes + 1);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    if (!in && !in.eof()) {
-        std::cerr << "zamborel: " << file << ": cannot be read\n";
+    // Read as a whole and only as far as a replay can go: a pipe or a device named
+    // here is refused, never waited on.
+    if (const int error = engine::readFileWhole(file, bytes, match::kMaxReplayBytes); error != 0) {
+        std::cerr << "zamborel: " << file << ": "
+                  << (error == EFBIG ? "larger than any replay" : "cannot be read (" + std::string(std::strerror(error)) + ")")
+                  << "\n";
         return 2;
     }
     match::DecodedReplay d = match::decodeReplay(bytes);

@@ -102,6 +102,7 @@ const char* const kHelpFooter = R"(Files:
   DATA/ranking.sqlite3         the local ranking (when no hosted one is configured)
   DATA/ranking-service.json    the local ranking's keys, readable by the owner only
   DATA/outbox.json             scores waiting to reach the ranking, sent at the next start
+  DATA/replays/MAP.zbr         the last match played on each map (--verify, --replay)
   CACHE/art.cache, CACHE/map-*.cache
                                the painted art and maps, kept for the next launch
                                (safe to delete: painted anew)
@@ -124,9 +125,11 @@ Environment:
                                 SDL's choice of display and sound device
 
 Exit codes:
-  0    done (the window closed, --frames reached, a script passed)
-  1    a failed check in a script, an output that could not be written, no window
-  2    a bad command line, config or data file, or no font to write the game's texts
+  0    done (the window closed, --frames reached, a script passed, a replay held)
+  1    a failed check in a script, an output that could not be written, no window,
+       a replay that does not hold (--verify)
+  2    a bad command line, config or data file, or no font to write the game's texts;
+       a replay that cannot be read, is damaged or was played on other game data
   130, 143
        a headless run stopped by SIGINT or SIGTERM (its report is written first))";
 

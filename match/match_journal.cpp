@@ -158,7 +158,7 @@ bool MatchJournal::save() {
     const std::string path = file();
     if (path.empty()) return false;
     const std::string bytes = match::encodeReplay(snapshot());
-    const std::string error = engine::writeFileReplacing(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    const std::string error = engine::writeFileReplacing(path, std::string_view(bytes));
     if (!error.empty()) {
         engine().log().warning("replay: " + error);
         return false;
