@@ -44,12 +44,19 @@ EOF
 
 script=$(mktemp)
 out=$(mktemp)
-trap 'rm -f "$script" "$out"' EXIT
+errors=$(mktemp)
+trap 'rm -f "$script" "$out" "$errors"' EXIT
 printf 'set output diag\nmatch %s\n' "$(echo "$matcher" | tr -d '\n')" >"$script"
 # Several sources a process, several processes at once: each parse is the cost.
-echo "$sources" | xargs -P "${JOBS:-4}" -n 4 "$query" -p "$build" -f "$script" >"$out" 2>/dev/null
+echo "$sources" | xargs -P "${JOBS:-4}" -n 4 "$query" -p "$build" -f "$script" >"$out" 2>"$errors"
 status=$?
 [ $status -eq 0 ] || { echo "clang-query failed ($status): run it on one source to see why"; exit 2; }
+# A source the compiler cannot read is matched only in part (clang-query still says 0).
+if grep -q 'error: ' "$errors"; then
+  echo "the compiler could not read every source, so the answer would be partial:"
+  grep 'error: ' "$errors" | sed "s#^$here/##" | sort -u | head -n 10
+  exit 2
+fi
 
 found=$(grep -A1 ': note: "root" binds here' "$out" | grep -v '^--$' | paste - - |
   sed -e "s#^$here/##" -e 's/: note: "root" binds here\t */: /' | sort -u)
