@@ -396,9 +396,21 @@ void HudLayout::apply() {
         if (shown) put(offMap[i], bands[i], screen);
     }
     put(hint, plan_.hint, screen);
-    put(nextWave, plan_.nextWave, screen);
-    put(hintStart, plan_.hintStart, screen);
-    put(hintLeak, plan_.hintLeak, screen);
+    // A tall screen leaves a band of the field under the map: the card and the hints go
+    // there, off the map, when it holds them.
+    Rect card = plan_.nextWave, startHint = plan_.hintStart, leakHint = plan_.hintLeak;
+    if (map) {
+        const float mapBottom = map->y + map->h, fieldBottom = plan_.field.y + plan_.field.h;
+        const float cardTallest = card.h + 16;
+        if (fieldBottom - mapBottom >= 6 + cardTallest + 6 + leakHint.h + 6) {
+            card.y = mapBottom + 6;
+            leakHint = {card.x, card.y + cardTallest + 6, leakHint.w, leakHint.h};
+            if (plan_.shape != HudPlan::Shape::Wide) startHint.y = leakHint.y;
+        }
+    }
+    put(nextWave, card, screen);
+    put(hintStart, startHint, screen);
+    put(hintLeak, leakHint, screen);
 }
 
 ZB_DESCRIBE(PanelFit, Component) {

@@ -466,6 +466,26 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BattleHudScreens, ::testing::ValuesIn(kScreens)
                              return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
                          });
 
+TEST(BattleHudTest, OnATallScreenTheCardAndTheHintsStandUnderTheMap) {
+    for (Screen s : {Screen{720, 1280}, Screen{480, 854}, Screen{1080, 2400}}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        BattleHud hud(s);
+        auto* framing = mainCamera(hud.engine())->get<content::BattleCamera>();
+        ASSERT_NE(framing, nullptr);
+        const float scale = content::hudCanvasScale({static_cast<float>(s.w), static_cast<float>(s.h)});
+        Rect map = framing->mapRect();
+        map = {map.x * scale, map.y * scale, map.w * scale, map.h * scale};
+        const Rect shop = hud.rect("ShopBar");
+        for (const char* part : {"NextWave", "HintStart", "HintLeak"}) {
+            Object* o = hud.find("HUD").findChild(part);  // the hints are hidden
+            ASSERT_NE(o, nullptr) << part;
+            const Rect r = o->get<RectTransform>()->screenRect();
+            EXPECT_GE(r.y, map.y + map.h) << part << " " << str(r) << " map " << str(map);
+            EXPECT_LE(r.y + r.h, shop.y) << part << " " << str(r);
+        }
+    }
+}
+
 TEST(BattleHudTest, TheSecondMapLaysOutTheSame) {
     BattleHud hud({800, 600}, "Scene02");
     hud.expectLabelsFit(hud.find("TopBar"));
