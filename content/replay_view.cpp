@@ -93,9 +93,10 @@ ReplayControls& buildReplayControls(Engine& e, const std::string& title) {
     // the controls until the end.
     Object& root = ui::canvas(e, "ReplayControls", 40);
     auto& controls = root.add<ReplayControls>();
-    // Under the HUD's top bar, clear of the shop and of the tower panel's side.
+    // Along the bottom, over the weapons' bar: nothing is bought in a replay, and the
+    // top of the field keeps the next wave's card and the readouts in sight.
     const float w = 1000, h = 58;
-    Object& bar = ui::image(root, "Bar", ui::at(0.5f, 1, 0, -64, w, h), "ui_panel", Color{0.05f, 0.06f, 0.08f, 0.85f})
+    Object& bar = ui::image(root, "Bar", ui::at(0.5f, 0, 0, 8, w, h), "ui_panel", Color{0.05f, 0.06f, 0.08f, 0.85f})
                       .object();
     ui::label(bar, "Title", ui::at(0, 0.5f, 14, 0, 190, 40), title, 22, TextAlign::MiddleLeft, true,
               Color::rgba8(255, 214, 90));
